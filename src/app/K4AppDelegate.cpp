@@ -1,0 +1,31 @@
+#include "app/K4AppDelegate.h"
+
+#include "host/QZAppViewController.h"
+#include "platform/Application.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
+
+bool K4AppDelegate::didFinishLaunching()
+{
+    window_ = std::make_shared<platform::Window>(platform::Screen::main().bounds());
+    window_->setBackgroundColor(1, 1, 1, 1);
+    window_->makeKeyAndVisible();
+    viewController_ = makeRootViewController();
+    window_->setRootViewController(viewController_);
+    window_->makeKeyAndVisible();
+    return true;
+}
+
+std::shared_ptr<platform::ViewController> K4AppDelegate::makeRootViewController()
+{
+    const std::string& script = platform::Application::shared().options().script;
+    return std::make_shared<QZAppViewController>(script.empty() ? std::nullopt : std::optional<std::string>(script));
+}
+
+void K4AppDelegate::tearDown()
+{
+    if (window_)
+        window_->setRootViewController(nullptr);
+    viewController_.reset();
+    window_.reset();
+}

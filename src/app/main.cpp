@@ -1,0 +1,17 @@
+#include "app/AppDelegate.h"
+#include "platform/Application.h"
+#include "platform/LaunchOptions.h"
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    platform::LaunchOptions options;
+    std::string error;
+    if (!platform::LaunchOptions::parse(argc, argv, options, error)) {
+        std::fprintf(stderr, "%s\n%s", error.c_str(), platform::LaunchOptions::usage().c_str());
+        return 2;
+    }
+    return platform::Application::shared().run(options, std::make_shared<AppDelegate>());
+}

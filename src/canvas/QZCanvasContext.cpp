@@ -1,0 +1,3 @@
+#include "canvas/QZCanvasContext.h"
+
+QZCanvasContext::~QZCanvasContext() = default;

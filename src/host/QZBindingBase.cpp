@@ -1,0 +1,94 @@
+#include "host/QZBindingBase.h"
+
+#include "host/QZClassLoader.h"
+#include "host/QZFinalizerScope.h"
+#include "host/QZJSString.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZLoadedJSClass.h"
+#include "host/QZScriptValue.h"
+#include "platform/Log.h"
+
+const QZBindingClassInfo QZBindingBase::classInfo = {"Base", nullptr, {}, nullptr};
+
+QZBindingBase::~QZBindingBase() = default;
+
+void QZBindingBase::initWithContext(JSContextRef, size_t, const JSValueRef[]) {}
+
+void QZBindingBase::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    jsObject = object;
+    scriptView = view;
+}
+
+void QZBindingBase::prepareGarbageCollection() {}
+
+JSObjectRef QZBindingBase::createJSObjectWithContext(JSContextRef context, QZJavaScriptView* view,
+                                                     std::shared_ptr<QZBindingBase> instance)
+{
+    if (!view || !instance)
+        return nullptr;
+    const QZLoadedJSClass& loaded = view->classLoader()->getJSClass(instance->bindingClass());
+    JSObjectRef object = JSObjectMake(context, loaded.jsClass(), nullptr);
+    constexpr JSPropertyAttributes constantAttributes = kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete;
+    for (const auto& constant : loaded.constantValues()) {
+        JSValueRef value = constant.isString ? stringToScriptValue(context, constant.stringValue)
+                                             : JSValueMakeNumber(context, constant.numberValue);
+        JSObjectSetProperty(context, object, constant.name, value, constantAttributes, nullptr);
+    }
+    QZBindingBase* binding = instance.get();
+    JSObjectSetPrivate(object, new QZBindingReference(std::move(instance)));
+    binding->createWithJSObject(object, view);
+    return object;
+}
+
+QZBindingBase* QZBindingBase::fromObject(JSObjectRef object)
+{
+    QZPrivateData* data = QZPrivateData::of(object);
+    if (!data || data->kind() != QZPrivateData::Kind::BindingReference)
+        return nullptr;
+    return static_cast<QZBindingReference*>(data)->binding.get();
+}
+
+QZBindingBase* QZBindingBase::fromValue(JSContextRef context, JSValueRef value)
+{
+    if (!value || !JSValueIsObject(context, value))
+        return nullptr;
+    return fromObject(const_cast<JSObjectRef>(value));
+}
+
+void QZBindingBase::finalizeScriptObject(JSObjectRef object)
+{
+    QZPrivateData* data = QZPrivateData::of(object);
+    if (!data || data->kind() != QZPrivateData::Kind::BindingReference)
+        return;
+    auto* reference = static_cast<QZBindingReference*>(data);
+    // Finalizers may run inside any allocation: whatever the binding lets go
+    // of here only queues its unprotects (QZFinalizerScope).
+    QZFinalizerScope scope;
+    try {
+        if (auto& binding = reference->binding) {
+            binding->prepareGarbageCollection();
+            binding->jsObject = nullptr;
+            binding->scriptView = nullptr;
+        }
+        delete reference;
+    } catch (...) {
+        platform::Log::line("Error: a binding failed while it was being collected.");
+    }
+}
+
+namespace QZBindingTrampolines {
+
+void logCallbackException(const char* what)
+{
+    platform::Log::line(std::string("Error: native exception in a script call: ") + what);
+}
+
+JSValueRef undefinedFor(JSContextRef context, QZBindingBase* binding)
+{
+    if (binding->scriptView)
+        return binding->scriptView->jsUndefined();
+    return JSValueMakeUndefined(context);
+}
+
+} // namespace QZBindingTrampolines

@@ -1,0 +1,218 @@
+#pragma once
+
+#include "host/QZBindingClassInfo.h"
+#include "host/QZPrivateData.h"
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <memory>
+#include <string>
+
+class QZJavaScriptView;
+
+// The base of every engine object that scripts see. Its script object holds
+// it (through a QZBindingReference as private data); it holds neither its
+// script object nor the script view.
+class QZBindingBase : public std::enable_shared_from_this<QZBindingBase> {
+public:
+    static const QZBindingClassInfo classInfo;
+    virtual const QZBindingClassInfo& bindingClass() const { return classInfo; }
+
+    QZBindingBase() = default;
+    virtual ~QZBindingBase();
+    QZBindingBase(const QZBindingBase&) = delete;
+    QZBindingBase& operator=(const QZBindingBase&) = delete;
+
+    // `new Quazel.<Name>(...)`; overrides run the inherited step first.
+    virtual void initWithContext(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    // Once the script object exists; overrides run the inherited step first.
+    virtual void createWithJSObject(JSObjectRef object, QZJavaScriptView* view);
+    // Just before the script object lets go of the binding: stop pending work.
+    virtual void prepareGarbageCollection();
+
+    // Makes the script object of a binding of any class: constants defined,
+    // private data set, createWithJSObject sent.
+    static JSObjectRef createJSObjectWithContext(JSContextRef context, QZJavaScriptView* view,
+                                                 std::shared_ptr<QZBindingBase> instance);
+
+    // The binding of a value, or null when it carries none.
+    static QZBindingBase* fromValue(JSContextRef context, JSValueRef value);
+    static QZBindingBase* fromObject(JSObjectRef object);
+    // The binding when it is a K or a subclass of K, else null.
+    template <typename K>
+    static K* fromObjectAs(JSObjectRef object)
+    {
+        QZBindingBase* binding = fromObject(object);
+        if (!binding || !binding->bindingClass().isSubclassOf(&K::classInfo))
+            return nullptr;
+        return static_cast<K*>(binding);
+    }
+    template <typename K>
+    static K* fromValueAs(JSContextRef context, JSValueRef value)
+    {
+        if (!value || !JSValueIsObject(context, value))
+            return nullptr;
+        return fromObjectAs<K>(const_cast<JSObjectRef>(value));
+    }
+
+    // The finalizer of binding script objects.
+    static void finalizeScriptObject(JSObjectRef object);
+
+    // Not held; both are null once the script object was collected.
+    JSObjectRef jsObject = nullptr;
+    QZJavaScriptView* scriptView = nullptr;
+};
+
+// The private data of a binding's script object: the one reference by which
+// the script object holds its binding.
+class QZBindingReference final : public QZPrivateData {
+public:
+    explicit QZBindingReference(std::shared_ptr<QZBindingBase> binding) : binding(std::move(binding)) {}
+    Kind kind() const override { return Kind::BindingReference; }
+
+    std::shared_ptr<QZBindingBase> binding;
+};
+
+// ---- Member tables -------------------------------------------------------
+//
+// A binding class lists its script surface at the bottom of its .cpp:
+//
+//   const QZBindingMember kMembers[] = {
+//       QZFunction<&QZBindingFoo::_func_bar>("bar"),
+//       QZProperty<&QZBindingFoo::_get_baz, &QZBindingFoo::_set_baz>("baz"),
+//       QZReadOnlyProperty<&QZBindingFoo::_get_qux>("qux"),
+//       QZConstant("LIMIT", 16),
+//   };
+//
+// The trampolines check that `this` carries a binding of the declaring class
+// (or a subclass) before they call the member; members are virtual where a
+// subclass replaces them, so the most derived implementation runs.
+
+namespace QZBindingTrampolines {
+
+template <typename T>
+struct MemberClass;
+template <typename K, typename R, typename... A>
+struct MemberClass<R (K::*)(A...)> {
+    using type = K;
+};
+
+void logCallbackException(const char* what);
+JSValueRef undefinedFor(JSContextRef context, QZBindingBase* binding);
+
+template <auto Member>
+JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc, const JSValueRef argv[],
+                    JSValueRef*)
+{
+    using K = typename MemberClass<decltype(Member)>::type;
+    K* binding = QZBindingBase::fromObjectAs<K>(thisObject);
+    if (!binding)
+        return JSValueMakeUndefined(context);
+    try {
+        JSValueRef result = (binding->*Member)(context, argc, argv);
+        return result ? result : undefinedFor(context, binding);
+    } catch (const std::exception& error) {
+        logCallbackException(error.what());
+    } catch (...) {
+        logCallbackException("unknown exception");
+    }
+    return JSValueMakeUndefined(context);
+}
+
+template <auto Getter>
+JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
+{
+    using K = typename MemberClass<decltype(Getter)>::type;
+    K* binding = QZBindingBase::fromObjectAs<K>(object);
+    if (!binding)
+        return nullptr;
+    try {
+        return (binding->*Getter)(context);
+    } catch (const std::exception& error) {
+        logCallbackException(error.what());
+    } catch (...) {
+        logCallbackException("unknown exception");
+    }
+    return nullptr;
+}
+
+template <auto Setter>
+bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
+{
+    using K = typename MemberClass<decltype(Setter)>::type;
+    K* binding = QZBindingBase::fromObjectAs<K>(object);
+    if (!binding)
+        return true;
+    try {
+        (binding->*Setter)(context, value);
+    } catch (const std::exception& error) {
+        logCallbackException(error.what());
+    } catch (...) {
+        logCallbackException("unknown exception");
+    }
+    return true;
+}
+
+} // namespace QZBindingTrampolines
+
+template <auto Member>
+constexpr QZBindingMember QZFunction(const char* name)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Function;
+    member.function = &QZBindingTrampolines::function<Member>;
+    return member;
+}
+
+template <auto Getter, auto Setter>
+constexpr QZBindingMember QZProperty(const char* name)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Property;
+    member.getter = &QZBindingTrampolines::getter<Getter>;
+    member.setter = &QZBindingTrampolines::setter<Setter>;
+    return member;
+}
+
+template <auto Getter>
+constexpr QZBindingMember QZReadOnlyProperty(const char* name)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Property;
+    member.getter = &QZBindingTrampolines::getter<Getter>;
+    return member;
+}
+
+constexpr QZBindingMember QZConstant(const char* name, double value)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Constant;
+    member.numberValue = value;
+    return member;
+}
+
+// Keeps a literal 0 from reading as a null string.
+constexpr QZBindingMember QZConstant(const char* name, int value)
+{
+    return QZConstant(name, static_cast<double>(value));
+}
+
+constexpr QZBindingMember QZConstant(const char* name, const char* value)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Constant;
+    member.stringValue = value;
+    return member;
+}
+
+// The factory of a class that `new` can make.
+template <typename K>
+std::shared_ptr<QZBindingBase> QZMakeBinding()
+{
+    return std::make_shared<K>();
+}

@@ -1,0 +1,40 @@
+#include "host/QZBindingRegistry.h"
+
+#include "host/QZBindingClassInfo.h"
+
+#include <map>
+#include <string>
+
+namespace {
+
+// Every binding class of the engine, by script name.
+const QZBindingClassInfo* const kEngineClasses[] = {
+    nullptr,
+};
+
+std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()
+{
+    static std::map<std::string, const QZBindingClassInfo*, std::less<>> map = [] {
+        std::map<std::string, const QZBindingClassInfo*, std::less<>> m;
+        for (const QZBindingClassInfo* info : kEngineClasses) {
+            if (info)
+                m.emplace(info->name, info);
+        }
+        return m;
+    }();
+    return map;
+}
+
+} // namespace
+
+const QZBindingClassInfo* QZBindingRegistry::find(std::string_view name)
+{
+    auto& map = classes();
+    auto it = map.find(name);
+    return it == map.end() ? nullptr : it->second;
+}
+
+void QZBindingRegistry::registerClass(const QZBindingClassInfo& info)
+{
+    classes()[info.name] = &info;
+}

@@ -1,0 +1,157 @@
+#include "host/QZJSString.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
+void appendUTF8(std::string& out, char32_t codePoint)
+{
+    if (codePoint < 0x80) {
+        out.push_back(static_cast<char>(codePoint));
+    } else if (codePoint < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else if (codePoint < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+    }
+}
+
+void appendUTF16(std::u16string& out, char32_t codePoint)
+{
+    if (codePoint < 0x10000) {
+        out.push_back(static_cast<char16_t>(codePoint));
+        return;
+    }
+    codePoint -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 | (codePoint >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 | (codePoint & 0x3FF)));
+}
+
+// The shape of a multi-byte sequence as told by its lead byte: how many
+// continuation bytes follow and the range the first of them must lie in.
+// The narrowed ranges reject overlong forms, surrogates and code points past
+// U+10FFFF at the first wrong byte, so each bad stretch costs one U+FFFD.
+struct UTF8Lead {
+    int continuationBytes = 0;
+    char32_t bits = 0;
+    uint8_t firstLow = 0x80;
+    uint8_t firstHigh = 0xBF;
+};
+
+bool readLead(uint8_t byte, UTF8Lead& lead)
+{
+    if (byte >= 0xC2 && byte <= 0xDF) {
+        lead = {1, char32_t(byte & 0x1F), 0x80, 0xBF};
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+        lead = {2, char32_t(byte & 0x0F), uint8_t(byte == 0xE0 ? 0xA0 : 0x80), uint8_t(byte == 0xED ? 0x9F : 0xBF)};
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+        lead = {3, char32_t(byte & 0x07), uint8_t(byte == 0xF0 ? 0x90 : 0x80), uint8_t(byte == 0xF4 ? 0x8F : 0xBF)};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string QZUTF16ToUTF8(const JSChar* units, size_t count)
+{
+    std::string out;
+    if (!units)
+        return out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        char32_t unit = units[i];
+        if (isHighSurrogate(unit) && i + 1 < count && isLowSurrogate(units[i + 1])) {
+            char32_t low = units[++i];
+            appendUTF8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        } else if (isHighSurrogate(unit) || isLowSurrogate(unit)) {
+            appendUTF8(out, kReplacementCharacter);
+        } else {
+            appendUTF8(out, unit);
+        }
+    }
+    return out;
+}
+
+std::u16string QZUTF8ToUTF16(std::string_view utf8)
+{
+    std::u16string out;
+    out.reserve(utf8.size());
+    const size_t size = utf8.size();
+    size_t i = 0;
+    while (i < size) {
+        const uint8_t byte = static_cast<uint8_t>(utf8[i++]);
+        if (byte < 0x80) {
+            out.push_back(byte);
+            continue;
+        }
+        UTF8Lead lead;
+        if (!readLead(byte, lead)) {
+            out.push_back(char16_t(kReplacementCharacter));
+            continue;
+        }
+        char32_t codePoint = lead.bits;
+        uint8_t low = lead.firstLow;
+        uint8_t high = lead.firstHigh;
+        bool complete = true;
+        for (int k = 0; k < lead.continuationBytes; ++k) {
+            // A byte that does not continue the sequence is left for the next
+            // round: it may start a valid character of its own.
+            if (i >= size || static_cast<uint8_t>(utf8[i]) < low || static_cast<uint8_t>(utf8[i]) > high) {
+                complete = false;
+                break;
+            }
+            codePoint = (codePoint << 6) | (static_cast<uint8_t>(utf8[i++]) & 0x3F);
+            low = 0x80;
+            high = 0xBF;
+        }
+        appendUTF16(out, complete ? codePoint : kReplacementCharacter);
+    }
+    return out;
+}
+
+QZJSString::QZJSString(std::string_view utf8)
+{
+    const std::u16string units = QZUTF8ToUTF16(utf8);
+    static_assert(sizeof(JSChar) == sizeof(char16_t));
+    string_ = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(units.data()), units.size());
+}
+
+QZJSString QZJSString::adopt(JSStringRef string)
+{
+    QZJSString adopted;
+    adopted.string_ = string;
+    return adopted;
+}
+
+QZJSString::~QZJSString()
+{
+    if (string_)
+        JSStringRelease(string_);
+}
+
+QZJSString::QZJSString(QZJSString&& other) noexcept
+    : string_(other.string_)
+{
+    other.string_ = nullptr;
+}
+
+std::string QZJSString::toUTF8(JSStringRef string)
+{
+    if (!string)
+        return {};
+    return QZUTF16ToUTF8(JSStringGetCharactersPtr(string), JSStringGetLength(string));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// Pixels of a presented frame, RGBA8, premultiplied, row 0 at the top.
+struct CapturedFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// The drawable layer of a GL view: gives a renderbuffer colour storage of
+// the layer's pixel size and shows it when presented. In a window, present
+// blits to the window (scaled to fit) and swaps; headless, the frame is kept
+// as the captured frame when capturing is on (--screenshot, tests).
+class GLLayer {
+public:
+    GLLayer() = default;
+
+    void setBounds(float widthPoints, float heightPoints);
+    float boundsWidth() const { return width_; }
+    float boundsHeight() const { return height_; }
+    void setContentsScale(float scale);
+    float contentsScale() const { return scale_; }
+    void setOpaque(bool opaque) { opaque_ = opaque; }
+    bool isOpaque() const { return opaque_; }
+    void setRetainedBacking(bool retained) { retained_ = retained; }
+    bool retainedBacking() const { return retained_; }
+
+    int pixelWidth() const;
+    int pixelHeight() const;
+
+    // Gives the renderbuffer bound to GL_RENDERBUFFER of the current context
+    // RGBA8 storage of the layer's pixel size.
+    bool renderbufferStorage();
+    // Shows the renderbuffer (row 0 at the bottom, as GL stores it). The
+    // context that owns it must be current. Restores every binding it touches.
+    bool presentRenderbuffer(unsigned renderbuffer);
+
+    static void setCaptureEnabled(bool enabled);
+    static bool captureEnabled();
+    static const CapturedFrame& lastCapturedFrame();
+    static uint64_t presentCount();
+
+private:
+    float width_ = 0;
+    float height_ = 0;
+    float scale_ = 1;
+    bool opaque_ = true;
+    bool retained_ = false;
+};
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The system log: one plain line per call, on standard error. Tests swap in a
+// sink to read what was logged. Safe from any thread.
+class Log {
+public:
+    using Sink = std::function<void(std::string_view)>;
+
+    static void line(std::string_view text);
+    // An empty sink restores standard error.
+    static void setSink(Sink sink);
+};
+
+} // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "host/QZJavaScriptView.h"
+
+#include <gtest/gtest.h>
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef);
+
+// A script view over a temporary resource folder, with the virtual clock,
+// manual display refreshes and the log captured.
+class ScriptViewFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the view (tests may write resource files first).
+    QZJavaScriptView& makeView(float width = 320, float height = 568);
+    void destroyView();
+
+    // Writes a file below the resource folder ("App/x.js", "Quazel.js").
+    void writeResource(const std::string& relativePath, const std::string& contents);
+
+    // Evaluates a script and returns the string conversion of its result
+    // ("<none>" when it threw or yielded nothing).
+    std::string eval(const std::string& script);
+    bool evalBool(const std::string& script);
+    double evalNumber(const std::string& script);
+
+    // Display refreshes (the view's run and every other link).
+    void tick(int count = 1);
+    void collectGarbage();
+
+    bool logged(const std::string& line) const;
+    size_t loggedCount(const std::string& line) const;
+    std::string logText() const;
+    void clearLog();
+
+    JSGlobalContextRef context() const { return view_->jsGlobalContext(); }
+
+    std::string resourceDir_;
+    std::shared_ptr<QZJavaScriptView> view_;
+    std::shared_ptr<std::vector<std::string>> log_ = std::make_shared<std::vector<std::string>>();
+};

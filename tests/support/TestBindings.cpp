@@ -1,0 +1,101 @@
+#include "support/TestBindings.h"
+
+#include "host/QZBindingRegistry.h"
+#include "host/QZScriptValue.h"
+
+#include <stdexcept>
+
+int TestThing::prepareCount = 0;
+int TestThing::liveCount = 0;
+
+void TestThing::prepareGarbageCollection()
+{
+    ++prepareCount;
+}
+
+JSValueRef TestThing::_func_noop(JSContextRef, size_t, const JSValueRef[])
+{
+    return nullptr;
+}
+
+JSValueRef TestThing::_func_add(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    return JSValueMakeNumber(context, scriptValueToNumberFast(context, argv[0]) + scriptValueToNumberFast(context, argv[1]));
+}
+
+JSValueRef TestThing::_func_describe(JSContextRef context, size_t, const JSValueRef[])
+{
+    return stringToScriptValue(context, "thing");
+}
+
+JSValueRef TestThing::_func_throwsNative(JSContextRef, size_t, const JSValueRef[])
+{
+    throw std::runtime_error("native failure");
+}
+
+JSValueRef TestThing::_get_value(JSContextRef context)
+{
+    return JSValueMakeNumber(context, value);
+}
+
+void TestThing::_set_value(JSContextRef context, JSValueRef newValue)
+{
+    value = scriptValueToNumberFast(context, newValue);
+}
+
+JSValueRef TestThing::_get_readOnly(JSContextRef context)
+{
+    return JSValueMakeNumber(context, 7);
+}
+
+JSValueRef TestThing::_get_nothing(JSContextRef)
+{
+    return nullptr;
+}
+
+JSValueRef TestDerived::_func_describe(JSContextRef context, size_t, const JSValueRef[])
+{
+    return stringToScriptValue(context, "derived");
+}
+
+JSValueRef TestDerived::_func_extra(JSContextRef context, size_t, const JSValueRef[])
+{
+    return JSValueMakeBoolean(context, true);
+}
+
+namespace {
+
+constexpr QZBindingMember kThingMembers[] = {
+    QZFunction<&TestThing::_func_noop>("noop"),
+    QZFunction<&TestThing::_func_add>("add"),
+    QZFunction<&TestThing::_func_describe>("describe"),
+    QZFunction<&TestThing::_func_throwsNative>("throwsNative"),
+    QZProperty<&TestThing::_get_value, &TestThing::_set_value>("value"),
+    QZReadOnlyProperty<&TestThing::_get_readOnly>("readOnly"),
+    QZReadOnlyProperty<&TestThing::_get_nothing>("nothing"),
+    QZConstant("LIMIT", 16),
+    QZConstant("ZERO", 0),
+    QZConstant("NAME", "thing"),
+};
+
+constexpr QZBindingMember kDerivedMembers[] = {
+    QZFunction<&TestDerived::_func_describe>("describe"),
+    QZFunction<&TestDerived::_func_extra>("extra"),
+};
+
+} // namespace
+
+const QZBindingClassInfo TestThing::classInfo = {"TestThing", &QZBindingBase::classInfo, kThingMembers,
+                                                 &QZMakeBinding<TestThing>};
+const QZBindingClassInfo TestDerived::classInfo = {"TestDerived", &TestThing::classInfo, kDerivedMembers,
+                                                   &QZMakeBinding<TestDerived>};
+const QZBindingClassInfo TestOther::classInfo = {"TestOther", &QZBindingBase::classInfo, {}, &QZMakeBinding<TestOther>};
+
+void registerTestBindings()
+{
+    QZBindingRegistry::registerClass(TestThing::classInfo);
+    QZBindingRegistry::registerClass(TestDerived::classInfo);
+    QZBindingRegistry::registerClass(TestOther::classInfo);
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "host/QZBindingBase.h"
+
+#include <string>
+
+// Binding classes that exist only for tests of the class loader and the
+// trampolines: registered by registerTestBindings() as "TestThing",
+// "TestDerived" and "TestOther".
+class TestThing : public QZBindingBase {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+
+    void prepareGarbageCollection() override;
+
+    JSValueRef _func_noop(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_add(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    virtual JSValueRef _func_describe(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_throwsNative(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _get_value(JSContextRef context);
+    void _set_value(JSContextRef context, JSValueRef value);
+    JSValueRef _get_readOnly(JSContextRef context);
+    JSValueRef _get_nothing(JSContextRef context);
+
+    static int prepareCount;
+    static int liveCount;
+    TestThing() { ++liveCount; }
+    ~TestThing() override { --liveCount; }
+
+    double value = 0;
+};
+
+class TestDerived : public TestThing {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+
+    JSValueRef _func_describe(JSContextRef context, size_t argc, const JSValueRef argv[]) override;
+    JSValueRef _func_extra(JSContextRef context, size_t argc, const JSValueRef argv[]);
+};
+
+class TestOther : public QZBindingBase {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+};
+
+void registerTestBindings();
