@@ -1,5 +1,8 @@
 #include "canvas/QZSharedOpenGLContext.h"
 
+#include "canvas/shaders/QZGLProgram2D.h"
+#include "canvas/shaders/QZGLProgram2DRadialGradient.h"
+#include "canvas/shaders/QZShaderSources2D.h"
 #include "host/QZSharedInstance.h"
 
 #include "platform/GLContext.h"
@@ -23,6 +26,58 @@ QZSharedOpenGLContext::QZSharedOpenGLContext()
 
 QZSharedOpenGLContext::~QZSharedOpenGLContext()
 {
+    // The programs delete their GL names under whatever context is current;
+    // they belong to the share group, so any member context will do.
+    glProgram2DFlat_.reset();
+    glProgram2DTexture_.reset();
+    glProgram2DAlphaTexture_.reset();
+    glProgram2DPattern_.reset();
+    glProgram2DRadialGradient_.reset();
+    vertexBuffer_.reset();
     glContext2D_.reset();
     platform::GLContext::setCurrent(nullptr);
+}
+
+QZVertex* QZSharedOpenGLContext::vertexBuffer()
+{
+    if (!vertexBuffer_)
+        vertexBuffer_ = std::make_unique<QZVertex[]>(kVertexBufferCapacity);
+    return vertexBuffer_.get();
+}
+
+QZGLProgram2D* QZSharedOpenGLContext::glProgram2DFlat()
+{
+    if (!glProgram2DFlat_)
+        glProgram2DFlat_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentFlat);
+    return glProgram2DFlat_.get();
+}
+
+QZGLProgram2D* QZSharedOpenGLContext::glProgram2DTexture()
+{
+    if (!glProgram2DTexture_)
+        glProgram2DTexture_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentTexture);
+    return glProgram2DTexture_.get();
+}
+
+QZGLProgram2D* QZSharedOpenGLContext::glProgram2DAlphaTexture()
+{
+    if (!glProgram2DAlphaTexture_)
+        glProgram2DAlphaTexture_ =
+            QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentAlphaTexture);
+    return glProgram2DAlphaTexture_.get();
+}
+
+QZGLProgram2D* QZSharedOpenGLContext::glProgram2DPattern()
+{
+    if (!glProgram2DPattern_)
+        glProgram2DPattern_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentPattern);
+    return glProgram2DPattern_.get();
+}
+
+QZGLProgram2DRadialGradient* QZSharedOpenGLContext::glProgram2DRadialGradient()
+{
+    if (!glProgram2DRadialGradient_)
+        glProgram2DRadialGradient_ = QZGLProgram2DRadialGradient::createWithVertexShaderSource(
+            QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentRadialGradient);
+    return glProgram2DRadialGradient_.get();
 }

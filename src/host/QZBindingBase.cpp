@@ -8,7 +8,7 @@
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 
-const QZBindingClassInfo QZBindingBase::classInfo = {"Base", nullptr, {}, nullptr};
+const QZBindingClassInfo QZBindingBase::classInfo = {"Base", nullptr, {}, &QZMakeBinding<QZBindingBase>};
 
 QZBindingBase::~QZBindingBase() = default;
 
@@ -21,6 +21,17 @@ void QZBindingBase::createWithJSObject(JSObjectRef object, QZJavaScriptView* vie
 }
 
 void QZBindingBase::prepareGarbageCollection() {}
+
+void QZBindingBase::detachFromScriptObject()
+{
+    jsObject = nullptr;
+    scriptView = nullptr;
+}
+
+JSContextRef QZBindingBase::scriptContext() const
+{
+    return scriptView ? scriptView->jsGlobalContext() : nullptr;
+}
 
 JSObjectRef QZBindingBase::createJSObjectWithContext(JSContextRef context, QZJavaScriptView* view,
                                                      std::shared_ptr<QZBindingBase> instance)
@@ -61,17 +72,17 @@ void QZBindingBase::finalizeScriptObject(JSObjectRef object)
     QZPrivateData* data = QZPrivateData::of(object);
     if (!data || data->kind() != QZPrivateData::Kind::BindingReference)
         return;
-    auto* reference = static_cast<QZBindingReference*>(data);
     // Finalizers may run inside any allocation: whatever the binding lets go
     // of here only queues its unprotects (QZFinalizerScope).
     QZFinalizerScope scope;
     try {
-        if (auto& binding = reference->binding) {
+        std::shared_ptr<QZBindingBase> binding = std::move(static_cast<QZBindingReference*>(data)->binding);
+        JSObjectSetPrivate(object, nullptr);
+        delete data;
+        if (binding) {
             binding->prepareGarbageCollection();
-            binding->jsObject = nullptr;
-            binding->scriptView = nullptr;
+            binding->detachFromScriptObject();
         }
-        delete reference;
     } catch (...) {
         platform::Log::line("Error: a binding failed while it was being collected.");
     }

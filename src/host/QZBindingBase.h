@@ -29,6 +29,10 @@ public:
     virtual void createWithJSObject(JSObjectRef object, QZJavaScriptView* view);
     // Just before the script object lets go of the binding: stop pending work.
     virtual void prepareGarbageCollection();
+    // Right after prepareGarbageCollection, when the script object goes: let
+    // go of every script value kept for it. Overrides release theirs, then
+    // run the inherited step, which clears jsObject and scriptView.
+    virtual void detachFromScriptObject();
 
     // Makes the script object of a binding of any class: constants defined,
     // private data set, createWithJSObject sent.
@@ -57,6 +61,10 @@ public:
 
     // The finalizer of binding script objects.
     static void finalizeScriptObject(JSObjectRef object);
+
+    // The view's context, or none once the view has let go of it (teardown)
+    // or the script object was collected: pass it to unprotectScriptValue.
+    JSContextRef scriptContext() const;
 
     // Not held; both are null once the script object was collected.
     JSObjectRef jsObject = nullptr;

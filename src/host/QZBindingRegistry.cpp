@@ -1,6 +1,10 @@
 #include "host/QZBindingRegistry.h"
 
+#include "host/QZBindingBase.h"
 #include "host/QZBindingClassInfo.h"
+#include "host/QZBindingEvent.h"
+#include "host/QZBindingEventedBase.h"
+#include "host/QZBindingQuazelCore.h"
 
 #include <map>
 #include <string>
@@ -9,7 +13,10 @@ namespace {
 
 // Every binding class of the engine, by script name.
 const QZBindingClassInfo* const kEngineClasses[] = {
-    nullptr,
+    &QZBindingBase::classInfo,
+    &QZBindingEventedBase::classInfo,
+    &QZBindingEvent::classInfo,
+    &QZBindingQuazelCore::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

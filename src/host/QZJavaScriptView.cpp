@@ -8,6 +8,7 @@
 #include "host/QZDeviceMotionDelegate.h"
 #include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
+#include "host/QZNumber.h"
 #include "host/QZPrivateData.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTextFile.h"
@@ -27,6 +28,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -315,6 +317,31 @@ JSObjectRef QZJavaScriptView::createFunctionWithBlock(Block block)
         jsBlockFunctionClass_ = JSClassCreate(&definition);
     }
     return JSObjectMake(jsGlobalContext_, jsBlockFunctionClass_, new QZBlockFunctionRecord(std::move(block)));
+}
+
+// ---- Timers ------------------------------------------------------------------
+
+JSValueRef QZJavaScriptView::createTimer(JSContextRef context, size_t argc, const JSValueRef argv[], bool repeat)
+{
+    // Any object is accepted as the callback (one that cannot be called is
+    // skipped when due); string callbacks are not supported.
+    if (!timers_ || argc != 2 || !JSValueIsObject(context, argv[0]) || !JSValueIsNumber(context, argv[1]))
+        return nullptr;
+    double interval = QZTimerCollection::intervalForDelay(JSValueToNumber(context, argv[1], nullptr));
+    int32_t id = timers_->scheduleCallback(JSValueToObject(context, argv[0], nullptr), interval, repeat);
+    return id ? JSValueMakeNumber(context, id) : nullptr;
+}
+
+void QZJavaScriptView::deleteTimer(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (!timers_ || argc != 1 || !JSValueIsNumber(context, argv[0]))
+        return;
+    // Numbers beyond the id range name no timer (rather than saturating onto
+    // the last id).
+    int64_t id = QZCheckedInteger<int64_t>(JSValueToNumber(context, argv[0], nullptr));
+    if (id < 1 || id > std::numeric_limits<int32_t>::max())
+        return;
+    timers_->cancelId(static_cast<int32_t>(id));
 }
 
 // ---- Frame loop and lifecycle -------------------------------------------------

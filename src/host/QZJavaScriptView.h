@@ -53,6 +53,13 @@ public:
     JSValueRef jsValueForPath(const std::string& path);
     JSObjectRef createFunctionWithBlock(Block block);
 
+    // Script timers, behind the core object's setTimeout/setInterval (repeat)
+    // and clearTimeout/clearInterval. createTimer wants exactly an object and
+    // a number and yields the id, else none; deleteTimer wants exactly one
+    // number and cancels a timer of either kind.
+    JSValueRef createTimer(JSContextRef context, size_t argc, const JSValueRef argv[], bool repeat);
+    void deleteTimer(JSContextRef context, size_t argc, const JSValueRef argv[]);
+
     // Frame loop and lifecycle.
     void run();
     void pause();

@@ -55,10 +55,8 @@ public:
 
     std::optional<Value> convert(JSValueRef value, int depth)
     {
-        if (budget_ == 0) {
-            reportOnce(reportedBudget_, "scriptValueToNativeObject: value too large, the rest becomes null");
+        if (exhausted())
             return Value::null();
-        }
         --budget_;
         switch (JSValueGetType(context_, value)) {
         case kJSTypeBoolean:
@@ -129,6 +127,11 @@ private:
         Value::Array elements;
         elements.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
+            // Stop reading: a path can hold many arrays of the largest length.
+            if (exhausted()) {
+                elements.resize(count);
+                break;
+            }
             JSValueRef exception = nullptr;
             JSValueRef element = JSObjectGetPropertyAtIndex(context_, object, i, &exception);
             if (exception || !element) {
@@ -148,6 +151,10 @@ private:
         Value::Dictionary entries;
         for (size_t i = 0; i < count; ++i) {
             JSStringRef name = JSPropertyNameArrayGetNameAtIndex(names.get(), i);
+            if (exhausted()) {
+                entries.try_emplace(QZJSString::toUTF8(name));
+                continue;
+            }
             JSValueRef exception = nullptr;
             JSValueRef property = JSObjectGetProperty(context_, object, name, &exception);
             Value converted = Value::null();
@@ -156,6 +163,14 @@ private:
             entries.insert_or_assign(QZJSString::toUTF8(name), std::move(converted));
         }
         return Value::dictionary(std::move(entries));
+    }
+
+    bool exhausted()
+    {
+        if (budget_ > 0)
+            return false;
+        reportOnce(reportedBudget_, "scriptValueToNativeObject: value too large, the rest becomes null");
+        return true;
     }
 
     static void reportOnce(bool& reported, const char* text)

@@ -9,7 +9,9 @@ namespace platform {
 // Calls its callback at every display refresh while it is in the run loop.
 // Links fire in the order they were (last) added. Adding, removing and
 // invalidating are safe from inside any link's callback, its own included; a
-// link removed during a refresh does not fire later in that refresh.
+// link removed during a refresh does not fire later in that refresh, one added
+// during a refresh first fires at the next. Adding a link that is already in
+// the run loop changes nothing. Main thread only.
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
 public:
     static std::shared_ptr<DisplayLink> create(std::function<void()> callback);

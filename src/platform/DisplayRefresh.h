@@ -16,6 +16,9 @@ class DisplayLink;
 //   FixedStep:    as fast as possible on the virtual clock, which advances
 //                 1/60 s before each refresh (repeatable runs).
 //   Manual:       only tick() refreshes (tests).
+// A run-loop source exists only while a link is in the run loop or a refresh
+// limit is pending. Switching to FixedStep turns the virtual clock on, and
+// leaving it turns it off again unless it was on before. Main thread only.
 class DisplayRefresh {
 public:
     enum class Mode { RealTime60Hz, Continuous, FixedStep, Manual };
@@ -31,7 +34,9 @@ public:
 
     uint64_t refreshCount() const;
 
-    // Called once after the given number of refreshes (--frames N).
+    // Called once after the given number of refreshes from now (--frames N).
+    // A new limit replaces a pending one, whose callback is dropped. With 0,
+    // onReached runs at the next run-loop iteration.
     void setRefreshLimit(uint64_t count, std::function<void()> onReached);
 
     size_t activeLinkCount() const;

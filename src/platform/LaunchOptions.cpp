@@ -32,7 +32,10 @@ std::optional<uint64_t> parseCount(const std::string& text)
 
 std::optional<double> parsePositiveNumber(const std::string& text)
 {
-    if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.'))
+    // Decimal only: strtod would also take blanks, signs, "inf", "nan" and
+    // hexadecimal.
+    if (text.empty() || !((text[0] >= '0' && text[0] <= '9') || text[0] == '.')
+        || text.find_first_not_of("0123456789.eE+-") != std::string::npos)
         return std::nullopt;
     errno = 0;
     char* end = nullptr;

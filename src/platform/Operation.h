@@ -22,8 +22,8 @@ public:
     bool isFinished() const;
     bool isReady() const;
 
-    // Blocks until finished. Never call it on the main thread for an
-    // operation of the main queue.
+    // Blocks until finished. On the main thread, for an operation of the main
+    // queue, it runs the main loop instead (it would never finish otherwise).
     void waitUntilFinished();
 
 private:

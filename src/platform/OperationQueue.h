@@ -17,6 +17,8 @@ class OperationQueue {
 public:
     static OperationQueue& main();
     static std::shared_ptr<OperationQueue> createSerial(std::string name);
+    // A serial queue cancels nothing: it waits until every operation given to
+    // it has finished (dependencies included), then joins its thread.
     ~OperationQueue();
 
     void addOperation(std::shared_ptr<Operation> operation);

@@ -42,32 +42,36 @@ struct RunLoop::State {
     static GSourceFuncs invokeFuncs;
 
     // Runs the functions queued so far. They are taken one at a time from
-    // the front so that a function that iterates the loop itself (the source
-    // may recurse) still sees the later ones run in call order.
+    // the front, and the source stays ready while any is left, so a function
+    // that iterates the loop itself (the source may recurse) still sees the
+    // later ones run, in call order. The budget keeps functions that queue
+    // more functions from holding the loop inside one iteration.
     void runPending()
     {
-        // Clear readiness before looking, so a function queued from now on
-        // makes the source ready again and is never missed.
-        g_source_set_ready_time(invokeSource, -1);
         size_t budget;
         {
             std::lock_guard lock(mutex);
             budget = pending.size();
         }
-        // The budget keeps functions that queue more functions from holding
-        // the loop inside one iteration.
         for (; budget > 0; --budget) {
             std::function<void()> fn;
             {
                 std::lock_guard lock(mutex);
                 if (pending.empty())
-                    return;
+                    break;
                 fn = std::move(pending.front());
                 pending.pop_front();
+                updateReadiness();
             }
             runGuarded(fn);
         }
+        std::lock_guard lock(mutex);
+        updateReadiness();
     }
+
+    // Under the mutex, so that readiness always matches the queue: a
+    // function queued from another thread is never left unseen.
+    void updateReadiness() { g_source_set_ready_time(invokeSource, pending.empty() ? -1 : 0); }
 
     static void runGuarded(const std::function<void()>& fn)
     {
@@ -183,11 +187,9 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 
 void RunLoop::invoke(std::function<void()> fn)
 {
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->pending.push_back(std::move(fn));
-    }
-    g_source_set_ready_time(state_->invokeSource, 0);
+    std::lock_guard lock(state_->mutex);
+    state_->pending.push_back(std::move(fn));
+    state_->updateReadiness();
 }
 
 void RunLoop::wakeUp()

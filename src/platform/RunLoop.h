@@ -19,7 +19,8 @@ public:
     // True on the thread that first asked for main().
     bool isCurrentThreadMain() const;
 
-    // Runs iterations until quit() is called.
+    // Runs iterations until quit() is called. A quit() made before run()
+    // makes it return at once; each quit() ends one run().
     void run();
     void quit();
     bool isRunning() const;
@@ -29,11 +30,13 @@ public:
     bool iterate(bool mayBlock);
 
     // Iterates until the predicate is true or the real-time limit passes
-    // (tests). Returns the predicate's last answer.
+    // (tests). Returns the predicate's last answer. The predicate is asked
+    // after each iteration: state changed by another thread needs a wakeUp()
+    // or an invoke() to be seen before the limit.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds);
 
     // Thread-safe: runs fn on the main thread at a coming iteration, in the
-    // order of the calls.
+    // order of the calls (also when fn runs a nested loop).
     void invoke(std::function<void()> fn);
 
     // Thread-safe: wakes a blocked iterate().

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <limits>
 #include <string>
@@ -95,8 +96,10 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
     const float heightPixels = heightPoints * scale;
     if (!std::isfinite(widthPixels) || !std::isfinite(heightPixels) || widthPoints <= 0 || heightPoints <= 0
         || scale <= 0 || widthPixels > 65536 || heightPixels > 65536) {
-        Log::line("SDLWindowHost: no window for a screen of " + std::to_string(widthPoints) + " x "
-            + std::to_string(heightPoints) + " points at scale " + std::to_string(scale) + "; running headless");
+        char text[160];
+        std::snprintf(text, sizeof text, "SDLWindowHost: no window for a screen of %g x %g points at scale %g; running headless",
+            widthPoints, heightPoints, scale);
+        Log::line(text);
         return nullptr;
     }
     // Windows and headless contexts cannot share GL objects.

@@ -43,11 +43,16 @@ TEST_F(QZClassLoaderTest, UnknownNamesReadAsUndefined)
     const char* cases[] = {
         "typeof Quazel.NoSuchClass",
         "typeof Quazel.toString",
-        "typeof Quazel.Base",
         "Quazel.Mine = 5; typeof Quazel.Mine",
     };
     for (const char* script : cases)
         EXPECT_EQ(eval(script), "undefined") << script;
+}
+
+TEST_F(QZClassLoaderTest, TheRootBindingClassIsReachableToo)
+{
+    EXPECT_EQ(eval("new Quazel.TestThing() instanceof Quazel.Base"), "true");
+    EXPECT_EQ(eval("Object.keys(new Quazel.Base()).length"), "0");
 }
 
 TEST_F(QZClassLoaderTest, TheNamespaceCannotBeReplacedOrDeleted)

@@ -231,6 +231,7 @@ TEST_F(QZJavaScriptViewTest, SwitchingRenderingContextsFlushesPreparesAndSwitche
     view_->pause();
     view_->resume();
     EXPECT_EQ(platform::GLContext::current(), weak.lock().get());
+    destroyView(); // before the counters go
 }
 
 TEST_F(QZJavaScriptViewTest, FramesRunMotionTimersAndPresentUnlessPaused)
@@ -261,6 +262,8 @@ TEST_F(QZJavaScriptViewTest, FramesRunMotionTimersAndPresentUnlessPaused)
     EXPECT_EQ(screen.present, 3);
     std::vector<std::string> expected = {"motion", "motion", "pause", "resume", "motion"};
     EXPECT_EQ(delegate->events, expected);
+    destroyView(); // before the counters go
+    EXPECT_EQ(screen.finish, 2);
 }
 
 TEST_F(QZJavaScriptViewTest, ApplicationNotificationsPauseAndResumeTheView)

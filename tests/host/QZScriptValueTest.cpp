@@ -261,6 +261,19 @@ TEST(NativeToScript, NestingPastTheLimitBecomesNull)
     EXPECT_EQ(log.lines.size(), 1u);
 }
 
+TEST(NativeToScript, LargeStructureSurvivesCollectionWhileBuilt)
+{
+    // Enough allocation to make the collector run during the build: an
+    // element kept only in native memory until the end would be lost.
+    ScriptTestContext script;
+    Value::Array items;
+    for (int i = 0; i < 100000; ++i)
+        items.push_back(dictionary({{"s", Value::string("item" + std::to_string(i))}, {"d", Value::date(i)}}));
+    script.setGlobal("v", nativeObjectToScriptValue(script.get(), Value::array(std::move(items))));
+    EXPECT_TRUE(script.evaluateBoolean("v.length === 100000 && v.every(function(e, i) {"
+                                       " return e.s === 'item' + i && e.d.getTime() === i * 1000; })"));
+}
+
 // --- scriptValueToNativeObject ---------------------------------------------
 
 struct ScriptToNativeCase {
@@ -377,8 +390,10 @@ TEST(ScriptToNative, GridOfNeighboursStaysBounded)
         cells[0])"));
     ASSERT_TRUE(result && result->isDictionary());
     EXPECT_EQ(result->asDictionary().size(), 2u);
-    ASSERT_FALSE(log.lines.empty());
-    EXPECT_NE(log.lines[0].find("too large"), std::string::npos);
+    bool reportedTooLarge = false;
+    for (const std::string& line : log.lines)
+        reportedTooLarge = reportedTooLarge || line.find("too large") != std::string::npos;
+    EXPECT_TRUE(reportedTooLarge);
 }
 
 TEST(ScriptToNative, MissingContextOrValueGivesNone)

@@ -35,6 +35,8 @@ const KindCase kKindCases[] = {
     {"BigUint64Array", "new BigUint64Array(2)", kJSTypedArrayKindNone},
     {"Float16ArrayIfPresent", "typeof Float16Array === 'function' ? new Float16Array(2) : {}", kJSTypedArrayKindNone},
     {"ObjectInheritingDataView", "Object.create(DataView.prototype)", kJSTypedArrayKindNone},
+    {"ThrowingHasInstance", "Object.defineProperty(DataView, Symbol.hasInstance, {value() { throw 1; }}); ({})",
+        kJSTypedArrayKindNone},
     {"PlainArray", "[1, 2]", kJSTypedArrayKindNone},
     {"PlainObject", "({})", kJSTypedArrayKindNone},
     {"Number", "5", kJSTypedArrayKindNone},
@@ -49,6 +51,7 @@ TEST_P(TypedArrayKindTest, Reports)
 {
     ScriptTestContext script;
     EXPECT_EQ(JSObjectGetTypedArrayKind(script.get(), script.evaluate(GetParam().script)), GetParam().expected);
+    EXPECT_TRUE(script.evaluateBoolean("1 + 1 === 2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, TypedArrayKindTest, ::testing::ValuesIn(kKindCases),

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 
 namespace {
 
@@ -88,6 +89,11 @@ struct SizeCase {
     int pixelWidth;
     int pixelHeight;
 };
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.width << "x" << c.height << "@" << c.scale;
+}
 
 class GLLayerSizeTest : public ::testing::TestWithParam<SizeCase> {};
 

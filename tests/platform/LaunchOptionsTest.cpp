@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -27,6 +28,19 @@ LaunchOptions with(void (*change)(LaunchOptions&))
     LaunchOptions options;
     change(options);
     return options;
+}
+
+void printArguments(const std::vector<const char*>& arguments, std::ostream* os)
+{
+    if (arguments.empty())
+        *os << "no arguments";
+    for (size_t i = 0; i < arguments.size(); ++i)
+        *os << (i ? " " : "") << (*arguments[i] ? arguments[i] : "<empty>");
+}
+
+void PrintTo(const GoodCase& c, std::ostream* os)
+{
+    printArguments(c.arguments, os);
 }
 
 class LaunchOptionsGoodTest : public ::testing::TestWithParam<GoodCase> {};
@@ -98,6 +112,11 @@ struct BadCase {
     const char* errorMentions;
 };
 
+void PrintTo(const BadCase& c, std::ostream* os)
+{
+    printArguments(c.arguments, os);
+}
+
 class LaunchOptionsBadTest : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(LaunchOptionsBadTest, FailsWithAClearErrorAndLeavesTheOptions)
@@ -129,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsBadTest,
         BadCase{{"--screen", "nanx568@2"}, "nanx568@2"}, BadCase{{"--screen", "infx568@2"}, "infx568@2"},
         BadCase{{"--screen", "320x1e999@2"}, "320x1e999@2"}, BadCase{{"--screen", "320@2x568"}, "320@2x568"},
         BadCase{{"--screen", "100000x568@1"}, "100000x568@1"}, BadCase{{"--screen", "320x568@100"}, "320x568@100"},
-        BadCase{{"--screen", "0.1x0.1@1"}, "0.1x0.1@1"}, BadCase{{"--screen", "320x 568@2"}, "320x 568@2"}));
+        BadCase{{"--screen", "0.1x0.1@1"}, "0.1x0.1@1"}, BadCase{{"--screen", "320x 568@2"}, "320x 568@2"},
+        BadCase{{"--screen", "320x568@0x1p1"}, "320x568@0x1p1"}, BadCase{{"--screen", "320x568@-2"}, "320x568@-2"}));
 
 TEST(LaunchOptionsTest, ExecutablePathIsThisProcess)
 {

@@ -183,7 +183,8 @@ TEST_F(OperationQueueTest, BackgroundOperationDependingOnAMainOneRunsAfterIt)
     later->addDependency(onMain);
     background->addOperation(later);
     OperationQueue::main().addOperation(onMain);
-    EXPECT_TRUE(runUntil([&] { return later->isFinished(); }));
+    EXPECT_TRUE(runUntil([&] { return onMain->isFinished(); }));
+    later->waitUntilFinished();
     EXPECT_EQ(trace.steps(), (std::vector<std::string>{"main", "background"}));
 }
 
@@ -311,6 +312,7 @@ TEST_F(OperationQueueTest, MainQueueWaitFromAnotherThreadBlocksUntilTheLoopRanTh
     std::thread waiter([&] {
         OperationQueue::main().waitUntilAllOperationsAreFinished();
         waited = true;
+        RunLoop::main().wakeUp(); // so the loop below looks again
     });
     EXPECT_TRUE(runUntil([&] { return waited.load(); }));
     waiter.join();
@@ -338,6 +340,7 @@ TEST_F(OperationQueueTest, WaitUntilFinishedFromAnotherThreadForAMainOperation)
     std::thread waiter([&] {
         operation->waitUntilFinished();
         waited = true;
+        RunLoop::main().wakeUp();
     });
     EXPECT_TRUE(runUntil([&] { return waited.load(); }));
     waiter.join();

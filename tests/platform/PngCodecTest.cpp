@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -63,6 +64,11 @@ struct Size {
     int height;
 };
 
+void PrintTo(const Size& s, std::ostream* os)
+{
+    *os << s.width << "x" << s.height;
+}
+
 class PngRoundTripTest : public ::testing::TestWithParam<Size> {};
 
 TEST_P(PngRoundTripTest, DecodesToTheSamePixels)
@@ -100,6 +106,11 @@ struct BadInput {
     int width;
     int height;
 };
+
+void PrintTo(const BadInput& b, std::ostream* os)
+{
+    *os << (b.nullPixels ? "null " : "") << b.width << "x" << b.height;
+}
 
 class PngBadInputTest : public ::testing::TestWithParam<BadInput> {};
 

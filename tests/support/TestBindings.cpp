@@ -1,6 +1,7 @@
 #include "support/TestBindings.h"
 
 #include "host/QZBindingRegistry.h"
+#include "host/QZEventProperty.h"
 #include "host/QZScriptValue.h"
 
 #include <stdexcept>
@@ -65,7 +66,51 @@ JSValueRef TestDerived::_func_extra(JSContextRef context, size_t, const JSValueR
     return JSValueMakeBoolean(context, true);
 }
 
+JSValueRef TestEmitter::_func_fire(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 1)
+        triggerEvent(scriptValueToString(context, argv[0]).value_or(""));
+    return nullptr;
+}
+
+JSValueRef TestEmitter::_func_fireWith(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1)
+        return nullptr;
+    QZEventProperty properties[] = {
+        {"detail", JSValueMakeNumber(context, 42)},
+        {"label", stringToScriptValue(context, "x")},
+        {nullptr, nullptr},
+    };
+    triggerEvent(scriptValueToString(context, argv[0]).value_or(""), properties);
+    return nullptr;
+}
+
+JSValueRef TestEmitter::_func_fireArgs(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 1)
+        triggerEvent(scriptValueToString(context, argv[0]).value_or(""), argc - 1, argv + 1);
+    return nullptr;
+}
+
+JSValueRef TestEmitter::_get_onload(JSContextRef context)
+{
+    return getCallbackWithType("load", context);
+}
+
+void TestEmitter::_set_onload(JSContextRef context, JSValueRef value)
+{
+    setCallbackWithType("load", context, value);
+}
+
 namespace {
+
+constexpr QZBindingMember kEmitterMembers[] = {
+    QZFunction<&TestEmitter::_func_fire>("fire"),
+    QZFunction<&TestEmitter::_func_fireWith>("fireWith"),
+    QZFunction<&TestEmitter::_func_fireArgs>("fireArgs"),
+    QZProperty<&TestEmitter::_get_onload, &TestEmitter::_set_onload>("onload"),
+};
 
 constexpr QZBindingMember kThingMembers[] = {
     QZFunction<&TestThing::_func_noop>("noop"),
@@ -93,8 +138,12 @@ const QZBindingClassInfo TestDerived::classInfo = {"TestDerived", &TestThing::cl
                                                    &QZMakeBinding<TestDerived>};
 const QZBindingClassInfo TestOther::classInfo = {"TestOther", &QZBindingBase::classInfo, {}, &QZMakeBinding<TestOther>};
 
+const QZBindingClassInfo TestEmitter::classInfo = {"TestEmitter", &QZBindingEventedBase::classInfo, kEmitterMembers,
+                                                   &QZMakeBinding<TestEmitter>};
+
 void registerTestBindings()
 {
+    QZBindingRegistry::registerClass(TestEmitter::classInfo);
     QZBindingRegistry::registerClass(TestThing::classInfo);
     QZBindingRegistry::registerClass(TestDerived::classInfo);
     QZBindingRegistry::registerClass(TestOther::classInfo);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/QZBindingBase.h"
+#include "host/QZBindingEventedBase.h"
 
 #include <string>
 
@@ -44,6 +45,21 @@ class TestOther : public QZBindingBase {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+};
+
+// An evented binding that scripts can make fire: "TestEmitter".
+class TestEmitter : public QZBindingEventedBase {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+
+    // fire(type): one event object; fireWith(type): with the extra properties
+    // detail = 42 and label = "x"; fireArgs(type, ...): plain arguments.
+    JSValueRef _func_fire(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_fireWith(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_fireArgs(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _get_onload(JSContextRef context);
+    void _set_onload(JSContextRef context, JSValueRef value);
 };
 
 void registerTestBindings();

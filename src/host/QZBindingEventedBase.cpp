@@ -1,0 +1,201 @@
+#include "host/QZBindingEventedBase.h"
+
+#include "host/QZBindingEvent.h"
+#include "host/QZJSString.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZScriptValue.h"
+
+#include <algorithm>
+
+namespace {
+
+// Listeners of a dispatch that is running stay protected until it ends, so a
+// listener removed (and collected) by an earlier one is still safe to call.
+class ProtectedSnapshot {
+public:
+    ProtectedSnapshot(JSContextRef context, const std::vector<JSObjectRef>& listeners)
+        : context_(context), listeners_(listeners)
+    {
+        for (JSObjectRef listener : listeners_)
+            JSValueProtect(context_, listener);
+    }
+    ~ProtectedSnapshot()
+    {
+        for (JSObjectRef listener : listeners_)
+            unprotectScriptValue(context_, listener);
+    }
+    ProtectedSnapshot(const ProtectedSnapshot&) = delete;
+    ProtectedSnapshot& operator=(const ProtectedSnapshot&) = delete;
+
+    const std::vector<JSObjectRef>& listeners() const { return listeners_; }
+
+private:
+    JSContextRef context_;
+    std::vector<JSObjectRef> listeners_;
+};
+
+JSObjectRef toObjectOrNone(JSContextRef context, JSValueRef value)
+{
+    if (!value || JSValueIsUndefined(context, value) || JSValueIsNull(context, value))
+        return nullptr;
+    return JSValueToObject(context, value, nullptr);
+}
+
+} // namespace
+
+QZBindingEventedBase::~QZBindingEventedBase()
+{
+    releaseListeners();
+}
+
+void QZBindingEventedBase::detachFromScriptObject()
+{
+    releaseListeners();
+    QZBindingBase::detachFromScriptObject();
+}
+
+void QZBindingEventedBase::releaseListeners()
+{
+    JSContextRef context = scriptContext();
+    for (auto& [type, listeners] : eventListeners) {
+        for (JSObjectRef listener : listeners)
+            unprotectScriptValue(context, listener);
+    }
+    for (auto& [type, callback] : onCallbacks)
+        unprotectScriptValue(context, callback);
+    eventListeners.clear();
+    onCallbacks.clear();
+}
+
+bool QZBindingEventedBase::hasListenersFor(const std::string& type) const
+{
+    auto it = eventListeners.find(type);
+    return (it != eventListeners.end() && !it->second.empty()) || onCallbacks.count(type);
+}
+
+JSValueRef QZBindingEventedBase::getCallbackWithType(const std::string& type, JSContextRef)
+{
+    auto it = onCallbacks.find(type);
+    return it == onCallbacks.end() ? nullptr : it->second;
+}
+
+void QZBindingEventedBase::setCallbackWithType(const std::string& type, JSContextRef context, JSValueRef callback)
+{
+    auto it = onCallbacks.find(type);
+    if (it != onCallbacks.end()) {
+        unprotectScriptValue(context, it->second);
+        onCallbacks.erase(it);
+    }
+    JSObjectRef function = toObjectOrNone(context, callback);
+    if (function && JSObjectIsFunction(context, function)) {
+        JSValueProtect(context, function);
+        onCallbacks[type] = function;
+    }
+}
+
+JSValueRef QZBindingEventedBase::_func_addEventListener(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    auto type = scriptValueToString(context, argv[0]);
+    if (!type)
+        return nullptr;
+    // A listener that converts to nothing (undefined, null) is never kept.
+    JSObjectRef listener = toObjectOrNone(context, argv[1]);
+    if (!listener)
+        return nullptr;
+    JSValueProtect(context, listener);
+    eventListeners[*type].push_back(listener);
+    return nullptr;
+}
+
+JSValueRef QZBindingEventedBase::_func_removeEventListener(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    auto type = scriptValueToString(context, argv[0]);
+    if (!type)
+        return nullptr;
+    auto it = eventListeners.find(*type);
+    if (it == eventListeners.end())
+        return nullptr;
+    JSObjectRef listener = toObjectOrNone(context, argv[1]);
+    if (!listener)
+        return nullptr;
+    auto& listeners = it->second;
+    auto found = std::find_if(listeners.begin(), listeners.end(),
+                              [&](JSObjectRef entry) { return JSValueIsStrictEqual(context, entry, listener); });
+    if (found != listeners.end()) {
+        unprotectScriptValue(context, *found);
+        listeners.erase(found);
+    }
+    return nullptr;
+}
+
+void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const JSValueRef argv[])
+{
+    if (!scriptView)
+        return;
+    JSContextRef context = scriptView->jsGlobalContext();
+    if (!context)
+        return;
+    auto it = eventListeners.find(type);
+    if (it != eventListeners.end() && !it->second.empty()) {
+        ProtectedSnapshot snapshot(context, it->second);
+        for (JSObjectRef listener : snapshot.listeners()) {
+            // The view may go away inside a listener (never in practice, but
+            // a listener must not reach a freed view).
+            if (!scriptView)
+                return;
+            if (JSObjectIsFunction(context, listener))
+                scriptView->invokeCallback(listener, jsObject, argc, argv);
+        }
+    }
+    if (!scriptView)
+        return;
+    auto callback = onCallbacks.find(type);
+    if (callback != onCallbacks.end()) {
+        JSObjectRef function = callback->second;
+        JSValueProtect(context, function);
+        scriptView->invokeCallback(function, jsObject, argc, argv);
+        unprotectScriptValue(context, function);
+    }
+}
+
+void QZBindingEventedBase::triggerEvent(const std::string& type, size_t argc, const JSValueRef argv[])
+{
+    dispatch(type, argc, argv);
+}
+
+void QZBindingEventedBase::triggerEvent(const std::string& type)
+{
+    triggerEvent(type, nullptr);
+}
+
+void QZBindingEventedBase::triggerEvent(const std::string& type, const QZEventProperty* properties)
+{
+    if (!scriptView || !hasListenersFor(type))
+        return;
+    JSContextRef context = scriptView->jsGlobalContext();
+    if (!context)
+        return;
+    JSObjectRef event = QZBindingEvent::createJSObjectWithContext(context, scriptView, type, jsObject);
+    if (!event)
+        return;
+    for (const QZEventProperty* property = properties; property && property->name; ++property) {
+        JSObjectSetProperty(context, event, QZJSString(property->name), property->value,
+                            kJSPropertyAttributeReadOnly, nullptr);
+    }
+    JSValueRef argument = event;
+    dispatch(type, 1, &argument);
+}
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZFunction<&QZBindingEventedBase::_func_addEventListener>("addEventListener"),
+    QZFunction<&QZBindingEventedBase::_func_removeEventListener>("removeEventListener"),
+};
+} // namespace
+
+const QZBindingClassInfo QZBindingEventedBase::classInfo = {"EventedBase", &QZBindingBase::classInfo, kMembers,
+                                                            &QZMakeBinding<QZBindingEventedBase>};

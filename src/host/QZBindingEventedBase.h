@@ -1,0 +1,44 @@
+#pragma once
+
+#include "host/QZBindingBase.h"
+#include "host/QZEventProperty.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The base of bindings that fire events: per event type an ordered list of
+// listeners (duplicates kept) and one `on` callback, every one protected
+// while kept.
+class QZBindingEventedBase : public QZBindingBase {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+
+    ~QZBindingEventedBase() override;
+    void detachFromScriptObject() override;
+
+    // The type's `on` callback or none.
+    JSValueRef getCallbackWithType(const std::string& type, JSContextRef context);
+    // Replaces the type's `on` callback; anything but a function clears it.
+    void setCallbackWithType(const std::string& type, JSContextRef context, JSValueRef callback);
+
+    JSValueRef _func_addEventListener(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_removeEventListener(JSContextRef context, size_t argc, const JSValueRef argv[]);
+
+    // Fires with plain arguments and no event object.
+    void triggerEvent(const std::string& type, size_t argc, const JSValueRef argv[]);
+    // Fires with one event object, made only when someone listens.
+    void triggerEvent(const std::string& type);
+    void triggerEvent(const std::string& type, const QZEventProperty* properties);
+
+    bool hasListenersFor(const std::string& type) const;
+
+protected:
+    std::map<std::string, std::vector<JSObjectRef>> eventListeners;
+    std::map<std::string, JSObjectRef> onCallbacks;
+
+private:
+    void dispatch(const std::string& type, size_t argc, const JSValueRef argv[]);
+    void releaseListeners();
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// A blocking GET over HTTP or HTTPS through libcurl, for background queues.
+// Redirects are followed (to HTTP or HTTPS only), TLS peer and host are
+// always verified, and the whole request has a time-out. Safe from any
+// thread; never call it on the main thread.
+class HttpFetch {
+public:
+    static constexpr double kDefaultTimeoutSeconds = 60;
+    // A body larger than this fails the fetch instead of filling memory.
+    static constexpr size_t kMaxBodyBytes = 256u * 1024 * 1024;
+
+    struct Response {
+        bool ok = false;    // transfer completed with a 2xx status
+        long status = 0;    // HTTP status, 0 when none arrived
+        std::vector<uint8_t> body;
+        std::string error;  // why it failed, for logs
+    };
+
+    static bool isHttpUrl(const std::string& text);
+    static Response get(const std::string& url, double timeoutSeconds = kDefaultTimeoutSeconds);
+};
+
+} // namespace platform
