@@ -1,5 +1,7 @@
 #include "host/QZScriptValue.h"
 
+#include "host/QZFinalizerScope.h"
+
 #include "host/QZJSString.h"
 #include "host/QZNumber.h"
 #include "platform/Log.h"
@@ -305,8 +307,15 @@ double scriptValueToNumberFast(JSContextRef context, JSValueRef value)
 
 void unprotectScriptValue(JSContextRef context, JSValueRef value)
 {
-    if (context && value)
-        JSValueUnprotect(context, value);
+    if (!context || !value)
+        return;
+    // Inside a finalizer the engine must not be called: the script view
+    // carries the unprotect out at its next frame.
+    if (QZFinalizerScope::isActive()) {
+        QZFinalizerScope::deferUnprotect(context, value);
+        return;
+    }
+    JSValueUnprotect(context, value);
 }
 
 JSValueRef nativeObjectToScriptValue(JSContextRef context, const platform::Value& value)

@@ -1,6 +1,7 @@
 #include "support/ScriptViewFixture.h"
 #include "support/TestBindings.h"
 
+#include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
 
 class QZBindingEventedBaseTest : public ScriptViewFixture {
@@ -122,7 +123,10 @@ TEST_F(QZBindingEventedBaseTest, ListenersOfACollectedBindingAreReleased)
     eval("(function () { var x = new Quazel.TestEmitter(); x.addEventListener('load', function () {}); x.onload = function () {}; })();");
     collectGarbage();
     collectGarbage();
-    tick(1); // drains the unprotects queued by the finalizer
+    // The finalizer may not call the engine: it queues the unprotects, and
+    // the next frame carries them out.
+    EXPECT_EQ(QZFinalizerScope::pendingCount(), 2u);
+    tick(1);
+    EXPECT_EQ(QZFinalizerScope::pendingCount(), 0u);
     collectGarbage();
-    SUCCEED();
 }
