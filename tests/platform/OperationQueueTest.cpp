@@ -365,10 +365,11 @@ TEST_F(OperationQueueTest, SerialWaitOnItsOwnWorkerIsLoggedInsteadOfHanging)
     auto queue = OperationQueue::createSerial("self-wait");
     OperationQueue* raw = queue.get();
     std::shared_ptr<Operation> self;
-    self = queue->addOperation([&] {
+    self = Operation::create([&] {
         raw->waitUntilAllOperationsAreFinished();
         self->waitUntilFinished();
     });
+    queue->addOperation(self);
     queue->waitUntilAllOperationsAreFinished();
     platform::Log::setSink(nullptr);
     EXPECT_EQ(lines.size(), 2u);

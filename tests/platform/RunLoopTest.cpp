@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -115,15 +116,28 @@ TEST(RunLoopTest, QuitFromAnotherThreadEndsRun)
     RunLoop& loop = RunLoop::main();
     EXPECT_FALSE(loop.isRunning());
     bool runningInside = false;
-    loop.invoke([&] { runningInside = RunLoop::main().isRunning(); });
-    std::thread quitter([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::promise<void> inside;
+    loop.invoke([&] {
+        runningInside = RunLoop::main().isRunning();
+        inside.set_value();
+    });
+    std::future<void> ran = inside.get_future();
+    std::thread quitter([&] {
+        ran.wait(); // quit only once run() is under way
         RunLoop::main().quit();
     });
     loop.run();
     quitter.join();
     EXPECT_TRUE(runningInside);
     EXPECT_FALSE(loop.isRunning());
+}
+
+TEST(RunLoopTest, QuitBeforeRunMakesRunReturnAtOnce)
+{
+    RunLoop& loop = RunLoop::main();
+    loop.quit();
+    loop.run(); // would block for ever if the request were lost
+    SUCCEED();
 }
 
 TEST(RunLoopTest, QuitFromAnInvokedFunctionEndsRun)

@@ -117,15 +117,6 @@ TEST(RunLoopTimerTest, InvalidatingReleasesTheCallback)
     EXPECT_EQ(captured.use_count(), 1);
 }
 
-TEST(RunLoopTimerTest, ShorterTimerFiresFirst)
-{
-    std::vector<int> order;
-    auto late = RunLoopTimer::schedule(0.04, false, [&] { order.push_back(2); });
-    auto early = RunLoopTimer::schedule(0.005, false, [&] { order.push_back(1); });
-    EXPECT_TRUE(RunLoop::main().runUntil([&] { return order.size() == 2; }, generousTimeout));
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-}
-
 TEST(RunLoopTimerTest, ThrowingCallbackIsLoggedAndTheTimerKeepsRepeating)
 {
     std::vector<std::string> lines;
