@@ -13,5 +13,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n%s", error.c_str(), platform::LaunchOptions::usage().c_str());
         return 2;
     }
+    if (options.showHelp) {
+        std::fputs(platform::LaunchOptions::usage().c_str(), stdout);
+        return 0;
+    }
     return platform::Application::shared().run(options, std::make_shared<AppDelegate>());
 }

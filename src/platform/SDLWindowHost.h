@@ -13,8 +13,6 @@ typedef struct _GSource GSource;
 
 namespace platform {
 
-class View;
-
 // The desktop window the application shows in, made with SDL2, and the
 // source of window events: quit, focus and minimise turn into lifecycle
 // calls, fingers (or the left mouse button where there is no touch device)
