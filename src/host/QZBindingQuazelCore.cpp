@@ -1,7 +1,6 @@
 #include "host/QZBindingQuazelCore.h"
 
 #include "canvas/text/QZFontRegistry.h"
-#include "host/QZFinalizerScope.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -18,6 +17,7 @@
 #include "platform/StatusBar.h"
 #include "platform/URLOpener.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -42,18 +42,6 @@ JSObjectRef protectedObject(JSContextRef context, JSValueRef value)
     if (object)
         JSValueProtect(context, object);
     return object;
-}
-
-// Inside a finalizer no engine call that takes a context is allowed: the
-// unprotect waits for the view's next frame.
-void releaseProtected(JSContextRef context, JSObjectRef value)
-{
-    if (!context || !value)
-        return;
-    if (QZFinalizerScope::isActive())
-        QZFinalizerScope::deferUnprotect(context, value);
-    else
-        unprotectScriptValue(context, value);
 }
 
 } // namespace
@@ -96,17 +84,17 @@ void QZBindingQuazelCore::releaseScriptValues()
 {
     JSContextRef context = scriptContext();
     urlToOpen_.reset();
-    releaseProtected(context, std::exchange(getTextCallback_, nullptr));
+    unprotectScriptValue(context, std::exchange(getTextCallback_, nullptr));
     for (auto& list : animationCallbacks_) {
         for (JSObjectRef& callback : list)
-            releaseProtected(context, std::exchange(callback, nullptr));
+            unprotectScriptValue(context, std::exchange(callback, nullptr));
         list.clear();
     }
 }
 
 void QZBindingQuazelCore::releaseValue(JSObjectRef value)
 {
-    releaseProtected(scriptContext(), value);
+    unprotectScriptValue(scriptContext(), value);
 }
 
 std::weak_ptr<QZBindingQuazelCore> QZBindingQuazelCore::weakSelf()
@@ -255,7 +243,7 @@ void QZBindingQuazelCore::alertAnswered(AlertTag tag, int buttonIndex, const std
         JSValueRef argument = stringToScriptValue(context, buttonIndex == kOkButton ? text : std::string());
         scriptView->invokeCallback(callback, nullptr, 1, &argument);
     }
-    releaseProtected(context, callback);
+    unprotectScriptValue(context, callback);
 }
 
 // ---- Animation frames ----------------------------------------------------------
@@ -314,7 +302,7 @@ void QZBindingQuazelCore::displayLinkUpdate()
             continue;
         if (scriptView && JSObjectIsFunction(context, callback))
             scriptView->invokeCallback(callback, nullptr, 1, &time);
-        releaseProtected(context, callback);
+        unprotectScriptValue(context, callback);
     }
     running.clear();
 

@@ -1,6 +1,5 @@
 #include "host/QZTimer.h"
 
-#include "host/QZFinalizerScope.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
 #include "platform/Clock.h"
@@ -21,13 +20,7 @@ QZTimer::QZTimer(QZJavaScriptView* view, JSObjectRef callback, double interval, 
 
 QZTimer::~QZTimer()
 {
-    JSContextRef context = scriptView_ ? scriptView_->jsGlobalContext() : nullptr;
-    if (!context || !callback_)
-        return;
-    if (QZFinalizerScope::isActive())
-        QZFinalizerScope::deferUnprotect(context, callback_);
-    else
-        unprotectScriptValue(context, callback_);
+    unprotectScriptValue(scriptView_ ? scriptView_->jsGlobalContext() : nullptr, callback_);
 }
 
 void QZTimer::check()

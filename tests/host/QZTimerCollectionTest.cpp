@@ -261,7 +261,10 @@ TEST_F(QZTimerCollectionTest, OverdueRepeatingTimerFiresOnceAfterPause)
     EXPECT_EQ(calls(), "i");
     tick(); // not due again until one interval after it ran
     EXPECT_EQ(calls(), "i");
-    platform::Clock::advance(0.1);
+    platform::Clock::advance(0.09);
+    tick();
+    EXPECT_EQ(calls(), "i");
+    platform::Clock::advance(0.02);
     tick();
     EXPECT_EQ(calls(), "i,i");
 }
