@@ -27,7 +27,9 @@ void QZTextureStorage::bindToTarget(GLenum target, const QZTextureParams& wanted
     };
     for (const auto& parameter : parameters) {
         const GLint value = wanted.*parameter.field;
-        if (params_.*parameter.field == value)
+        // 0 is "not chosen" (a texture that never set its parameters), and
+        // GL would only answer it with an error a script could see.
+        if (value == 0 || params_.*parameter.field == value)
             continue;
         params_.*parameter.field = value;
         glTexParameteri(target, parameter.name, value);

@@ -1,0 +1,185 @@
+#include "canvas/texture/QZTextureLoader.h"
+
+#include "canvas/texture/QZPVRFile.h"
+#include "canvas/texture/QZTexture.h"
+
+#include "platform/DataUri.h"
+#include "platform/HttpFetch.h"
+#include "platform/ImageDecoder.h"
+#include "platform/Log.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+namespace {
+
+bool hasPrefix(const std::string& text, const char* prefix)
+{
+    return text.rfind(prefix, 0) == 0;
+}
+
+// Where the file name starts: after the last slash.
+size_t fileNameStart(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The dot before the extension, or npos. A leading dot (".hidden") starts a
+// name, not an extension.
+size_t extensionDot(const std::string& path)
+{
+    const size_t nameStart = fileNameStart(path);
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || dot <= nameStart)
+        return std::string::npos;
+    return dot;
+}
+
+bool fileExists(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+void logNotFound(const std::string& path)
+{
+    platform::Log::line("Error Loading image " + path + " - not found.");
+}
+
+} // namespace
+
+bool QZTextureLoader::isRemoteUrl(const std::string& path)
+{
+    return hasPrefix(path, "http:") || hasPrefix(path, "https:");
+}
+
+bool QZTextureLoader::isDataUri(const std::string& path)
+{
+    return hasPrefix(path, "data:");
+}
+
+std::string QZTextureLoader::pathExtension(const std::string& path)
+{
+    const size_t dot = extensionDot(path);
+    return dot == std::string::npos ? std::string() : path.substr(dot + 1);
+}
+
+std::string QZTextureLoader::retinaSiblingPath(const std::string& path)
+{
+    const size_t dot = extensionDot(path);
+    if (dot == std::string::npos)
+        return path + "@2x";
+    return path.substr(0, dot) + "@2x" + path.substr(dot);
+}
+
+QZTextureLoader::Result QZTextureLoader::loadPixelsFromPath(const std::string& path, const Options& options)
+{
+    if (isRemoteUrl(path) || isDataUri(path))
+        return loadRemote(path, options);
+    return loadLocal(path, options);
+}
+
+QZTextureLoader::Result QZTextureLoader::resultFromDecodedBytes(const std::vector<uint8_t>& bytes, const Options& options,
+                                                                bool& decoded)
+{
+    Result result;
+    platform::ImageDecoder::Result image = platform::ImageDecoder::decode(bytes.data(), bytes.size(), options.maxDimension);
+    decoded = image.status != platform::ImageDecoder::Status::Failed;
+    if (!decoded)
+        return result;
+    result.dimensionsKnown = true;
+    result.width = image.width;
+    result.height = image.height;
+    if (image.status == platform::ImageDecoder::Status::TooLarge) {
+        result.tooLarge = true;
+        return result;
+    }
+    QZTexture::premultiplyPixels(image.rgba.data(), image.rgba.data(), image.rgba.size(), GL_RGBA);
+    result.pixels = std::move(image.rgba);
+    result.hasPixels = true;
+    return result;
+}
+
+QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, const Options& options)
+{
+    const bool isUrl = isRemoteUrl(path);
+    std::vector<uint8_t> bytes;
+    bool fetched = false;
+    if (isUrl) {
+        platform::HttpFetch::Response response = platform::HttpFetch::get(path);
+        fetched = response.ok;
+        bytes = std::move(response.body);
+    } else if (auto data = platform::DataUri::decode(path)) {
+        fetched = true;
+        bytes = std::move(*data);
+    }
+    bool decoded = false;
+    Result result;
+    if (fetched)
+        result = resultFromDecodedBytes(bytes, options, decoded);
+    if (!decoded) {
+        if (isUrl)
+            platform::Log::line("Error Loading image from URL: " + path);
+        else
+            platform::Log::line("Error Loading image from Data URI.");
+    }
+    return result;
+}
+
+QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, const Options& options)
+{
+    std::string used = path;
+    std::optional<float> scale;
+    // Exactly 2: a scale-3 screen takes the plain file, as on the device.
+    if (options.screenScale == 2.0f) {
+        const std::string sibling = retinaSiblingPath(path);
+        if (fileExists(sibling)) {
+            used = sibling;
+            scale = 2.0f;
+        }
+    }
+
+    Result result;
+    if (pathExtension(used) == "pvr") {
+        result = loadPVR(used);
+    } else {
+        std::vector<uint8_t> bytes;
+        bool decoded = false;
+        if (platform::ImageDecoder::readFile(used, bytes))
+            result = resultFromDecodedBytes(bytes, options, decoded);
+        if (!decoded) {
+            logNotFound(used);
+            return Result();
+        }
+    }
+    if (result.dimensionsKnown)
+        result.contentScale = scale;
+    return result;
+}
+
+QZTextureLoader::Result QZTextureLoader::loadPVR(const std::string& path)
+{
+    Result result;
+    std::vector<uint8_t> bytes;
+    std::optional<QZPVRFile::Header> header;
+    if (platform::ImageDecoder::readFile(path, bytes))
+        header = QZPVRFile::readHeader(bytes.data(), bytes.size());
+    // A file cut short (or lying about its levels) is as unreadable as a
+    // missing one; an unknown pixel format is reported at upload.
+    const bool knownFormat = header && QZPVRFile::bitsPerPixel(header->pixelFormat) != 0;
+    if (!header || (knownFormat && !QZPVRFile::levels(*header, bytes.size()))) {
+        logNotFound(path);
+        return result;
+    }
+    result.dimensionsKnown = true;
+    result.width = static_cast<int>(std::min<uint32_t>(header->width, INT32_MAX));
+    result.height = static_cast<int>(std::min<uint32_t>(header->height, INT32_MAX));
+    result.isCompressed = true;
+    result.hasPixels = true;
+    result.pixels = std::move(bytes);
+    return result;
+}
