@@ -83,6 +83,9 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
     : platform::View(frame), oldWidth_(frame.width), oldHeight_(frame.height), appFolder_(std::move(appFolder))
 {
     isPaused_ = false;
+    // Touches land on the screen canvas's layer view, which takes every
+    // finger, and reach the script view from there.
+    setMultipleTouchEnabled(true);
     proxy_ = QZNonRetainingProxy<QZJavaScriptView>::proxyWithTarget(this);
     setPauseOnEnterBackground(true);
     backgroundQueue_ = platform::OperationQueue::createSerial("script-view background");

@@ -27,6 +27,8 @@ void ScriptViewFixture::SetUp()
     resourceDir_ = made;
     fs::create_directories(resourceDir_ + "/App");
     platform::Bundle::main().setResourcePath(resourceDir_);
+    // Stored items go to the test's own folder, never the user's.
+    setenv("XDG_CONFIG_HOME", (resourceDir_ + "/config").c_str(), 1);
 }
 
 void ScriptViewFixture::TearDown()

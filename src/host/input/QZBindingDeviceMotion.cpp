@@ -1,0 +1,172 @@
+#include "host/input/QZBindingDeviceMotion.h"
+
+#include "host/QZJavaScriptView.h"
+#include "host/QZScriptValue.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+QZBindingDeviceMotion::QZBindingDeviceMotion() = default;
+
+QZBindingDeviceMotion::~QZBindingDeviceMotion()
+{
+    jsSelf_.clear(scriptContext());
+}
+
+void QZBindingDeviceMotion::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingEventedBase::createWithJSObject(object, view);
+    interval_ = 1.0f / 60.0f;
+    motionManager_ = std::make_unique<platform::MotionManager>();
+    // No handler: the manager keeps its latest reading and each frame reads it.
+    if (motionManager_->isDeviceMotionAvailable()) {
+        motionManager_->setDeviceMotionUpdateInterval(static_cast<double>(interval_));
+        motionManager_->startDeviceMotionUpdates();
+    } else {
+        motionManager_->setAccelerometerUpdateInterval(static_cast<double>(interval_));
+        motionManager_->startAccelerometerUpdates();
+    }
+    JSContextRef context = scriptContext();
+    if (!context)
+        return;
+    jsSelf_.watch(context, object);
+    view->setDeviceMotionDelegate(std::static_pointer_cast<QZBindingDeviceMotion>(shared_from_this()));
+}
+
+void QZBindingDeviceMotion::prepareGarbageCollection()
+{
+    QZBindingEventedBase::prepareGarbageCollection();
+    if (motionManager_) {
+        motionManager_->stopDeviceMotionUpdates();
+        motionManager_->stopAccelerometerUpdates();
+    }
+    leaveScriptView();
+}
+
+void QZBindingDeviceMotion::detachFromScriptObject()
+{
+    jsSelf_.clear(scriptContext());
+    QZBindingEventedBase::detachFromScriptObject();
+}
+
+void QZBindingDeviceMotion::leaveScriptView()
+{
+    // Also runs inside a finalizer: when the view's reference is the last
+    // one, letting go of it must not free this object before the function
+    // ends.
+    std::shared_ptr<QZBindingBase> self = shared_from_this();
+    if (scriptView && scriptView->deviceMotionDelegate().get() == static_cast<QZDeviceMotionDelegate*>(this))
+        scriptView->setDeviceMotionDelegate(nullptr);
+}
+
+void QZBindingDeviceMotion::triggerDeviceMotionEvents()
+{
+    if (!motionManager_)
+        return;
+    if (motionManager_->isDeviceMotionAvailable())
+        triggerEventWithMotion(motionManager_->deviceMotion());
+    else
+        triggerEventWithAccelerometerData(motionManager_->accelerometerData());
+}
+
+void QZBindingDeviceMotion::triggerEventWithMotion(const std::optional<platform::DeviceMotionSample>& motion)
+{
+    std::array<double, 12> numbers{};
+    if (motion) {
+        const platform::MotionVector& user = motion->userAcceleration;
+        const platform::MotionVector& gravity = motion->gravity;
+        numbers = {
+            (user.x + gravity.x) * kGravity,
+            (user.y + gravity.y) * kGravity,
+            (user.z + gravity.z) * kGravity,
+            user.x * kGravity,
+            user.y * kGravity,
+            user.z * kGravity,
+            motion->rotationRate.x * kDegreesPerRadian,
+            motion->rotationRate.y * kDegreesPerRadian,
+            motion->rotationRate.z * kDegreesPerRadian,
+            motion->attitude.yaw * kDegreesPerRadian,
+            motion->attitude.pitch * kDegreesPerRadian,
+            motion->attitude.roll * kDegreesPerRadian,
+        };
+    }
+    fire("devicemotion", numbers.data(), numbers.size());
+}
+
+void QZBindingDeviceMotion::triggerEventWithAccelerometerData(const std::optional<platform::AccelerometerSample>& data)
+{
+    std::array<double, 3> numbers{};
+    if (data) {
+        numbers = {
+            data->acceleration.x * kGravity,
+            data->acceleration.y * kGravity,
+            data->acceleration.z * kGravity,
+        };
+    }
+    fire("acceleration", numbers.data(), numbers.size());
+}
+
+void QZBindingDeviceMotion::fire(const char* type, const double* numbers, size_t count)
+{
+    if (!scriptView || !jsObject || !hasListenersFor(type))
+        return;
+    JSContextRef context = scriptView->jsGlobalContext();
+    if (!context)
+        return;
+    // A listener may make another binding the delegate (dropping the view's
+    // reference to this one) or let this script object go: both wait until
+    // the call is over.
+    std::shared_ptr<QZBindingBase> self = shared_from_this();
+    JSObjectRef object = jsSelf_.get(context);
+    if (!object) {
+        // Dead, its finalizer still to come: deliver nothing from now on.
+        leaveScriptView();
+        return;
+    }
+    JSValueProtect(context, object);
+    // On the stack, where the collector sees them.
+    std::array<JSValueRef, 12> params{};
+    for (size_t i = 0; i < count && i < params.size(); ++i)
+        params[i] = JSValueMakeNumber(context, numbers[i]);
+    QZBindingEventedBase::triggerEvent(type, std::min(count, params.size()), params.data());
+    unprotectScriptValue(scriptContext(), object);
+}
+
+JSValueRef QZBindingDeviceMotion::_get_interval(JSContextRef context)
+{
+    return JSValueMakeNumber(context, std::round(interval_ * 1000.0f));
+}
+
+JSValueRef QZBindingDeviceMotion::_get_ondevicemotion(JSContextRef context)
+{
+    return getCallbackWithType("devicemotion", context);
+}
+
+void QZBindingDeviceMotion::_set_ondevicemotion(JSContextRef context, JSValueRef value)
+{
+    setCallbackWithType("devicemotion", context, value);
+}
+
+JSValueRef QZBindingDeviceMotion::_get_onacceleration(JSContextRef context)
+{
+    return getCallbackWithType("acceleration", context);
+}
+
+void QZBindingDeviceMotion::_set_onacceleration(JSContextRef context, JSValueRef value)
+{
+    setCallbackWithType("acceleration", context, value);
+}
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZReadOnlyProperty<&QZBindingDeviceMotion::_get_interval>("interval"),
+    QZProperty<&QZBindingDeviceMotion::_get_ondevicemotion, &QZBindingDeviceMotion::_set_ondevicemotion>(
+        "ondevicemotion"),
+    QZProperty<&QZBindingDeviceMotion::_get_onacceleration, &QZBindingDeviceMotion::_set_onacceleration>(
+        "onacceleration"),
+};
+} // namespace
+
+const QZBindingClassInfo QZBindingDeviceMotion::classInfo = {"DeviceMotion", &QZBindingEventedBase::classInfo,
+                                                             kMembers, &QZMakeBinding<QZBindingDeviceMotion>};

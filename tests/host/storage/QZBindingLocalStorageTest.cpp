@@ -1,0 +1,204 @@
+#include "support/ScriptViewFixture.h"
+
+#include "platform/Bundle.h"
+#include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::UserDefaults;
+
+// The standard store lives in a configuration folder of the test's own.
+class QZBindingLocalStorageTest : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        configDir_ = resourceDir_ + "/config";
+        setenv("XDG_CONFIG_HOME", configDir_.c_str(), 1);
+        UserDefaults::resetStandard();
+        makeView();
+        eval("var s = new Quazel.LocalStorage();");
+    }
+    void TearDown() override
+    {
+        ScriptViewFixture::TearDown();
+        UserDefaults::resetStandard();
+        unsetenv("XDG_CONFIG_HOME");
+    }
+
+    std::string storePath() const
+    {
+        return UserDefaults::pathForDomain(platform::Bundle::main().bundleIdentifier());
+    }
+
+    std::string configDir_;
+};
+
+TEST_F(QZBindingLocalStorageTest, AMissingKeyReadsAsNull)
+{
+    EXPECT_TRUE(evalBool("s.getItem('never') === null"));
+    EXPECT_EQ(eval("s.length"), "0");
+}
+
+TEST_F(QZBindingLocalStorageTest, ValuesAreStoredAsTheirStrings)
+{
+    eval("s.setItem('five', 5); s.setItem('obj', {}); s.setItem(7, true); s.setItem('u', undefined);");
+    EXPECT_EQ(eval("typeof s.getItem('five') + ':' + s.getItem('five')"), "string:5");
+    EXPECT_EQ(eval("s.getItem('obj')"), "[object Object]");
+    EXPECT_EQ(eval("s.getItem(7)"), "true");
+    EXPECT_EQ(eval("s.getItem('u')"), "undefined");
+    EXPECT_EQ(eval("s.length"), "4");
+}
+
+TEST_F(QZBindingLocalStorageTest, NativeNumbersReadAsTheirText)
+{
+    UserDefaults::standard()->setObject("score", platform::Value::number(1250));
+    UserDefaults::standard()->setObject("ratio", platform::Value::number(0.5));
+    UserDefaults::standard()->setObject("list", platform::Value::array());
+    EXPECT_EQ(eval("s.getItem('score') + ',' + s.getItem('ratio') + ',' + s.getItem('list')"), "1250,0.5,null");
+}
+
+TEST_F(QZBindingLocalStorageTest, TooFewArgumentsDoNothing)
+{
+    EXPECT_EQ(eval("typeof s.setItem('only')"), "undefined");
+    EXPECT_TRUE(evalBool("s.getItem('only') === null"));
+    EXPECT_EQ(eval("s.length"), "0");
+    EXPECT_EQ(eval("typeof s.getItem() + typeof s.key() + typeof s.removeItem()"), "undefinedundefinedundefined");
+    EXPECT_FALSE(UserDefaults::standard()->hasUnsavedChanges());
+}
+
+TEST_F(QZBindingLocalStorageTest, AThrowingConversionStoresNothing)
+{
+    eval("var bad = { toString: function () { throw new Error('no'); } };"
+         "s.setItem(bad, 'v'); s.setItem('k', bad);");
+    EXPECT_EQ(eval("s.length"), "0");
+    EXPECT_TRUE(evalBool("s.getItem('k') === null"));
+    EXPECT_TRUE(evalBool("s.getItem(bad) === null"));
+}
+
+TEST_F(QZBindingLocalStorageTest, SetItemWritesAtOnce)
+{
+    eval("s.setItem('high', 'score');");
+    EXPECT_FALSE(UserDefaults::standard()->hasUnsavedChanges());
+    UserDefaults fresh(storePath());
+    EXPECT_EQ(fresh.string("high"), "score");
+}
+
+TEST_F(QZBindingLocalStorageTest, ARemovedItemNeverComesBack)
+{
+    eval("s.setItem('a', '1'); s.setItem('b', '2'); s.removeItem('a');");
+    EXPECT_TRUE(evalBool("s.getItem('a') === null"));
+    // Written by the store's own schedule, without another setItem.
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return !UserDefaults::standard()->hasUnsavedChanges(); }, 10));
+    UserDefaults fresh(storePath());
+    EXPECT_FALSE(fresh.contains("a"));
+    EXPECT_EQ(fresh.string("b"), "2");
+}
+
+TEST_F(QZBindingLocalStorageTest, ClearRemovesEveryDefaultOfTheApplication)
+{
+    UserDefaults::standard()->setBoolean("QZGameCenter.AutoAuth", true);
+    eval("s.setItem('a', '1');");
+    // The other defaults count too.
+    EXPECT_EQ(eval("s.length"), "2");
+    EXPECT_EQ(eval("s.getItem('QZGameCenter.AutoAuth')"), "1");
+    eval("s.clear();");
+    EXPECT_EQ(eval("s.length"), "0");
+    EXPECT_FALSE(UserDefaults::standard()->contains("QZGameCenter.AutoAuth"));
+    UserDefaults::resetStandard();
+    EXPECT_EQ(UserDefaults(storePath()).count(), 0u);
+}
+
+struct KeyCase {
+    const char* name;
+    const char* index;
+    const char* expected; // "undefined" or the key
+};
+
+// Keeps test names readable: gtest would print the bytes otherwise.
+void PrintTo(const KeyCase& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class LocalStorageKey : public QZBindingLocalStorageTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(LocalStorageKey, IndexesTheSortedKeys)
+{
+    eval("s.setItem('b', '2'); s.setItem('a', '1'); s.setItem('c', '3');");
+    EXPECT_EQ(eval(std::string("String(s.key(") + GetParam().index + "))"), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Indexes, LocalStorageKey,
+    ::testing::Values(KeyCase{"First", "0", "a"}, KeyCase{"Last", "2", "c"}, KeyCase{"Length", "s.length", "undefined"},
+                      KeyCase{"Negative", "-1", "undefined"}, KeyCase{"Fraction", "1.7", "b"},
+                      KeyCase{"NegativeFraction", "-0.5", "a"}, KeyCase{"NumericString", "'2'", "c"},
+                      KeyCase{"NaN", "NaN", "a"}, KeyCase{"Huge", "1e300", "undefined"},
+                      KeyCase{"Infinity", "Infinity", "undefined"}, KeyCase{"MinusInfinity", "-Infinity", "undefined"},
+                      KeyCase{"BeyondInt64", "18446744073709551616", "undefined"},
+                      KeyCase{"Throwing", "{ valueOf: function () { throw 1; } }", "undefined"}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(QZBindingLocalStorageTest, OrdinaryPropertiesStoreNothing)
+{
+    eval("s.foo = 'bar';");
+    EXPECT_EQ(eval("s.length"), "0");
+    EXPECT_TRUE(evalBool("s.getItem('foo') === null"));
+}
+
+TEST_F(QZBindingLocalStorageTest, ACorruptStoreStartsEmpty)
+{
+    UserDefaults::resetStandard();
+    fs::create_directories(fs::path(storePath()).parent_path());
+    std::ofstream(storePath()) << "{ not json";
+    EXPECT_EQ(eval("s.length"), "0");
+    EXPECT_TRUE(evalBool("s.getItem('a') === null"));
+    EXPECT_TRUE(logged("UserDefaults: " + storePath() + " is not a settings file (a JSON object); starting with no settings."))
+        << logText();
+    eval("s.setItem('a', 'b');");
+    EXPECT_EQ(UserDefaults(storePath()).string("a"), "b");
+}
+
+// Two runs of the application: what the first stored and removed is what the
+// second finds, the removal written only by the store's own schedule or at
+// the end of the run.
+TEST_F(QZBindingLocalStorageTest, ItemsSurviveARestartOfTheApplication)
+{
+    const fs::path app = fs::path(resourceDir_) / "child";
+    fs::create_directories(app / "App");
+    std::ofstream(app / "App" / "first.js") << "var s = new Quazel.LocalStorage();"
+                                               "s.setItem('a', 'one'); s.setItem('b', 'two'); s.removeItem('a');";
+    std::ofstream(app / "App" / "second.js")
+        << "var s = new Quazel.LocalStorage();"
+           "throw new Error('items ' + s.getItem('a') + ' ' + s.getItem('b') + ' ' + s.length);";
+    auto run = [&](const std::string& script) {
+        std::string command = "XDG_CONFIG_HOME='" + configDir_ + "/child' " + TIKU_EXECUTABLE +
+                              " --headless --fixed-step --frames 2 --resources '" + app.string() +
+                              "' --script " + script + " 2>&1";
+        std::string output;
+        FILE* pipe = popen(command.c_str(), "r");
+        if (!pipe)
+            return output;
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            output.append(buffer, n);
+        pclose(pipe);
+        return output;
+    };
+    run("first.js");
+    std::string output = run("second.js");
+    EXPECT_NE(output.find("Error: items null two 1 at line 1 in second.js"), std::string::npos) << output;
+}
+
+} // namespace
