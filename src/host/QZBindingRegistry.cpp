@@ -5,6 +5,9 @@
 #include "host/QZBindingEvent.h"
 #include "host/QZBindingEventedBase.h"
 #include "host/QZBindingQuazelCore.h"
+#include "host/input/QZBindingDeviceMotion.h"
+#include "host/input/QZBindingTouchInput.h"
+#include "host/storage/QZBindingLocalStorage.h"
 
 #include <map>
 #include <string>
@@ -17,6 +20,9 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingEventedBase::classInfo,
     &QZBindingEvent::classInfo,
     &QZBindingQuazelCore::classInfo,
+    &QZBindingTouchInput::classInfo,
+    &QZBindingDeviceMotion::classInfo,
+    &QZBindingLocalStorage::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()
