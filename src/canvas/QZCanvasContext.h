@@ -13,6 +13,8 @@ class QZCanvasContext : public std::enable_shared_from_this<QZCanvasContext> {
 public:
     virtual ~QZCanvasContext();
 
+    // Makes the framebuffers; the canvas calls it once, with glContext()
+    // current, after the multisample and retina settings are made.
     virtual void create() {}
     // Draws whatever is batched.
     virtual void flushBuffers() {}
@@ -30,6 +32,16 @@ public:
     void setMsaaEnabled(bool enabled) { msaaEnabled_ = enabled; }
     int32_t msaaSamples() const { return msaaSamples_; }
     void setMsaaSamples(int32_t samples) { msaaSamples_ = samples; }
+
+    // What every concrete context adds.
+    virtual void resizeToWidth(int16_t width, int16_t height)
+    {
+        width_ = width;
+        height_ = height;
+    }
+    virtual bool useRetinaResolution() const { return false; }
+    virtual void setUseRetinaResolution(bool) {}
+    virtual float backingStoreRatio() const { return 1; }
 
 protected:
     int16_t width_ = 0;

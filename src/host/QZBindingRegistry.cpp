@@ -1,5 +1,8 @@
 #include "host/QZBindingRegistry.h"
 
+#include "canvas/2d/QZBindingCanvasContext2D.h"
+#include "canvas/QZBindingCanvas.h"
+#include "canvas/QZBindingCanvasStyle.h"
 #include "host/QZBindingBase.h"
 #include "host/QZBindingClassInfo.h"
 #include "host/QZBindingEvent.h"
@@ -23,6 +26,9 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingTouchInput::classInfo,
     &QZBindingDeviceMotion::classInfo,
     &QZBindingLocalStorage::classInfo,
+    &QZBindingCanvas::classInfo,
+    &QZBindingCanvasStyle::classInfo,
+    &QZBindingCanvasContext2D::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

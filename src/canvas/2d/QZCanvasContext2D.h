@@ -1,0 +1,192 @@
+#pragma once
+
+#include "canvas/2d/QZBatchState.h"
+#include "canvas/2d/QZCanvasState.h"
+#include "canvas/2d/QZClipRegion.h"
+#include "canvas/2d/QZFlushReason.h"
+#include "canvas/2d/QZImagePixels.h"
+#include "canvas/QZCanvasContext.h"
+#include "canvas/QZVertex.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QZFillable;
+class QZFillableGradient;
+class QZFillablePattern;
+class QZGLProgram2D;
+class QZJavaScriptView;
+class QZSharedOpenGLContext;
+class QZTexture;
+
+// The 2D renderer. Primitives are transformed on the CPU, coloured with
+// premultiplied vertex colours and batched into the shared vertex buffer;
+// a batch is drawn in one call when its texture, program, blend function or
+// uniforms must change, when the buffer is full and when something outside
+// (a context switch, a present, a read-back) needs the pixels. Clips live in
+// the depth buffer, path fills in the stencil buffer of one depth-stencil
+// renderbuffer made on first need. Subclasses give the framebuffer its
+// colour storage (a screen view or a texture).
+//
+// Every call that issues GL commands expects this context to be the script
+// view's current rendering context. Main thread only.
+class QZCanvasContext2D : public QZCanvasContext {
+public:
+    static constexpr int kStateStackSize = 16;
+
+    QZCanvasContext2D(QZJavaScriptView* scriptView, int16_t width, int16_t height);
+    ~QZCanvasContext2D() override;
+
+    QZCanvasContext2D(const QZCanvasContext2D&) = delete;
+    QZCanvasContext2D& operator=(const QZCanvasContext2D&) = delete;
+
+    // Life of the framebuffers.
+    void create() override;
+    void resizeToWidth(int16_t width, int16_t height) override;
+    void resetFramebuffer();
+    void createStencilBufferOnce();
+    void bindVertexBuffer();
+    void prepare() override;
+    void flushBuffers() override { flushBuffers(QZFlushReason::External); }
+    void flushBuffers(QZFlushReason reason);
+    void setWidth(int16_t width) override;
+    void setHeight(int16_t height) override;
+    std::shared_ptr<platform::GLContext> glContext() const override;
+
+    // Batching. The caller sets program and texture first; pushing does
+    // neither.
+    void setTexture(const std::shared_ptr<QZTexture>& texture);
+    void setProgram(QZGLProgram2D* program);
+    // Room for `count` vertices in the batch (drawing the batch first when
+    // it would not fit); the vertices are counted as written.
+    QZVertex* reserveVertices(int count);
+    void pushTri(float x1, float y1, float x2, float y2, float x3, float y3, RGBAColor color,
+                 const QZAffineTransform& transform);
+    void pushQuad(QZVector2 v1, QZVector2 v2, QZVector2 v3, QZVector2 v4, RGBAColor color,
+                  const QZAffineTransform& transform);
+    void pushRect(float x, float y, float w, float h, RGBAColor color, const QZAffineTransform& transform);
+    void pushTexturedRect(float x, float y, float w, float h, float tx, float ty, float tw, float th, RGBAColor color,
+                          const QZAffineTransform& transform);
+    void pushFilledRect(float x, float y, float w, float h, QZFillable* fillable, RGBAColor color,
+                        const QZAffineTransform& transform);
+    void pushGradientRect(float x, float y, float w, float h, QZFillableGradient& gradient, RGBAColor color,
+                          const QZAffineTransform& transform);
+    void pushPatternedRect(float x, float y, float w, float h, QZFillablePattern& pattern, RGBAColor color,
+                           const QZAffineTransform& transform);
+
+    // The vertex colour of a state colour, and of the opaque white that fill
+    // objects and images draw with, under globalAlpha and the composite
+    // operation's alpha factor.
+    RGBAColor vertexColor(RGBAColor color) const;
+    RGBAColor vertexWhite() const;
+
+    // State.
+    void save();
+    void restore();
+    void rotate(float angle);
+    void translate(float x, float y);
+    void scale(float x, float y);
+    void transform(float a, float b, float c, float d, float tx, float ty);
+    void setTransform(float a, float b, float c, float d, float tx, float ty);
+    QZCompositeOp globalCompositeOperation() const { return state_->globalCompositeOperation; }
+    void setGlobalCompositeOperation(QZCompositeOp op);
+    const std::shared_ptr<QZFillable>& fillObject() const { return state_->fillObject; }
+    void setFillObject(std::shared_ptr<QZFillable> fillObject) { state_->fillObject = std::move(fillObject); }
+    bool imageSmoothingEnabled() const { return textureFilter_ == GL_LINEAR; }
+    void setImageSmoothingEnabled(bool enabled);
+    // Makes the region the state's clip and draws it into the depth buffer
+    // (the path code hands in a copy of the current path).
+    void clip(std::shared_ptr<QZClipRegion> region);
+    void resetClip();
+    QZCanvasState* state() { return state_; }
+    const QZCanvasState* state() const { return state_; }
+    int stateIndex() const { return stateIndex_; }
+    float backingStoreRatio() const override { return backingStoreRatio_; }
+    void setBackingStoreRatio(float ratio) { backingStoreRatio_ = ratio; }
+    bool useRetinaResolution() const override { return useRetinaResolution_; }
+    void setUseRetinaResolution(bool use) override { useRetinaResolution_ = use; }
+    uint8_t stencilMask() const { return stencilMask_; }
+    void setStencilMask(uint8_t mask) { stencilMask_ = mask; }
+
+    // Reading pixels: sw x sh RGBA pixels, premultiplied, top row first when
+    // flipped, one pixel per scale x scale block. A multisampled framebuffer
+    // is resolved first and the resolved pixels are read.
+    QZImagePixels getImageDataScaled(float scale, bool flipped, int16_t sx, int16_t sy, int16_t sw, int16_t sh);
+    QZImagePixels getImageData(int16_t sx, int16_t sy, int16_t sw, int16_t sh);
+    QZImagePixels getImageDataHD(int16_t sx, int16_t sy, int16_t sw, int16_t sh);
+
+    // Plain accessors.
+    int16_t bufferWidth() const { return bufferWidth_; }
+    int16_t bufferHeight() const { return bufferHeight_; }
+    bool upsideDown() const { return upsideDown_; }
+    GLuint viewFrameBuffer() const { return viewFrameBuffer_; }
+    GLuint msaaFrameBuffer() const { return msaaFrameBuffer_; }
+    GLuint stencilBuffer() const { return stencilBuffer_; }
+    const std::shared_ptr<QZTexture>& currentTexture() const { return currentTexture_; }
+    QZGLProgram2D* currentProgram() const { return currentProgram_; }
+    int32_t vertexBufferIndex() const { return vertexBufferIndex_; }
+    int32_t vertexBufferSize() const { return vertexBufferSize_; }
+    QZSharedOpenGLContext* sharedGLContext() const { return sharedGLContext_; }
+    QZJavaScriptView* scriptView() const { return scriptView_; }
+    bool needsPresenting() const { return needsPresenting_; }
+
+    // Draw calls made, in all and by reason.
+    uint64_t drawCallCount() const { return drawCalls_; }
+    uint64_t flushCount(QZFlushReason reason) const { return flushCounts_[static_cast<size_t>(reason)]; }
+
+protected:
+    // The text of the creation log lines: "no", or "yes (N samples)".
+    std::string msaaDescription() const;
+    // Copies the multisampled pixels into the view framebuffer. Runs under
+    // whatever GL context is current: the bindings and the scissor test it
+    // changes are put back.
+    void resolveMultisample();
+    // The screen target's ratio of device pixels to canvas units; never NaN
+    // or infinite, also for a canvas of size 0.
+    static float retinaScale(bool useRetinaResolution);
+    // A new texture holding the whole framebuffer, canvas row 0 first, with
+    // the backing-store ratio as its content scale.
+    std::shared_ptr<QZTexture> snapshotTexture();
+
+    GLuint viewFrameBuffer_ = 0;
+    GLuint viewRenderBuffer_ = 0;
+    GLuint msaaFrameBuffer_ = 0;
+    GLuint msaaRenderBuffer_ = 0;
+    GLuint stencilBuffer_ = 0;
+    uint8_t stencilMask_ = 1;
+    int16_t bufferWidth_ = 0;
+    int16_t bufferHeight_ = 0;
+    bool upsideDown_ = false;
+    bool useRetinaResolution_ = false;
+    float backingStoreRatio_ = 1;
+
+private:
+    // The one place where the batch's state is compared: draws the batch
+    // when the wanted state differs and takes it over. True when it changed.
+    bool changeBatchState(const QZBatchState& wanted);
+    void writeRect(QZVertex* vertices, float x, float y, float w, float h, float tx, float ty, float tw, float th,
+                   RGBAColor color, const QZAffineTransform& transform);
+    void applyBlend(QZCompositeOp op);
+    void redrawClip();
+    void stateTransformChanged();
+    void deleteFramebuffers();
+
+    GLint textureFilter_ = GL_LINEAR;
+    std::shared_ptr<QZTexture> currentTexture_;
+    QZGLProgram2D* currentProgram_ = nullptr; // not held: the shared context owns the programs
+    QZBatchState batch_;
+    QZVertex* vertexBuffer_ = nullptr;
+    int32_t vertexBufferSize_ = 0;
+    int32_t vertexBufferIndex_ = 0;
+    int stateIndex_ = 0;
+    std::array<QZCanvasState, kStateStackSize> stateStack_;
+    QZCanvasState* state_ = nullptr;
+    QZJavaScriptView* scriptView_ = nullptr;           // not held
+    QZSharedOpenGLContext* sharedGLContext_ = nullptr; // not held: the script view holds it
+    std::shared_ptr<platform::GLContext> glContext2D_;
+    uint64_t drawCalls_ = 0;
+    std::array<uint64_t, kQZFlushReasonCount> flushCounts_{};
+};
