@@ -42,3 +42,55 @@ private:
     void dispatch(const std::string& type, size_t argc, const JSValueRef argv[]);
     void releaseListeners();
 };
+
+// ---- `on<type>` properties ---------------------------------------------------
+//
+// An evented binding declares each of its `on` callbacks with one table line:
+//   QZEventCallback<"load">("onload"),
+// which reads and replaces the type's callback through getCallbackWithType
+// and setCallbackWithType.
+
+template <size_t N>
+struct QZEventType {
+    constexpr QZEventType(const char (&name)[N])
+    {
+        for (size_t i = 0; i < N; ++i)
+            text[i] = name[i];
+    }
+    char text[N];
+};
+
+namespace QZBindingTrampolines {
+
+template <QZEventType Type>
+JSValueRef eventCallbackGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
+{
+    auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
+    return binding ? binding->getCallbackWithType(Type.text, context) : nullptr;
+}
+
+template <QZEventType Type>
+bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
+{
+    auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
+    try {
+        if (binding)
+            binding->setCallbackWithType(Type.text, context, value);
+    } catch (...) {
+        logCallbackException("unknown exception");
+    }
+    return true;
+}
+
+} // namespace QZBindingTrampolines
+
+template <QZEventType Type>
+constexpr QZBindingMember QZEventCallback(const char* name)
+{
+    QZBindingMember member;
+    member.name = name;
+    member.kind = QZBindingMember::Kind::Property;
+    member.getter = &QZBindingTrampolines::eventCallbackGetter<Type>;
+    member.setter = &QZBindingTrampolines::eventCallbackSetter<Type>;
+    return member;
+}

@@ -11,6 +11,7 @@
 #include "host/input/QZBindingDeviceMotion.h"
 #include "host/input/QZBindingTouchInput.h"
 #include "host/storage/QZBindingLocalStorage.h"
+#include "services/http/QZBindingHttpRequest.h"
 
 #include <map>
 #include <string>
@@ -23,12 +24,13 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingEventedBase::classInfo,
     &QZBindingEvent::classInfo,
     &QZBindingQuazelCore::classInfo,
-    &QZBindingTouchInput::classInfo,
-    &QZBindingDeviceMotion::classInfo,
-    &QZBindingLocalStorage::classInfo,
     &QZBindingCanvas::classInfo,
     &QZBindingCanvasStyle::classInfo,
     &QZBindingCanvasContext2D::classInfo,
+    &QZBindingTouchInput::classInfo,
+    &QZBindingDeviceMotion::classInfo,
+    &QZBindingLocalStorage::classInfo,
+    &QZBindingHttpRequest::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

@@ -138,33 +138,11 @@ JSValueRef QZBindingDeviceMotion::_get_interval(JSContextRef context)
     return JSValueMakeNumber(context, std::round(interval_ * 1000.0f));
 }
 
-JSValueRef QZBindingDeviceMotion::_get_ondevicemotion(JSContextRef context)
-{
-    return getCallbackWithType("devicemotion", context);
-}
-
-void QZBindingDeviceMotion::_set_ondevicemotion(JSContextRef context, JSValueRef value)
-{
-    setCallbackWithType("devicemotion", context, value);
-}
-
-JSValueRef QZBindingDeviceMotion::_get_onacceleration(JSContextRef context)
-{
-    return getCallbackWithType("acceleration", context);
-}
-
-void QZBindingDeviceMotion::_set_onacceleration(JSContextRef context, JSValueRef value)
-{
-    setCallbackWithType("acceleration", context, value);
-}
-
 namespace {
 constexpr QZBindingMember kMembers[] = {
     QZReadOnlyProperty<&QZBindingDeviceMotion::_get_interval>("interval"),
-    QZProperty<&QZBindingDeviceMotion::_get_ondevicemotion, &QZBindingDeviceMotion::_set_ondevicemotion>(
-        "ondevicemotion"),
-    QZProperty<&QZBindingDeviceMotion::_get_onacceleration, &QZBindingDeviceMotion::_set_onacceleration>(
-        "onacceleration"),
+    QZEventCallback<"devicemotion">("ondevicemotion"),
+    QZEventCallback<"acceleration">("onacceleration"),
 };
 } // namespace
 

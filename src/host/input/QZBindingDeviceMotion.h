@@ -42,10 +42,6 @@ public:
     const platform::MotionManager* motionManager() const { return motionManager_.get(); }
 
     JSValueRef _get_interval(JSContextRef context);
-    JSValueRef _get_ondevicemotion(JSContextRef context);
-    void _set_ondevicemotion(JSContextRef context, JSValueRef value);
-    JSValueRef _get_onacceleration(JSContextRef context);
-    void _set_onacceleration(JSContextRef context, JSValueRef value);
 
 private:
     // Fires with numbers; nothing once the script object is dead.

@@ -150,41 +150,11 @@ void QZBindingTouchInput::triggerEvent(const std::string& type, const platform::
     unprotectScriptValue(scriptContext(), object);
 }
 
-JSValueRef QZBindingTouchInput::_get_ontouchstart(JSContextRef context)
-{
-    return getCallbackWithType("touchstart", context);
-}
-
-void QZBindingTouchInput::_set_ontouchstart(JSContextRef context, JSValueRef value)
-{
-    setCallbackWithType("touchstart", context, value);
-}
-
-JSValueRef QZBindingTouchInput::_get_ontouchmove(JSContextRef context)
-{
-    return getCallbackWithType("touchmove", context);
-}
-
-void QZBindingTouchInput::_set_ontouchmove(JSContextRef context, JSValueRef value)
-{
-    setCallbackWithType("touchmove", context, value);
-}
-
-JSValueRef QZBindingTouchInput::_get_ontouchend(JSContextRef context)
-{
-    return getCallbackWithType("touchend", context);
-}
-
-void QZBindingTouchInput::_set_ontouchend(JSContextRef context, JSValueRef value)
-{
-    setCallbackWithType("touchend", context, value);
-}
-
 namespace {
 constexpr QZBindingMember kMembers[] = {
-    QZProperty<&QZBindingTouchInput::_get_ontouchstart, &QZBindingTouchInput::_set_ontouchstart>("ontouchstart"),
-    QZProperty<&QZBindingTouchInput::_get_ontouchmove, &QZBindingTouchInput::_set_ontouchmove>("ontouchmove"),
-    QZProperty<&QZBindingTouchInput::_get_ontouchend, &QZBindingTouchInput::_set_ontouchend>("ontouchend"),
+    QZEventCallback<"touchstart">("ontouchstart"),
+    QZEventCallback<"touchmove">("ontouchmove"),
+    QZEventCallback<"touchend">("ontouchend"),
 };
 } // namespace
 

@@ -41,13 +41,6 @@ public:
 
     uint32_t touchesInPool() const { return touchesInPool_; }
 
-    JSValueRef _get_ontouchstart(JSContextRef context);
-    void _set_ontouchstart(JSContextRef context, JSValueRef value);
-    JSValueRef _get_ontouchmove(JSContextRef context);
-    void _set_ontouchmove(JSContextRef context, JSValueRef value);
-    JSValueRef _get_ontouchend(JSContextRef context);
-    void _set_ontouchend(JSContextRef context, JSValueRef value);
-
 private:
     void growPool(JSContextRef context, uint32_t size);
     void writeTouch(JSContextRef context, JSObjectRef object, const platform::Touch& touch);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The parts of a URL text, split the generic way (scheme, authority, path,
+// query, fragment) without judging whether the scheme is one we can load.
+// Text that is not a URL at all ("my file.json") reads as a relative path.
+class Url {
+public:
+    static Url parse(std::string_view text);
+
+    // Lower case; empty for a relative reference.
+    const std::string& scheme() const { return scheme_; }
+    // Empty when the URL names no host ("file:///x", "a/b.json").
+    const std::string& host() const { return host_; }
+    bool hasHost() const { return !host_.empty(); }
+    const std::optional<std::string>& user() const { return user_; }
+    const std::optional<std::string>& password() const { return password_; }
+    // As written, escapes kept.
+    const std::string& path() const { return path_; }
+    // Percent escapes decoded; none when the path decodes to a NUL byte.
+    std::optional<std::string> decodedPath() const;
+
+    // The text with any user and password in the authority replaced by
+    // "***", for log lines.
+    static std::string redacted(std::string_view text);
+    // "file://" and the path, percent-escaped where a URL needs it.
+    static std::string fileUrlForPath(std::string_view path);
+    // The path of a "file:" URL, decoded; none for anything else.
+    static std::optional<std::string> filePathOfUrl(std::string_view text);
+
+private:
+    std::string scheme_;
+    std::string host_;
+    std::optional<std::string> user_;
+    std::optional<std::string> password_;
+    std::string path_;
+};
+
+} // namespace platform

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Why a load failed. The description is for logs only.
+struct UrlError {
+    enum class Code {
+        Unknown,
+        TimedOut,
+        BadUrl,
+        UnsupportedUrl,
+        CannotFindHost,
+        CannotConnectToHost,
+        NetworkConnectionLost,
+        TooManyRedirects,
+        SecureConnectionFailed,
+        UserCancelledAuthentication,
+        FileDoesNotExist,
+        FileNotReadable,
+        ResourceTooLarge,
+    };
+
+    Code code = Code::Unknown;
+    std::string description;
+};
+
+} // namespace platform

@@ -1,0 +1,546 @@
+#include "services/http/QZBindingHttpRequest.h"
+
+#include "host/QZFinalizerScope.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZNumber.h"
+#include "host/QZScriptValue.h"
+#include "host/QZTypedArray.h"
+#include "platform/Log.h"
+#include "platform/TextDecoder.h"
+#include "platform/Url.h"
+#include "platform/UrlSession.h"
+#include "platform/UrlTask.h"
+
+#include <cstring>
+#include <new>
+#include <string_view>
+
+namespace {
+
+// Index = the `type` field.
+constexpr const char* kResponseTypeNames[] = {"", "arraybuffer", "blob", "document", "json", "text"};
+constexpr int32_t kResponseTypeCount = static_cast<int32_t>(std::size(kResponseTypeNames));
+
+// The received bytes grow in one buffer that starts this large.
+constexpr size_t kInitialBodyCapacity = 10240;
+
+// What a response that declares no known charset is read as.
+constexpr const char* kFallbackEncoding = "US-ASCII";
+
+// A user or password of undefined or null is none rather than the text
+// "undefined": scripts pass them for "no credential".
+std::optional<std::string> optionalText(JSContextRef context, JSValueRef value)
+{
+    if (!value || JSValueIsUndefined(context, value) || JSValueIsNull(context, value))
+        return std::nullopt;
+    return scriptValueToString(context, value);
+}
+
+JSValueRef makeString(JSContextRef context, const std::u16string& text)
+{
+    static_assert(sizeof(JSChar) == sizeof(char16_t));
+    JSStringRef string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
+    JSValueRef value = JSValueMakeString(context, string);
+    JSStringRelease(string);
+    return value;
+}
+
+} // namespace
+
+size_t QZBindingHttpRequest::maxArrayBufferBytes = kQZMaxTypedArrayBytes;
+
+QZBindingHttpRequest::~QZBindingHttpRequest()
+{
+    // The script object is gone: nothing is protected any more, and the
+    // connection must not report to a freed delegate.
+    if (connection)
+        connection->cancel();
+    connection.reset();
+}
+
+void QZBindingHttpRequest::prepareGarbageCollection()
+{
+    clearRequest();
+    clearConnection();
+    QZBindingEventedBase::prepareGarbageCollection();
+}
+
+// ---- Internal operations --------------------------------------------------
+
+void QZBindingHttpRequest::clearConnection()
+{
+    if (connection)
+        connection->cancel();
+    connection.reset();
+    response.reset();
+    responseBody.reset();
+    unprotect();
+    ++generation;
+}
+
+void QZBindingHttpRequest::clearRequest()
+{
+    method.reset();
+    url.reset();
+    user.reset();
+    password.reset();
+}
+
+void QZBindingHttpRequest::protect()
+{
+    if (isProtected || !jsObject)
+        return;
+    JSContextRef context = scriptContext();
+    if (!context)
+        return;
+    JSValueProtect(context, jsObject);
+    isProtected = true;
+}
+
+void QZBindingHttpRequest::unprotect()
+{
+    if (!isProtected)
+        return;
+    isProtected = false;
+    // A protected object is finalized only when its context goes, and then
+    // there is nothing left to unprotect.
+    if (QZFinalizerScope::isActive())
+        return;
+    unprotectScriptValue(scriptContext(), jsObject);
+}
+
+long QZBindingHttpRequest::getStatusCode() const
+{
+    if (!response)
+        return 0;
+    if (!response->isHttp)
+        return 200;
+    return response->statusCode;
+}
+
+std::optional<std::u16string> QZBindingHttpRequest::getResponseText() const
+{
+    if (!response || !responseBody)
+        return std::nullopt;
+    std::string encoding = response->textEncodingName.value_or("");
+    if (encoding.empty() || !platform::TextDecoder::isKnownEncoding(encoding))
+        encoding = kFallbackEncoding;
+    return platform::TextDecoder::decode(responseBody->data(), responseBody->size(), encoding);
+}
+
+std::string QZBindingHttpRequest::urlForLog() const
+{
+    return url ? platform::Url::redacted(*url) : std::string("(null)");
+}
+
+platform::UrlRequest QZBindingHttpRequest::makeRequest(JSContextRef context, size_t argc, const JSValueRef argv[]) const
+{
+    platform::UrlRequest request;
+    const platform::Url parsed = platform::Url::parse(*url);
+    if (parsed.hasHost()) {
+        request.url = *url;
+    } else {
+        // A path that cannot name a file (an escaped NUL) is looked up as
+        // written and fails like a missing file.
+        const std::string path = parsed.decodedPath().value_or(parsed.path());
+        request.url = platform::Url::fileUrlForPath(scriptView->pathForResource(path));
+    }
+    request.method = *method;
+    request.headers = requestHeaders;
+    if (argc >= 1) {
+        request.body = scriptValueToString(context, argv[0]);
+        if (!request.body)
+            platform::Log::line("XHR: The body of " + urlForLog() + " could not be made text; it is sent without one");
+    }
+    if (timeout > 0) {
+        // Single precision, as the interval always was.
+        request.timeoutSeconds = static_cast<double>(static_cast<float>(timeout) / 1000.0f);
+    } else if (timeout < 0) {
+        platform::Log::line("XHR: Ignoring the negative timeout " + std::to_string(timeout));
+    }
+    return request;
+}
+
+void QZBindingHttpRequest::fireProgress()
+{
+    JSContextRef context = scriptContext();
+    if (!context)
+        return;
+    const int64_t total = response ? response->expectedContentLength : platform::UrlResponse::kUnknownLength;
+    const double loaded = responseBody ? static_cast<double>(responseBody->size()) : 0;
+    const QZEventProperty properties[] = {
+        {"lengthComputable", JSValueMakeBoolean(context, total != platform::UrlResponse::kUnknownLength)},
+        {"total", JSValueMakeNumber(context, static_cast<double>(total))},
+        {"loaded", JSValueMakeNumber(context, loaded)},
+        {nullptr, nullptr},
+    };
+    triggerEvent("progress", properties);
+}
+
+bool QZBindingHttpRequest::fireInOrder(std::initializer_list<const char*> types, uint64_t expected)
+{
+    for (const char* type : types) {
+        if (generation != expected || !scriptView)
+            return false;
+        if (std::string_view(type) == "progress")
+            fireProgress();
+        else
+            triggerEvent(type);
+    }
+    return generation == expected;
+}
+
+platform::UrlChallenge::Answer QZBindingHttpRequest::answerChallenge(const platform::UrlChallenge& challenge)
+{
+    using Disposition = platform::UrlChallenge::Answer::Disposition;
+    platform::UrlChallenge::Answer answer;
+    if (challenge.previousFailureCount == 0) {
+        if (user && password) {
+            answer.disposition = Disposition::UseCredential;
+            answer.credential = platform::UrlCredential{*user, *password};
+        } else {
+            answer.disposition = Disposition::ContinueWithoutCredential;
+        }
+        return answer;
+    }
+    // The one credential offered was refused.
+    answer.disposition = Disposition::Cancel;
+    const std::string shownUrl = urlForLog();
+    state = 4;
+    triggerEvent("abort");
+    platform::Log::line("XHR: Aborting Request " + shownUrl + " - wrong credentials");
+    return answer;
+}
+
+void QZBindingHttpRequest::sendSynchronously(const platform::UrlRequest& request, uint64_t sendGeneration)
+{
+    using Disposition = platform::UrlChallenge::Answer::Disposition;
+    platform::UrlSession::Result result = platform::UrlSession::shared().sendSynchronousRequest(
+        request, [this, sendGeneration](const platform::UrlChallenge& challenge) {
+            if (generation != sendGeneration) {
+                platform::UrlChallenge::Answer cancel;
+                cancel.disposition = Disposition::Cancel;
+                return cancel;
+            }
+            return answerChallenge(challenge);
+        });
+    // A listener of "abort" (a refused credential) may have started over.
+    if (generation != sendGeneration || !scriptView)
+        return;
+    response = std::move(result.response);
+    responseBody = result.error ? std::vector<uint8_t>() : std::move(result.data);
+    state = 4;
+    if (result.error) {
+        // A request that got nothing reports a failure, as an asynchronous
+        // one does, rather than "load".
+        platform::Log::line("XHR: Request " + urlForLog() + " failed: " + result.error->description);
+        const bool timedOut = result.error->code == platform::UrlError::Code::TimedOut;
+        fireInOrder({timedOut ? "timeout" : "error", "loadend", "readystatechange"}, sendGeneration);
+        return;
+    }
+    if (response && response->isHttp && response->statusCode != 200)
+        fireInOrder({"loadend", "readystatechange"}, sendGeneration);
+    else
+        fireInOrder({"load", "loadend", "readystatechange"}, sendGeneration);
+}
+
+// ---- Script functions -----------------------------------------------------
+
+JSValueRef QZBindingHttpRequest::_func_open(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    clearConnection();
+    clearRequest();
+    method = scriptValueToString(context, argv[0]);
+    url = scriptValueToString(context, argv[1]);
+    async = argc == 2 ? true : JSValueToBoolean(context, argv[2]);
+    // With four arguments the user alone is not kept.
+    if (argc >= 5) {
+        user = optionalText(context, argv[3]);
+        password = optionalText(context, argv[4]);
+    }
+    state = 1;
+    return nullptr;
+}
+
+JSValueRef QZBindingHttpRequest::_func_setRequestHeader(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return nullptr;
+    auto name = scriptValueToString(context, argv[0]);
+    auto value = scriptValueToString(context, argv[1]);
+    if (!name || !value)
+        return nullptr;
+    for (auto& [key, existing] : requestHeaders) {
+        if (key == *name) {
+            existing = std::move(*value);
+            return nullptr;
+        }
+    }
+    requestHeaders.emplace_back(std::move(*name), std::move(*value));
+    return nullptr;
+}
+
+JSValueRef QZBindingHttpRequest::_func_abort(JSContextRef, size_t, const JSValueRef[])
+{
+    if (!connection)
+        return nullptr;
+    clearConnection();
+    triggerEvent("abort");
+    return nullptr;
+}
+
+JSValueRef QZBindingHttpRequest::_func_getAllResponseHeaders(JSContextRef context, size_t, const JSValueRef[])
+{
+    if (!response || !response->isHttp)
+        return nullptr;
+    std::string text;
+    for (const auto& [name, value] : response->headers)
+        text += name + ": " + value + "\n";
+    return stringToScriptValue(context, text);
+}
+
+JSValueRef QZBindingHttpRequest::_func_getResponseHeader(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1 || !response || !response->isHttp)
+        return nullptr;
+    auto name = scriptValueToString(context, argv[0]);
+    if (!name)
+        return nullptr;
+    auto value = response->headerValue(*name);
+    if (!value)
+        return nullptr;
+    return stringToScriptValue(context, *value);
+}
+
+JSValueRef QZBindingHttpRequest::_func_overrideMimeType(JSContextRef, size_t, const JSValueRef[])
+{
+    return nullptr;
+}
+
+JSValueRef QZBindingHttpRequest::_func_send(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (!method || !url || !scriptView)
+        return nullptr;
+    clearConnection();
+    const uint64_t sendGeneration = generation;
+    platform::UrlRequest request = makeRequest(context, argc, argv);
+    // The body's string conversion runs script, which may have started over.
+    if (generation != sendGeneration || !method || !url)
+        return nullptr;
+    platform::Log::line("XHR: " + *method + " " + urlForLog());
+    triggerEvent("loadstart");
+    // A listener that opened or sent again owns the request now: this send
+    // must not start a second connection for it.
+    if (generation != sendGeneration || !scriptView)
+        return nullptr;
+    if (!async) {
+        sendSynchronously(request, sendGeneration);
+        return nullptr;
+    }
+    state = 3;
+    auto self = std::static_pointer_cast<QZBindingHttpRequest>(shared_from_this());
+    connection = platform::UrlSession::shared().dataTask(std::move(request), std::weak_ptr<platform::UrlTaskDelegate>(self));
+    protect();
+    connection->resume();
+    return nullptr;
+}
+
+// ---- Properties -----------------------------------------------------------
+
+JSValueRef QZBindingHttpRequest::_get_readyState(JSContextRef context)
+{
+    return JSValueMakeNumber(context, state);
+}
+
+JSValueRef QZBindingHttpRequest::_get_response(JSContextRef context)
+{
+    if (!response || !responseBody)
+        return JSValueMakeNull(context);
+    if (type == kResponseTypeArrayBuffer) {
+        const size_t size = responseBody->size();
+        JSObjectRef buffer = size <= maxArrayBufferBytes
+                                 ? JSObjectMakeTypedArrayOfKind(context, kJSTypedArrayKindArrayBuffer, size)
+                                 : nullptr;
+        if (!buffer) {
+            platform::Log::line("XHR: No ArrayBuffer of " + std::to_string(size) + " bytes could be made for " + urlForLog());
+            return nullptr;
+        }
+        if (size == 0)
+            return buffer;
+        size_t length = 0;
+        void* bytes = JSObjectGetTypedArrayBytes(context, buffer, &length);
+        if (!bytes || length != size) {
+            platform::Log::line("XHR: The ArrayBuffer for " + urlForLog() + " has no room for the response");
+            return nullptr;
+        }
+        std::memcpy(bytes, responseBody->data(), size);
+        return buffer;
+    }
+    auto text = getResponseText();
+    if (!text)
+        return nullptr;
+    if (type == kResponseTypeJSON) {
+        static_assert(sizeof(JSChar) == sizeof(char16_t));
+        JSStringRef string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text->data()), text->size());
+        JSValueRef value = JSValueMakeFromJSONString(context, string);
+        JSStringRelease(string);
+        return value;
+    }
+    return makeString(context, *text);
+}
+
+JSValueRef QZBindingHttpRequest::_get_responseText(JSContextRef context)
+{
+    auto text = getResponseText();
+    if (!text)
+        return JSValueMakeNull(context);
+    return makeString(context, *text);
+}
+
+JSValueRef QZBindingHttpRequest::_get_status(JSContextRef context)
+{
+    return JSValueMakeNumber(context, static_cast<double>(getStatusCode()));
+}
+
+JSValueRef QZBindingHttpRequest::_get_statusText(JSContextRef context)
+{
+    return stringToScriptValue(context, std::to_string(getStatusCode()));
+}
+
+JSValueRef QZBindingHttpRequest::_get_timeout(JSContextRef context)
+{
+    return JSValueMakeNumber(context, timeout);
+}
+
+void QZBindingHttpRequest::_set_timeout(JSContextRef context, JSValueRef value)
+{
+    timeout = QZCheckedInteger<int32_t>(scriptValueToNumberFast(context, value));
+}
+
+JSValueRef QZBindingHttpRequest::_get_responseType(JSContextRef context)
+{
+    const int32_t index = (type >= 0 && type < kResponseTypeCount) ? type : kResponseTypeDefault;
+    return stringToScriptValue(context, kResponseTypeNames[index]);
+}
+
+void QZBindingHttpRequest::_set_responseType(JSContextRef context, JSValueRef value)
+{
+    auto text = scriptValueToString(context, value);
+    if (!text)
+        return;
+    for (int32_t index = 0; index < kResponseTypeCount; ++index) {
+        if (*text == kResponseTypeNames[index]) {
+            type = index;
+            return;
+        }
+    }
+}
+
+
+// ---- Connection reports ---------------------------------------------------
+
+void QZBindingHttpRequest::urlTaskDidReceiveResponse(platform::UrlTask& task, const platform::UrlResponse& received)
+{
+    if (!isCurrent(task))
+        return;
+    state = 2;
+    response = received;
+    fireInOrder({"progress", "readystatechange"}, generation);
+}
+
+void QZBindingHttpRequest::urlTaskDidReceiveData(platform::UrlTask& task, const uint8_t* bytes, size_t length)
+{
+    if (!isCurrent(task))
+        return;
+    state = 3;
+    try {
+        if (!responseBody) {
+            responseBody.emplace();
+            responseBody->reserve(kInitialBodyCapacity);
+        }
+        responseBody->insert(responseBody->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+        // Out of memory: the request fails rather than keep a cut body.
+        connection->cancel();
+        platform::UrlError error{platform::UrlError::Code::ResourceTooLarge, "no memory for the response"};
+        urlTaskDidFail(task, error);
+        return;
+    }
+    fireInOrder({"progress", "readystatechange"}, generation);
+}
+
+void QZBindingHttpRequest::urlTaskDidFinish(platform::UrlTask& task)
+{
+    if (!isCurrent(task))
+        return;
+    connection.reset();
+    state = 4;
+    const uint64_t finishing = generation;
+    fireInOrder({"load", "loadend", "readystatechange"}, finishing);
+    // A listener that started over already let go of this request's
+    // protection and may hold one of its own.
+    if (generation == finishing)
+        unprotect();
+}
+
+void QZBindingHttpRequest::urlTaskDidFail(platform::UrlTask& task, const platform::UrlError& error)
+{
+    if (!isCurrent(task))
+        return;
+    connection.reset();
+    state = 4;
+    platform::Log::line("XHR: Request " + urlForLog() + " failed: " + error.description);
+    const uint64_t failing = generation;
+    const bool timedOut = error.code == platform::UrlError::Code::TimedOut;
+    fireInOrder({timedOut ? "timeout" : "error", "loadend", "readystatechange"}, failing);
+    if (generation == failing)
+        unprotect();
+}
+
+platform::UrlChallenge::Answer QZBindingHttpRequest::urlTaskDidReceiveChallenge(platform::UrlTask& task,
+                                                                                const platform::UrlChallenge& challenge)
+{
+    if (!isCurrent(task)) {
+        platform::UrlChallenge::Answer cancel;
+        cancel.disposition = platform::UrlChallenge::Answer::Disposition::Cancel;
+        return cancel;
+    }
+    return answerChallenge(challenge);
+}
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZFunction<&QZBindingHttpRequest::_func_open>("open"),
+    QZFunction<&QZBindingHttpRequest::_func_setRequestHeader>("setRequestHeader"),
+    QZFunction<&QZBindingHttpRequest::_func_abort>("abort"),
+    QZFunction<&QZBindingHttpRequest::_func_getAllResponseHeaders>("getAllResponseHeaders"),
+    QZFunction<&QZBindingHttpRequest::_func_getResponseHeader>("getResponseHeader"),
+    QZFunction<&QZBindingHttpRequest::_func_overrideMimeType>("overrideMimeType"),
+    QZFunction<&QZBindingHttpRequest::_func_send>("send"),
+    QZReadOnlyProperty<&QZBindingHttpRequest::_get_readyState>("readyState"),
+    QZReadOnlyProperty<&QZBindingHttpRequest::_get_response>("response"),
+    QZReadOnlyProperty<&QZBindingHttpRequest::_get_responseText>("responseText"),
+    QZReadOnlyProperty<&QZBindingHttpRequest::_get_status>("status"),
+    QZReadOnlyProperty<&QZBindingHttpRequest::_get_statusText>("statusText"),
+    QZProperty<&QZBindingHttpRequest::_get_timeout, &QZBindingHttpRequest::_set_timeout>("timeout"),
+    QZProperty<&QZBindingHttpRequest::_get_responseType, &QZBindingHttpRequest::_set_responseType>("responseType"),
+    QZEventCallback<"readystatechange">("onreadystatechange"),
+    QZEventCallback<"loadend">("onloadend"),
+    QZEventCallback<"load">("onload"),
+    QZEventCallback<"error">("onerror"),
+    QZEventCallback<"abort">("onabort"),
+    QZEventCallback<"progress">("onprogress"),
+    QZEventCallback<"loadstart">("onloadstart"),
+    QZEventCallback<"timeout">("ontimeout"),
+    QZConstant("UNSENT", 0),
+    QZConstant("OPENED", 1),
+    QZConstant("HEADERS_RECEIVED", 2),
+    QZConstant("LOADING", 3),
+    QZConstant("DONE", 4),
+};
+} // namespace
+
+const QZBindingClassInfo QZBindingHttpRequest::classInfo = {"HttpRequest", &QZBindingEventedBase::classInfo, kMembers,
+                                                            &QZMakeBinding<QZBindingHttpRequest>};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "host/QZBindingEventedBase.h"
+#include "platform/UrlRequest.h"
+#include "platform/UrlResponse.h"
+#include "platform/UrlTaskDelegate.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class UrlTask;
+}
+
+// The script's XMLHttpRequest: one request at a time, asynchronous (reports
+// arrive from the URL session on the main run loop) or synchronous (blocks
+// the main thread). A URL without a host names a file in the application
+// folder. While an asynchronous request is in flight the script object is
+// protected, so the binding cannot be collected under it; the protection is
+// dropped once however the request ends.
+class QZBindingHttpRequest : public QZBindingEventedBase, public platform::UrlTaskDelegate {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+
+    enum ResponseType : int32_t {
+        kResponseTypeDefault = 0,
+        kResponseTypeArrayBuffer = 1,
+        kResponseTypeBlob = 2,
+        kResponseTypeDocument = 3,
+        kResponseTypeJSON = 4,
+        kResponseTypeText = 5,
+    };
+
+    // The largest "arraybuffer" response made; tests lower it to reach the
+    // road of a buffer that cannot be made.
+    static size_t maxArrayBufferBytes;
+
+    ~QZBindingHttpRequest() override;
+    void prepareGarbageCollection() override;
+
+    JSValueRef _func_open(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_setRequestHeader(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_abort(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_getAllResponseHeaders(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_getResponseHeader(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_overrideMimeType(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_send(JSContextRef context, size_t argc, const JSValueRef argv[]);
+
+    JSValueRef _get_readyState(JSContextRef context);
+    JSValueRef _get_response(JSContextRef context);
+    JSValueRef _get_responseText(JSContextRef context);
+    JSValueRef _get_status(JSContextRef context);
+    JSValueRef _get_statusText(JSContextRef context);
+    JSValueRef _get_timeout(JSContextRef context);
+    void _set_timeout(JSContextRef context, JSValueRef value);
+    JSValueRef _get_responseType(JSContextRef context);
+    void _set_responseType(JSContextRef context, JSValueRef value);
+
+
+    // The connection's reports (platform::UrlTaskDelegate).
+    void urlTaskDidReceiveResponse(platform::UrlTask& task, const platform::UrlResponse& response) override;
+    void urlTaskDidReceiveData(platform::UrlTask& task, const uint8_t* bytes, size_t length) override;
+    void urlTaskDidFinish(platform::UrlTask& task) override;
+    void urlTaskDidFail(platform::UrlTask& task, const platform::UrlError& error) override;
+    platform::UrlChallenge::Answer urlTaskDidReceiveChallenge(platform::UrlTask& task,
+                                                             const platform::UrlChallenge& challenge) override;
+
+private:
+    // Cancels the connection in flight, drops the response and the received
+    // bytes, lets go of the protection and starts a new generation: reports
+    // and events of what came before stop there.
+    void clearConnection();
+    void clearRequest();
+    long getStatusCode() const;
+    // The response decoded by its declared charset (ASCII when it declares
+    // none or one not known); none without bytes or when they do not decode.
+    std::optional<std::u16string> getResponseText() const;
+    platform::UrlRequest makeRequest(JSContextRef context, size_t argc, const JSValueRef argv[]) const;
+    void sendSynchronously(const platform::UrlRequest& request, uint64_t generation);
+    platform::UrlChallenge::Answer answerChallenge(const platform::UrlChallenge& challenge);
+    // The running connection, or none when the report is from an older one.
+    bool isCurrent(const platform::UrlTask& task) const { return connection.get() == &task; }
+    void fireProgress();
+    // Fires the events in order; stops, returning false, when a listener
+    // started over (open, send, abort) or the script object went.
+    bool fireInOrder(std::initializer_list<const char*> types, uint64_t generation);
+    void protect();
+    void unprotect();
+    std::string urlForLog() const;
+
+    int32_t type = kResponseTypeDefault;
+    std::optional<std::string> method;
+    std::optional<std::string> url;
+    bool async = false;
+    std::optional<std::string> user;
+    std::optional<std::string> password;
+    int32_t timeout = 0;
+    // Header name to value, names compared exactly; kept for the object's
+    // life and sent in the order first set.
+    std::vector<std::pair<std::string, std::string>> requestHeaders;
+    int32_t state = 0;
+    std::shared_ptr<platform::UrlTask> connection;
+    std::optional<platform::UrlResponse> response;
+    std::optional<std::vector<uint8_t>> responseBody;
+
+    bool isProtected = false;
+    uint64_t generation = 0;
+};

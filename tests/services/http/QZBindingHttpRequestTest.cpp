@@ -1,0 +1,732 @@
+#include "services/http/QZBindingHttpRequest.h"
+
+#include "host/QZBindingBase.h"
+#include "host/QZJSString.h"
+#include "host/QZTypedArray.h"
+#include "platform/RunLoop.h"
+#include "platform/UrlSession.h"
+#include "support/ScriptViewFixture.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using platform::RunLoop;
+
+namespace {
+
+constexpr double kGenerousSeconds = 20.0;
+
+std::string quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::string hex(const std::string& bytes)
+{
+    std::string out;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02x", c);
+        out += digits;
+    }
+    return out;
+}
+
+std::string jsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string basicAuthorization(const std::string& user, const std::string& password)
+{
+    static const char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string in = user + ":" + password;
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t chunk = static_cast<uint8_t>(in[i]) << 16;
+        if (i + 1 < in.size())
+            chunk |= static_cast<uint8_t>(in[i + 1]) << 8;
+        if (i + 2 < in.size())
+            chunk |= static_cast<uint8_t>(in[i + 2]);
+        out += kTable[(chunk >> 18) & 63];
+        out += kTable[(chunk >> 12) & 63];
+        out += i + 1 < in.size() ? kTable[(chunk >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kTable[chunk & 63] : '=';
+    }
+    return "Basic " + out;
+}
+
+void textReply(TestHttpServer::Response& response, const std::string& contentType, const std::string& body)
+{
+    response.headers.emplace_back("Content-Type", contentType);
+    response.body = body;
+}
+
+// Records every event with the readyState its listeners see. Listeners are
+// kept protected, and so is everything in their scope: they reach the
+// request through `this` only and are made where it is not in scope.
+const char* kHarness = R"(
+var kTypes = ['loadstart', 'progress', 'readystatechange', 'load', 'error', 'abort', 'timeout', 'loadend'];
+function makeRecorder(t, log) {
+    return function () { log.push(t + ':' + this.readyState); };
+}
+function record(x, log) {
+    kTypes.forEach(function (t) { x.addEventListener(t, makeRecorder(t, log)); });
+}
+function request(args, setup) {
+    var x = new Quazel.HttpRequest();
+    var r = { x: x, log: [], done: false };
+    record(x, r.log);
+    x.addEventListener('loadend', function () { r.done = true; });
+    x.open.apply(x, args);
+    if (setup)
+        setup(x);
+    x.send();
+    r.log.push('sent:' + x.readyState);
+    return r;
+}
+)";
+
+class QZBindingHttpRequestTest : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        server_ = std::make_unique<TestHttpServer>();
+        addRoutes();
+        writeResource("App/data/hello.txt", "hello file");
+        writeResource("App/data/empty.txt", "");
+        writeResource("App/data/my file.txt", "spaced");
+        writeResource("App/data/a.json", "{\"name\": \"menu\", \"items\": [1, 2, 3]}");
+        writeResource("App/resources/gui/menu.json", "{\"menu\": true}");
+        makeView();
+        eval(kHarness);
+    }
+
+    void TearDown() override
+    {
+        QZBindingHttpRequest::maxArrayBufferBytes = kQZMaxTypedArrayBytes;
+        ScriptViewFixture::TearDown();
+        server_.reset();
+    }
+
+    void addRoutes()
+    {
+        server_->handle("/ok", [](const auto&, auto& response) {
+            textReply(response, "text/plain", "hello");
+            response.headers.emplace_back("X-Custom", "yes");
+        });
+        server_->handle("/slow", [](const auto&, auto& response) {
+            response.delaySeconds = 0.3;
+            textReply(response, "text/plain", "slow");
+        });
+        server_->handle("/never", [](const auto&, auto& response) { response.delaySeconds = 60; });
+        server_->handle("/auth", [](const auto& request, auto& response) {
+            if (request.header("Authorization") == basicAuthorization("user", "secret")) {
+                textReply(response, "text/plain", "welcome");
+                return;
+            }
+            response.status = 401;
+            response.reason = "Unauthorized";
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            textReply(response, "text/plain", "denied");
+        });
+        server_->handle("/echo", [](const auto& request, auto& response) {
+            std::string headers;
+            for (const auto& [name, value] : request.headers)
+                headers += (headers.empty() ? "" : ",") + jsonText(name) + ":" + jsonText(value);
+            const auto length = request.header("Content-Length");
+            textReply(response, "application/json; charset=utf-8",
+                      "{\"method\":" + jsonText(request.method) + ",\"body\":" + jsonText(hex(request.body)) +
+                          ",\"length\":" + (length ? jsonText(*length) : std::string("null")) + ",\"headers\":{" +
+                          headers + "}}");
+        });
+        server_->handle("/empty", [](const auto&, auto& response) { textReply(response, "text/plain", ""); });
+        server_->handle("/utf8", [](const auto&, auto& response) { textReply(response, "text/plain; charset=UTF-8", "caf\xC3\xA9"); });
+        server_->handle("/latin1", [](const auto&, auto& response) { textReply(response, "text/plain; charset=ISO-8859-1", "caf\xE9"); });
+        server_->handle("/nocharset", [](const auto&, auto& response) { textReply(response, "text/plain", "caf\xE9"); });
+        server_->handle("/unknowncharset", [](const auto&, auto& response) { textReply(response, "text/plain; charset=x-nope", "plain"); });
+        server_->handle("/json", [](const auto&, auto& response) { textReply(response, "application/json; charset=utf-8", "{\"a\": [1, 2]}"); });
+        server_->handle("/badjson", [](const auto&, auto& response) { textReply(response, "application/json; charset=utf-8", "{bad json"); });
+        server_->handle("/bytes", [](const auto&, auto& response) {
+            textReply(response, "application/octet-stream", std::string("\x00\x01\x7F\x80\xFF", 5));
+        });
+        server_->handle("/chunked", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+            response.chunks = {"alpha,", "beta,", "gamma"};
+            response.chunkPauseSeconds = 0.02;
+        });
+    }
+
+    std::string url(const std::string& path) const { return server_->url(path); }
+
+    void waitFor(const std::string& condition)
+    {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return evalBool(condition); }, kGenerousSeconds))
+            << condition << "\n" << logText();
+    }
+
+    // Lets every report queued so far reach its binding: a later request is
+    // answered after anything an earlier one still had in the queue.
+    void fence()
+    {
+        eval("var fenced = request(['GET', 'data/hello.txt']);");
+        waitFor("fenced.done");
+        RunLoop::main().runUntil([] { return platform::UrlSession::shared().pendingReportCount() == 0; }, kGenerousSeconds);
+    }
+
+    // The binding of a script value, watched without holding it. Kept out
+    // of line so that no reference to the script object stays on the stack
+    // of the caller, where the collector would see it.
+    __attribute__((noinline)) std::weak_ptr<QZBindingBase> watchBinding(const std::string& expression)
+    {
+        QZBindingBase* binding = QZBindingBase::fromValue(context(), view_->evaluateScript(expression, std::string("test.js")));
+        if (!binding)
+            return {};
+        return binding->shared_from_this();
+    }
+
+    // Event objects protect their target until they are finalized; their
+    // unprotects wait for the next frame. Two rounds of collection with a
+    // frame between them free everything that nothing holds.
+    __attribute__((noinline)) bool collectedAfterGarbageCollection(const std::weak_ptr<QZBindingBase>& watch)
+    {
+        collectGarbage();
+        collectGarbage();
+        tick(1);
+        collectGarbage();
+        collectGarbage();
+        tick(1);
+        return watch.expired();
+    }
+
+    std::unique_ptr<TestHttpServer> server_;
+};
+
+// ---- One table of event orders ----------------------------------------------
+
+enum class Target { LocalFile, MissingFile, Ok, NotFound, Refused, Never, Auth };
+
+struct EventOrderCase {
+    const char* name;
+    bool async;
+    Target target;
+    const char* extraOpenArguments; // after method, URL and async
+    int timeoutMs;
+    const char* events;
+    int status;
+};
+
+void PrintTo(const EventOrderCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+constexpr const char* kAsyncLoad =
+    "loadstart:1,sent:3,progress:2,readystatechange:2,progress:3,readystatechange:3,load:4,loadend:4,readystatechange:4";
+constexpr const char* kSyncLoad = "loadstart:1,load:4,loadend:4,readystatechange:4,sent:4";
+
+const EventOrderCase kEventOrderCases[] = {
+    {"AsyncLocalFile", true, Target::LocalFile, "", 0, kAsyncLoad, 200},
+    {"AsyncMissingFile", true, Target::MissingFile, "", 0, "loadstart:1,sent:3,error:4,loadend:4,readystatechange:4", 0},
+    {"Async200", true, Target::Ok, "", 0, kAsyncLoad, 200},
+    {"Async404", true, Target::NotFound, "", 0, kAsyncLoad, 404},
+    {"AsyncRefusedPort", true, Target::Refused, "", 0, "loadstart:1,sent:3,error:4,loadend:4,readystatechange:4", 0},
+    {"AsyncTimeout", true, Target::Never, "", 200, "loadstart:1,sent:3,timeout:4,loadend:4,readystatechange:4", 0},
+    {"AsyncRightCredential", true, Target::Auth, ", 'user', 'secret'", 0, kAsyncLoad, 200},
+    {"AsyncWrongCredential", true, Target::Auth, ", 'user', 'wrong'", 0,
+     "loadstart:1,sent:3,abort:4,error:4,loadend:4,readystatechange:4", 0},
+    {"AsyncUserWithoutPassword", true, Target::Auth, ", 'user'", 0, kAsyncLoad, 401},
+    {"AsyncUndefinedPassword", true, Target::Auth, ", 'user', undefined", 0, kAsyncLoad, 401},
+    {"Sync200", false, Target::Ok, "", 0, kSyncLoad, 200},
+    {"Sync404", false, Target::NotFound, "", 0, "loadstart:1,loadend:4,readystatechange:4,sent:4", 404},
+    {"SyncLocalFile", false, Target::LocalFile, "", 0, kSyncLoad, 200},
+    {"SyncMissingFile", false, Target::MissingFile, "", 0, "loadstart:1,error:4,loadend:4,readystatechange:4,sent:4", 0},
+    {"SyncRefusedPort", false, Target::Refused, "", 0, "loadstart:1,error:4,loadend:4,readystatechange:4,sent:4", 0},
+    {"SyncTimeout", false, Target::Never, "", 200, "loadstart:1,timeout:4,loadend:4,readystatechange:4,sent:4", 0},
+    {"SyncRightCredential", false, Target::Auth, ", 'user', 'secret'", 0, kSyncLoad, 200},
+    {"SyncWrongCredential", false, Target::Auth, ", 'user', 'wrong'", 0,
+     "loadstart:1,abort:4,error:4,loadend:4,readystatechange:4,sent:4", 0},
+    {"SyncUserWithoutPassword", false, Target::Auth, ", 'user'", 0, "loadstart:1,loadend:4,readystatechange:4,sent:4", 401},
+};
+
+class QZBindingHttpRequestEventOrderTest : public QZBindingHttpRequestTest,
+                                           public ::testing::WithParamInterface<EventOrderCase> {
+protected:
+    std::string targetUrl(Target target) const
+    {
+        switch (target) {
+        case Target::LocalFile:
+            return "data/hello.txt";
+        case Target::MissingFile:
+            return "data/none.txt";
+        case Target::Ok:
+            return url("/ok");
+        case Target::NotFound:
+            return url("/nothing-here");
+        case Target::Refused:
+            return "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/";
+        case Target::Never:
+            return url("/never");
+        case Target::Auth:
+            return url("/auth");
+        }
+        return {};
+    }
+};
+
+TEST_P(QZBindingHttpRequestEventOrderTest, EventsReadyStatesAndStatus)
+{
+    const EventOrderCase& c = GetParam();
+    eval("var r = request(['GET', " + quoted(targetUrl(c.target)) + ", " + (c.async ? "true" : "false") +
+         c.extraOpenArguments + "], function (x) { x.timeout = " + std::to_string(c.timeoutMs) + "; });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.log.join()"), c.events);
+    EXPECT_EQ(evalNumber("r.x.status"), c.status);
+    EXPECT_EQ(eval("r.x.statusText"), std::to_string(c.status));
+    EXPECT_EQ(eval("typeof r.x.statusText"), "string");
+    // Nothing more arrives later.
+    fence();
+    EXPECT_EQ(eval("r.log.join()"), c.events);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestEventOrderTest, ::testing::ValuesIn(kEventOrderCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Members ----------------------------------------------------------------
+
+TEST_F(QZBindingHttpRequestTest, TooFewArgumentsAndAFreshSendDoNothing)
+{
+    eval("var x = new Quazel.HttpRequest(); var log = []; record(x, log);"
+         "x.open('GET'); x.send(); x.abort(); x.setRequestHeader('A');");
+    EXPECT_EQ(evalNumber("x.readyState"), 0);
+    EXPECT_EQ(eval("log.length"), "0");
+    EXPECT_EQ(logText().find("XHR:"), std::string::npos) << logText();
+    EXPECT_EQ(eval("typeof x.getResponseHeader()"), "undefined");
+    EXPECT_EQ(eval("typeof x.getAllResponseHeaders()"), "undefined");
+    EXPECT_EQ(eval("x.response === null && x.responseText === null"), "true");
+    EXPECT_EQ(eval("x.status + ' ' + x.statusText + ' ' + x.timeout + ' [' + x.responseType + ']'"), "0 0 0 []");
+    EXPECT_EQ(eval("typeof x.overrideMimeType('application/json')"), "undefined");
+}
+
+TEST_F(QZBindingHttpRequestTest, ConstantsAreReadOnlyOnEveryInstance)
+{
+    EXPECT_EQ(eval("var x = new Quazel.HttpRequest(); x.DONE = 9; [x.UNSENT, x.OPENED, x.HEADERS_RECEIVED, x.LOADING, x.DONE].join()"),
+              "0,1,2,3,4");
+}
+
+TEST_F(QZBindingHttpRequestTest, OpenSetsOpenedAndFiresNothing)
+{
+    eval("var x = new Quazel.HttpRequest(); var log = []; record(x, log); x.open('GET', 'data/hello.txt');");
+    EXPECT_EQ(evalNumber("x.readyState"), 1);
+    EXPECT_EQ(eval("log.length"), "0");
+}
+
+TEST_F(QZBindingHttpRequestTest, OnCallbacksCoverEveryEvent)
+{
+    eval("var x = new Quazel.HttpRequest(); var seen = [];"
+         "['readystatechange', 'loadend', 'load', 'error', 'abort', 'progress', 'loadstart', 'timeout'].forEach(function (t) {"
+         "  x['on' + t] = function (e) { seen.push(e.type); };"
+         "});"
+         "x.open('GET', 'data/hello.txt'); x.send();");
+    waitFor("seen.indexOf('loadend') >= 0");
+    EXPECT_EQ(eval("seen.join()"), "loadstart,progress,readystatechange,progress,readystatechange,load,loadend,readystatechange");
+    EXPECT_EQ(eval("typeof x.onload + typeof x.ontimeout"), "functionfunction");
+    eval("x.onload = null;");
+    EXPECT_EQ(eval("typeof x.onload"), "undefined");
+}
+
+TEST_F(QZBindingHttpRequestTest, LocalFilesComeFromTheApplicationFolderWithoutHeaders)
+{
+    struct Case {
+        const char* url;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"resources/gui/menu.json", "{\"menu\": true}"},
+        {"data/hello.txt?version=2#top", "hello file"},
+        {"data/my%20file.txt", "spaced"},
+        {"data/my file.txt", "spaced"},
+        {"file:///data/hello.txt", "hello file"},
+        {"/data/hello.txt", "hello file"},
+    };
+    for (const Case& c : cases) {
+        eval(std::string("var r = request(['GET', ") + quoted(c.url) + "]);");
+        waitFor("r.done");
+        EXPECT_EQ(eval("r.x.responseText"), c.text) << c.url;
+        EXPECT_EQ(eval("r.x.status + '/' + r.x.statusText"), "200/200") << c.url;
+        EXPECT_EQ(eval("typeof r.x.getAllResponseHeaders() + typeof r.x.getResponseHeader('Content-Type')"), "undefinedundefined");
+    }
+    EXPECT_TRUE(logged("XHR: GET resources/gui/menu.json")) << logText();
+}
+
+TEST_F(QZBindingHttpRequestTest, AnEmptyLocalFileHasNoResponseAsynchronouslyAndAnEmptyOneSynchronously)
+{
+    eval("var r = request(['GET', 'data/empty.txt']);");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.x.response === null && r.x.responseText === null && r.x.status === 200"), "true");
+    eval("var s = request(['GET', 'data/empty.txt', false]);");
+    EXPECT_EQ(eval("s.x.responseText === '' && s.x.response === ''"), "true");
+    eval("s.x.responseType = 'arraybuffer';");
+    EXPECT_EQ(eval("s.x.response instanceof ArrayBuffer && s.x.response.byteLength === 0"), "true");
+}
+
+TEST_F(QZBindingHttpRequestTest, HttpHeadersAreReadable)
+{
+    eval("var r = request(['GET', " + quoted(url("/ok")) + "]);");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.x.getResponseHeader('X-Custom')"), "yes");
+    EXPECT_EQ(eval("r.x.getResponseHeader('x-custom')"), "yes");
+    EXPECT_EQ(eval("typeof r.x.getResponseHeader('X-Missing')"), "undefined");
+    const std::string all = eval("r.x.getAllResponseHeaders()");
+    EXPECT_NE(all.find("X-Custom: yes\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("Content-Type: text/plain\n"), std::string::npos) << all;
+    EXPECT_EQ(all.back(), '\n');
+}
+
+TEST_F(QZBindingHttpRequestTest, ResponseTypeComparesExactly)
+{
+    eval("var x = new Quazel.HttpRequest();");
+    const char* steps[][2] = {
+        {"json", "json"}, {"JSON", "json"}, {"arraybuffer", "arraybuffer"}, {"bogus", "arraybuffer"},
+        {"blob", "blob"}, {"document", "document"}, {"text", "text"}, {"", ""},
+    };
+    for (const auto& step : steps) {
+        eval(std::string("x.responseType = ") + quoted(step[0]) + ";");
+        EXPECT_EQ(eval("x.responseType"), step[1]) << step[0];
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, TimeoutUsesTheCheckedConversion)
+{
+    const char* cases[][2] = {
+        {"250", "250"},           {"'250'", "250"},          {"1.9", "1"},
+        {"-1.9", "-1"},           {"NaN", "0"},              {"undefined", "0"},
+        {"true", "1"},            {"1e20", "2147483647"},    {"-1e20", "-2147483648"},
+        {"Infinity", "2147483647"}, {"-Infinity", "-2147483648"}, {"4294967296", "2147483647"},
+    };
+    eval("var x = new Quazel.HttpRequest();");
+    for (const auto& c : cases) {
+        eval(std::string("x.timeout = ") + c[0] + ";");
+        EXPECT_EQ(eval("String(x.timeout)"), c[1]) << c[0];
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, ANegativeTimeoutIsIgnoredWithALogLine)
+{
+    eval("var r = request(['GET', " + quoted(url("/ok")) + "], function (x) { x.timeout = -5; });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.x.responseText"), "hello");
+    EXPECT_TRUE(logged("XHR: Ignoring the negative timeout -5")) << logText();
+}
+
+TEST_F(QZBindingHttpRequestTest, HeadEndsWithLoadAndTheHeaders)
+{
+    eval("var r = request(['HEAD', " + quoted(url("/ok")) + "], function (x) { x.timeout = 15000; });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.log.join()"), "loadstart:1,sent:3,progress:2,readystatechange:2,load:4,loadend:4,readystatechange:4");
+    EXPECT_EQ(eval("r.x.getResponseHeader('Content-Length')"), "5");
+    EXPECT_EQ(eval("r.x.responseText === null && r.x.response === null"), "true");
+}
+
+// ---- What goes out ----------------------------------------------------------
+
+TEST_F(QZBindingHttpRequestTest, BodiesAreTheUtf8OfTheArgumentsStringConversion)
+{
+    struct Case {
+        const char* name;
+        const char* sendArguments;
+        const char* bodyHex;
+        const char* length;
+    };
+    const Case cases[] = {
+        {"no argument", "", "", "null"},
+        {"null", "null", "6e756c6c", "4"},
+        {"undefined", "undefined", "756e646566696e6564", "9"},
+        {"accented letter", "'\\u00e9'", "c3a9", "2"},
+        {"empty text", "''", "", "0"},
+        {"number", "12.5", "31322e35", "4"},
+    };
+    for (const Case& c : cases) {
+        eval("var x = new Quazel.HttpRequest(); var done = false; x.onloadend = function () { done = true; };"
+             "x.open('POST', " + quoted(url("/echo")) + "); x.send(" + c.sendArguments + ");");
+        waitFor("done");
+        EXPECT_EQ(eval("var e = JSON.parse(x.responseText); e.method + ' ' + e.body + ' ' + e.length"),
+                  std::string("POST ") + c.bodyHex + " " + c.length) << c.name;
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, RequestHeadersOutliveOpenAndReplaceByExactName)
+{
+    eval("var x = new Quazel.HttpRequest(); var done = 0; x.onloadend = function () { done++; };"
+         "x.setRequestHeader('X-Before-Open', 'early');"
+         "x.open('get', " + quoted(url("/echo")) + ");"
+         "x.setRequestHeader('X-Twice', 'first'); x.setRequestHeader('X-Twice', 'second');"
+         "x.setRequestHeader('X-Number', 7);"
+         "x.send();");
+    waitFor("done === 1");
+    EXPECT_EQ(eval("var e = JSON.parse(x.responseText); [e.method, e.headers['X-Before-Open'], e.headers['X-Twice'], e.headers['X-Number']].join()"),
+              "get,early,second,7") << logText();
+    eval("x.open('GET', " + quoted(url("/echo")) + "); x.send();");
+    waitFor("done === 2");
+    EXPECT_EQ(eval("JSON.parse(x.responseText).headers['X-Before-Open']"), "early");
+}
+
+TEST_F(QZBindingHttpRequestTest, LogLinesHideUserAndPassword)
+{
+    const std::string withSecret = "http://user:secret@127.0.0.1:" + std::to_string(server_->port()) + "/auth";
+    eval("var r = request(['GET', " + quoted(withSecret) + "]);");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.x.responseText"), "welcome");
+    eval("var w = request(['GET', " + quoted("http://user:bad@127.0.0.1:" + std::to_string(server_->port()) + "/auth") +
+         ", true, 'user', 'wrong']);");
+    waitFor("w.done");
+    const std::string shown = "http://***@127.0.0.1:" + std::to_string(server_->port()) + "/auth";
+    EXPECT_TRUE(logged("XHR: GET " + shown)) << logText();
+    EXPECT_TRUE(logged("XHR: Aborting Request " + shown + " - wrong credentials")) << logText();
+    EXPECT_EQ(logText().find("secret"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("bad@"), std::string::npos) << logText();
+}
+
+TEST_F(QZBindingHttpRequestTest, TlsToAServerThatSpeaksNoneFails)
+{
+    eval("var r = request(['GET', " + quoted("https://127.0.0.1:" + std::to_string(server_->port()) + "/ok") + "]);");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.log.join()"), "loadstart:1,sent:3,error:4,loadend:4,readystatechange:4");
+}
+
+// ---- What comes back --------------------------------------------------------
+
+TEST_F(QZBindingHttpRequestTest, TextIsDecodedByTheDeclaredCharsetAndAsAsciiWithoutOne)
+{
+    struct Case {
+        const char* path;
+        const char* check;
+    };
+    const Case cases[] = {
+        {"/utf8", "r.x.responseText === 'caf\\u00e9' && r.x.response === 'caf\\u00e9'"},
+        {"/latin1", "r.x.responseText === 'caf\\u00e9'"},
+        {"/nocharset", "r.x.responseText === null && r.x.response === undefined"},
+        {"/unknowncharset", "r.x.responseText === 'plain'"},
+        {"/empty", "r.x.responseText === null && r.x.response === null"},
+    };
+    for (const Case& c : cases) {
+        eval("var r = request(['GET', " + quoted(url(c.path)) + "]);");
+        waitFor("r.done");
+        EXPECT_EQ(eval(c.check), "true") << c.path << ": " << eval("JSON.stringify(r.x.responseText)");
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, JsonResponses)
+{
+    eval("var good = request(['GET', " + quoted(url("/json")) + "], function (x) { x.responseType = 'json'; });"
+         "var bad = request(['GET', " + quoted(url("/badjson")) + "], function (x) { x.responseType = 'json'; });"
+         "var local = request(['GET', 'data/a.json'], function (x) { x.overrideMimeType('application/json'); x.responseType = 'json'; });");
+    waitFor("good.done && bad.done && local.done");
+    EXPECT_EQ(eval("good.x.response.a[1]"), "2");
+    EXPECT_EQ(eval("typeof bad.x.response"), "undefined");
+    EXPECT_EQ(eval("bad.x.responseText"), "{bad json");
+    EXPECT_EQ(eval("local.x.response.items.length + local.x.response.name"), "3menu");
+}
+
+TEST_F(QZBindingHttpRequestTest, OtherResponseTypesGiveText)
+{
+    for (const char* type : {"blob", "document", "text", ""}) {
+        eval(std::string("var r = request(['GET', ") + quoted(url("/ok")) + "], function (x) { x.responseType = " + quoted(type) + "; });");
+        waitFor("r.done");
+        EXPECT_EQ(eval("typeof r.x.response + ':' + r.x.response"), "string:hello") << type;
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, EachArrayBufferReadMakesANewCopy)
+{
+    eval("var r = request(['GET', " + quoted(url("/bytes")) + "], function (x) { x.responseType = 'arraybuffer'; });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("var a = r.x.response, b = r.x.response; (a instanceof ArrayBuffer) + ',' + (a !== b)"), "true,true");
+    EXPECT_EQ(eval("Array.prototype.join.call(new Uint8Array(a))"), "0,1,127,128,255");
+    EXPECT_EQ(eval("new Uint8Array(a)[0] = 9; Array.prototype.join.call(new Uint8Array(b))"), "0,1,127,128,255");
+    EXPECT_EQ(eval("Array.prototype.join.call(new Uint8Array(r.x.response))"), "0,1,127,128,255");
+}
+
+TEST_F(QZBindingHttpRequestTest, AnArrayBufferThatCannotBeMadeIsNeverWrittenThrough)
+{
+    eval("var r = request(['GET', " + quoted(url("/ok")) + "], function (x) { x.responseType = 'arraybuffer'; });");
+    waitFor("r.done");
+    QZBindingHttpRequest::maxArrayBufferBytes = 4;
+    EXPECT_EQ(eval("typeof r.x.response"), "undefined");
+    EXPECT_TRUE(logged("XHR: No ArrayBuffer of 5 bytes could be made for " + url("/ok"))) << logText();
+    QZBindingHttpRequest::maxArrayBufferBytes = kQZMaxTypedArrayBytes;
+    EXPECT_EQ(eval("r.x.response.byteLength"), "5");
+    // An empty body gives an empty buffer (and copies nothing).
+    eval("var s = request(['GET', " + quoted(url("/empty")) + ", false], function (x) { x.responseType = 'arraybuffer'; });");
+    EXPECT_EQ(eval("s.x.response.byteLength"), "0");
+}
+
+TEST_F(QZBindingHttpRequestTest, AChunkedReplyOfUnknownLengthReportsProgressWithoutATotal)
+{
+    eval("var r = request(['GET', " + quoted(url("/chunked")) + "]); var progress = [];"
+         "r.x.addEventListener('progress', function (e) { progress.push([e.lengthComputable, e.total, e.loaded].join('/')); });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.x.responseText"), "alpha,beta,gamma");
+    EXPECT_EQ(eval("progress[0]"), "false/-1/0");
+    EXPECT_EQ(eval("progress[progress.length - 1]"), "false/-1/16");
+    // Each piece adds to what was loaded.
+    EXPECT_EQ(eval("progress.map(function (p) { return +p.split('/')[2]; })"
+                   ".every(function (n, i, all) { return i === 0 || n > all[i - 1]; })"),
+              "true");
+}
+
+TEST_F(QZBindingHttpRequestTest, KnownLengthsAreComputable)
+{
+    eval("var r = request(['GET', 'data/hello.txt']); var progress = [];"
+         "r.x.addEventListener('progress', function (e) { progress.push([e.lengthComputable, e.total, e.loaded].join('/')); });");
+    waitFor("r.done");
+    EXPECT_EQ(eval("progress.join()"), "true/10/0,true/10/10");
+}
+
+// ---- Lifecycle --------------------------------------------------------------
+
+TEST_F(QZBindingHttpRequestTest, AbortFiresOnlyDuringARequest)
+{
+    eval("var x = new Quazel.HttpRequest(); var log = []; record(x, log); x.open('GET', 'data/hello.txt'); x.abort();");
+    EXPECT_EQ(eval("log.length"), "0");
+    eval("var r = request(['GET', 'data/hello.txt']);");
+    waitFor("r.done");
+    eval("r.x.abort();");
+    EXPECT_EQ(eval("r.log[r.log.length - 1]"), "readystatechange:4");
+    EXPECT_EQ(eval("r.x.responseText"), "hello file");
+}
+
+TEST_F(QZBindingHttpRequestTest, AbortInsideProgressFiresOnlyAbortAndLeavesTheBindingCollectable)
+{
+    eval("var log = []; var held = new Quazel.HttpRequest(); record(held, log);"
+         "held.onprogress = function () { this.abort(); };"
+         "held.open('GET', " + quoted(url("/slow")) + "); held.send();");
+    waitFor("log.length >= 3");
+    fence();
+    EXPECT_EQ(eval("log.join()"), "loadstart:1,progress:2,abort:2");
+    EXPECT_EQ(eval("held.response === null && held.status === 0"), "true");
+    auto watch = watchBinding("held");
+    ASSERT_FALSE(watch.expired());
+    eval("held = null;");
+    EXPECT_TRUE(collectedAfterGarbageCollection(watch));
+}
+
+TEST_F(QZBindingHttpRequestTest, AnAsynchronousRequestKeepsItsBindingUntilItEnds)
+{
+    eval("var loaded = false; var held = new Quazel.HttpRequest();"
+         "held.onload = function () { loaded = this.responseText; };"
+         "held.open('GET', " + quoted(url("/slow")) + "); held.send();");
+    auto watch = watchBinding("held");
+    eval("held = null;");
+    EXPECT_FALSE(collectedAfterGarbageCollection(watch));
+    waitFor("loaded === 'slow'");
+    fence();
+    EXPECT_TRUE(collectedAfterGarbageCollection(watch));
+}
+
+TEST_F(QZBindingHttpRequestTest, RestartedAndCancelledRequestsLetGoOfTheirProtection)
+{
+    struct Case {
+        const char* name;
+        std::string script; // works on `held`
+        bool waitForEnd;
+    };
+    const std::string slow = quoted(url("/slow"));
+    const std::string ok = quoted(url("/ok"));
+    const Case cases[] = {
+        {"send then abort", "held.open('GET', " + slow + "); held.send(); held.abort();", false},
+        {"send then open", "held.open('GET', " + slow + "); held.send(); held.open('GET', " + ok + ");", false},
+        {"three sends", "held.open('GET', " + slow + "); held.send(); held.send(); held.send();", true},
+        {"send, abort, send", "held.open('GET', " + ok + "); held.send(); held.abort(); held.send();", true},
+        {"open and send from onload", "held.onload = function () { if (!this.again) { this.again = true; this.open('GET', " + ok +
+                                          "); this.send(); } }; held.open('GET', " + ok + "); held.send();", true},
+    };
+    for (const Case& c : cases) {
+        eval("var ended = 0; var held = new Quazel.HttpRequest(); held.onloadend = function () { ended++; };");
+        eval(c.script);
+        if (c.waitForEnd)
+            waitFor("ended > 0 && held.readyState === 4");
+        fence();
+        auto watch = watchBinding("held");
+        eval("held = null;");
+        EXPECT_TRUE(collectedAfterGarbageCollection(watch)) << c.name;
+    }
+}
+
+TEST_F(QZBindingHttpRequestTest, ALoadstartListenerThatSendsAgainLeavesOneConnection)
+{
+    eval("var starts = 0, loads = 0, ended = false; var x = new Quazel.HttpRequest();"
+         "x.addEventListener('loadstart', function () {"
+         "  if (++starts === 1) { this.open('GET', " + quoted(url("/echo")) + "); this.send(); }"
+         "});"
+         "x.addEventListener('load', function () { loads++; });"
+         "x.addEventListener('loadend', function () { ended = true; });"
+         "x.open('GET', " + quoted(url("/slow")) + "); x.send();");
+    waitFor("ended");
+    fence();
+    EXPECT_EQ(eval("starts + ',' + loads + ',' + JSON.parse(x.responseText).method"), "2,1,GET");
+    EXPECT_EQ(server_->requestCount("/slow"), 0u);
+    EXPECT_EQ(server_->requestCount("/echo"), 1u);
+    EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 0u);
+}
+
+TEST_F(QZBindingHttpRequestTest, AListenerThatStartsOverEndsTheOldRequestsEvents)
+{
+    eval("var log = []; var x = new Quazel.HttpRequest(); record(x, log);"
+         "x.addEventListener('load', function () { if (!this.again) { this.again = true; this.open('GET', 'data/hello.txt'); this.send(); } });"
+         "x.open('GET', " + quoted(url("/ok")) + "); x.send();");
+    waitFor("log.filter(function (e) { return e === 'loadend:4'; }).length === 1");
+    fence();
+    // The first request's "loadend" and last "readystatechange" would have
+    // shown the second request's state.
+    EXPECT_EQ(eval("log.join()"),
+              "loadstart:1,progress:2,readystatechange:2,progress:3,readystatechange:3,load:4,"
+              "loadstart:1,progress:2,readystatechange:2,progress:3,readystatechange:3,load:4,loadend:4,readystatechange:4");
+    EXPECT_EQ(eval("x.responseText"), "hello file");
+}
+
+TEST_F(QZBindingHttpRequestTest, ReadyStateIsThreeRightAfterAnAsynchronousSend)
+{
+    eval("var r = request(['GET', " + quoted(url("/slow")) + "]);");
+    EXPECT_EQ(evalNumber("r.x.readyState"), 3);
+    waitFor("r.done");
+    EXPECT_EQ(eval("r.log[3]"), "readystatechange:2");
+}
+
+TEST_F(QZBindingHttpRequestTest, TheViewMayGoWithARequestInFlight)
+{
+    eval("var r = request(['GET', " + quoted(url("/slow")) + "]);");
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { return server_->requestCount("/slow") == 1; }, kGenerousSeconds));
+    EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 1u);
+    // Letting go of the context finalizes the protected binding, which
+    // cancels its connection.
+    destroyView();
+    EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 0u);
+    RunLoop::main().runUntil([] { return platform::UrlSession::shared().pendingReportCount() == 0; }, kGenerousSeconds);
+}
+
+} // namespace
