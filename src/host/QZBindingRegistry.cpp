@@ -11,6 +11,7 @@
 #include "host/input/QZBindingDeviceMotion.h"
 #include "host/input/QZBindingTouchInput.h"
 #include "host/storage/QZBindingLocalStorage.h"
+#include "services/audio/QZBindingAudio.h"
 #include "services/http/QZBindingHttpRequest.h"
 
 #include <map>
@@ -30,6 +31,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingTouchInput::classInfo,
     &QZBindingDeviceMotion::classInfo,
     &QZBindingLocalStorage::classInfo,
+    &QZBindingAudio::classInfo,
     &QZBindingHttpRequest::classInfo,
 };
 
