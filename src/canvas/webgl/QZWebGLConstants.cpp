@@ -345,8 +345,8 @@ template <std::size_t N>
 constexpr std::size_t firstWrongValue(const ExpectedValue (&expected)[N])
 {
     for (std::size_t index = 0; index < N; ++index) {
-        const QZBindingMember* member = QZWebGLConstants::find(expected[index].name);
-        if (!member || member->numberValue != expected[index].value)
+        std::size_t found = QZWebGLConstants::indexOf(expected[index].name);
+        if (found == QZWebGLConstants::kCount || QZWebGLConstants::members[found].numberValue != expected[index].value)
             return index;
     }
     return kAllGood;
@@ -387,7 +387,7 @@ constexpr std::size_t firstDuplicateMember()
 {
     for (std::size_t index = 0; index < QZWebGLConstants::kCount; ++index) {
         std::string_view name = QZWebGLConstants::members[index].name;
-        if (QZWebGLConstants::find(name) != &QZWebGLConstants::members[index])
+        if (QZWebGLConstants::indexOf(name) != index)
             return index;
     }
     return kAllGood;

@@ -329,14 +329,23 @@ public:
         QZConstant("BROWSER_DEFAULT_WEBGL", 0x9244),
     }};
 
+    // The position of the member of that name, or kCount. Compile-time
+    // checks use positions: sanitizer builds do not accept pointer tests in
+    // constant expressions.
+    static constexpr std::size_t indexOf(std::string_view name)
+    {
+        for (std::size_t index = 0; index < kCount; ++index) {
+            if (name == members[index].name)
+                return index;
+        }
+        return kCount;
+    }
+
     // The member of that name, or null.
     static constexpr const QZBindingMember* find(std::string_view name)
     {
-        for (const QZBindingMember& member : members) {
-            if (name == member.name)
-                return &member;
-        }
-        return nullptr;
+        std::size_t index = indexOf(name);
+        return index < kCount ? &members[index] : nullptr;
     }
 
     // A binding's own members followed by the constants, as one table:
