@@ -38,7 +38,8 @@ JSValueRef nativeObjectToScriptValue(JSContextRef context, const platform::Value
 std::optional<platform::Value> scriptValueToNativeObject(JSContextRef context, JSValueRef value);
 
 inline constexpr int kQZMaxConversionDepth = 64;
-inline constexpr unsigned kQZMaxConvertedArrayLength = 1u << 20;
+// Below the value budget, so a capped array is read whole.
+inline constexpr unsigned kQZMaxConvertedArrayLength = 1u << 17;
 // Bounds the work of one conversion: an object graph with shared children
 // (a grid of neighbours, say) has exponentially many paths within the depth.
-inline constexpr size_t kQZMaxConvertedValues = size_t(1) << 21;
+inline constexpr size_t kQZMaxConvertedValues = size_t(1) << 18;
