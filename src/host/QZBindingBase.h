@@ -108,6 +108,21 @@ struct MemberClass<R (K::*)(A...)> {
 void logCallbackException(const char* what);
 JSValueRef undefinedFor(JSContextRef context, QZBindingBase* binding);
 
+// Runs a member call at the engine boundary: a native exception becomes a
+// log line and the fallback result.
+template <typename R, typename Call>
+R guarded(R fallback, Call&& call)
+{
+    try {
+        return call();
+    } catch (const std::exception& error) {
+        logCallbackException(error.what());
+    } catch (...) {
+        logCallbackException("unknown exception");
+    }
+    return fallback;
+}
+
 template <auto Member>
 JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc, const JSValueRef argv[],
                     JSValueRef*)
@@ -116,15 +131,8 @@ JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef thisObject, s
     K* binding = QZBindingBase::fromObjectAs<K>(thisObject);
     if (!binding)
         return JSValueMakeUndefined(context);
-    try {
-        JSValueRef result = (binding->*Member)(context, argc, argv);
-        return result ? result : undefinedFor(context, binding);
-    } catch (const std::exception& error) {
-        logCallbackException(error.what());
-    } catch (...) {
-        logCallbackException("unknown exception");
-    }
-    return JSValueMakeUndefined(context);
+    JSValueRef result = guarded<JSValueRef>(nullptr, [&] { return (binding->*Member)(context, argc, argv); });
+    return result ? result : undefinedFor(context, binding);
 }
 
 template <auto Getter>
@@ -134,14 +142,7 @@ JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValue
     K* binding = QZBindingBase::fromObjectAs<K>(object);
     if (!binding)
         return nullptr;
-    try {
-        return (binding->*Getter)(context);
-    } catch (const std::exception& error) {
-        logCallbackException(error.what());
-    } catch (...) {
-        logCallbackException("unknown exception");
-    }
-    return nullptr;
+    return guarded<JSValueRef>(nullptr, [&] { return (binding->*Getter)(context); });
 }
 
 template <auto Setter>
@@ -149,15 +150,12 @@ bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef va
 {
     using K = typename MemberClass<decltype(Setter)>::type;
     K* binding = QZBindingBase::fromObjectAs<K>(object);
-    if (!binding)
-        return true;
-    try {
-        (binding->*Setter)(context, value);
-    } catch (const std::exception& error) {
-        logCallbackException(error.what());
-    } catch (...) {
-        logCallbackException("unknown exception");
-    }
+    if (binding)
+        guarded(true, [&] {
+            (binding->*Setter)(context, value);
+            return true;
+        });
+    // The engine counts every write to a setter as done.
     return true;
 }
 

@@ -66,19 +66,20 @@ template <QZEventType Type>
 JSValueRef eventCallbackGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
 {
     auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
-    return binding ? binding->getCallbackWithType(Type.text, context) : nullptr;
+    if (!binding)
+        return nullptr;
+    return guarded<JSValueRef>(nullptr, [&] { return binding->getCallbackWithType(Type.text, context); });
 }
 
 template <QZEventType Type>
 bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
 {
     auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
-    try {
-        if (binding)
+    if (binding)
+        guarded(true, [&] {
             binding->setCallbackWithType(Type.text, context, value);
-    } catch (...) {
-        logCallbackException("unknown exception");
-    }
+            return true;
+        });
     return true;
 }
 
