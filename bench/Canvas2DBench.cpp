@@ -2,7 +2,12 @@
 // from native code: textured quads with a transform and alpha each, and flat
 // rectangles with changing colours. Each frame ends with the batch drawn and
 // GL finished, so the time includes the rasteriser's work.
+//
+// The script workloads draw the same kinds of frame through the script's 2D
+// context (sprites, rectangles, paths), 300 frames each, timed on the wall
+// clock; "ms_per_frame" is the number to read.
 
+#include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/QZSharedOpenGLContext.h"
@@ -17,7 +22,11 @@
 
 #include <GLES2/gl2.h>
 
+#include <JavaScriptCore/JavaScript.h>
+
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -101,7 +110,166 @@ void BM_FlatRectangles(benchmark::State& state)
     reportPerFrame(state, drawsBefore, context);
 }
 
+// ---- Script workloads -----------------------------------------------------------
+
+// The canvases and frame functions every script workload shares. The first
+// script canvas takes the screen role, so the measured one is offscreen.
+constexpr char kScriptSetup[] = R"JS(
+var screenRole = new Quazel.Canvas();
+var canvas = new Quazel.Canvas();
+canvas.retinaResolutionEnabled = false;
+canvas.width = 640;
+canvas.height = 960;
+var ctx = canvas.getContext('2d');
+
+var sprite = new Quazel.Canvas();
+sprite.retinaResolutionEnabled = false;
+sprite.width = 32;
+sprite.height = 32;
+var spriteCtx = sprite.getContext('2d');
+spriteCtx.fillStyle = '#ffcc00';
+spriteCtx.fillRect(0, 0, 32, 32);
+spriteCtx.fillStyle = 'rgba(0, 0, 128, 0.5)';
+spriteCtx.fillRect(8, 8, 16, 16);
+
+function spritesFrame(frame) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.clearRect(0, 0, 640, 960);
+    for (var i = 0; i < 10000; i++) {
+        var angle = (i + frame) * 0.01;
+        var c = Math.cos(angle), s = Math.sin(angle);
+        ctx.setTransform(c, s, -s, c, (i * 37 + frame) % 640, (i * 91) % 960);
+        ctx.globalAlpha = ((i + frame) % 10 + 1) / 10;
+        ctx.drawImage(sprite, -16, -16);
+    }
+}
+
+var colors = ['#ff0000', 'rgba(0, 255, 0, 0.5)', 'blue', '#123456', 'hsl(200, 50%, 50%)'];
+function rectsFrame(frame) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.clearRect(0, 0, 640, 960);
+    for (var i = 0; i < 20000; i++) {
+        ctx.fillStyle = colors[i % colors.length];
+        ctx.fillRect((i * 7 + frame) % 620, (i * 13) % 940, 20, 20);
+    }
+}
+
+function pathsFrame(frame) {
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.clearRect(0, 0, 640, 960);
+    var i, x, y;
+    ctx.fillStyle = 'rgba(255, 0, 0, 0.8)';
+    for (i = 0; i < 500; i++) {
+        x = (i * 37 + frame) % 640; y = (i * 91) % 960;
+        ctx.beginPath();
+        ctx.arc(x, y, 5 + i % 20, 0, Math.PI * 2);
+        ctx.fill();
+    }
+    ctx.fillStyle = 'rgba(0, 0, 255, 0.8)';
+    for (i = 0; i < 500; i++) {
+        x = (i * 53 + frame) % 600; y = (i * 29) % 920;
+        ctx.beginPath();
+        ctx.moveTo(x, y);
+        ctx.bezierCurveTo(x + 10, y - 20, x + 30, y + 20, x + 40, y);
+        ctx.bezierCurveTo(x + 30, y + 40, x + 10, y + 20, x, y);
+        ctx.fill();
+    }
+    ctx.lineWidth = 3;
+    ctx.strokeStyle = '#00aa00';
+    for (i = 0; i < 500; i++) {
+        x = (i * 41 + frame) % 600; y = (i * 67) % 920;
+        ctx.beginPath();
+        if (i % 2) {
+            ctx.arc(x, y, 5 + i % 15, 0, Math.PI * 1.5);
+        } else {
+            ctx.moveTo(x, y);
+            ctx.bezierCurveTo(x + 10, y - 20, x + 30, y + 20, x + 40, y);
+        }
+        ctx.stroke();
+    }
+}
+)JS";
+
+struct ScriptBench {
+    ScriptBench()
+    {
+        BenchCanvas& bench = canvas();
+        view = bench.view;
+        JSGlobalContextRef ctx = view->jsGlobalContext();
+        view->evaluateScript(kScriptSetup, std::string("bench.js"));
+        JSValueRef value = view->evaluateScript("ctx", std::string("bench.js"));
+        auto* binding = QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(ctx, value);
+        if (binding)
+            context = binding->renderingContext();
+    }
+
+    // One frame: the script function, then the batch drawn and GL finished.
+    void runFrame(const char* function, int frame)
+    {
+        JSGlobalContextRef ctx = view->jsGlobalContext();
+        JSValueRef callee = view->evaluateScript(function, std::string("bench.js"));
+        if (!callee || !JSValueIsObject(ctx, callee))
+            return;
+        JSValueRef argument = JSValueMakeNumber(ctx, frame);
+        JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(callee), nullptr, 1, &argument, nullptr);
+        if (context) {
+            view->setCurrentRenderingContext(context);
+            context->flushBuffers();
+        }
+        glFinish();
+    }
+
+    std::shared_ptr<QZJavaScriptView> view;
+    std::shared_ptr<QZCanvasContext2D> context;
+};
+
+ScriptBench& scriptBench()
+{
+    static ScriptBench shared;
+    return shared;
+}
+
+void runScriptWorkload(benchmark::State& state, const char* function)
+{
+    ScriptBench& bench = scriptBench();
+    if (!bench.context) {
+        state.SkipWithError("no 2D context from the script");
+        return;
+    }
+    const uint64_t drawsBefore = bench.context->drawCallCount();
+    int frame = 0;
+    // Wall-clock time of the frames themselves, never the virtual clock.
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        bench.runFrame(function, frame++);
+    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["draws_per_frame"] = static_cast<double>(bench.context->drawCallCount() - drawsBefore) / frames;
+    state.counters["ms_per_frame"] = elapsed.count() / frames;
+}
+
+void BM_ScriptSprites(benchmark::State& state)
+{
+    runScriptWorkload(state, "spritesFrame");
+}
+
+void BM_ScriptRects(benchmark::State& state)
+{
+    runScriptWorkload(state, "rectsFrame");
+}
+
+void BM_ScriptPaths(benchmark::State& state)
+{
+    runScriptWorkload(state, "pathsFrame");
+}
+
 } // namespace
 
+BENCHMARK(BM_ScriptSprites)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptRects)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScriptPaths)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TexturedQuads)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FlatRectangles)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();

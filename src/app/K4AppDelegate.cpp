@@ -1,6 +1,6 @@
 #include "app/K4AppDelegate.h"
 
-#include "host/QZAppViewController.h"
+#include "app/ScriptAppViewController.h"
 #include "platform/Application.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
@@ -19,7 +19,8 @@ bool K4AppDelegate::didFinishLaunching()
 std::shared_ptr<platform::ViewController> K4AppDelegate::makeRootViewController()
 {
     const std::string& script = platform::Application::shared().options().script;
-    return std::make_shared<QZAppViewController>(script.empty() ? std::nullopt : std::optional<std::string>(script));
+    return std::make_shared<ScriptAppViewController>(script.empty() ? std::nullopt
+                                                                    : std::optional<std::string>(script));
 }
 
 void K4AppDelegate::tearDown()

@@ -7,6 +7,9 @@
 #include "canvas/QZBindingCanvasStyle.h"
 #include "canvas/QZPresentable.h"
 #include "canvas/texture/QZTexture.h"
+#include "canvas/webgl/QZBindingCanvasContextWebGL.h"
+#include "canvas/webgl/QZCanvasContextWebGLScreen.h"
+#include "canvas/webgl/QZCanvasContextWebGLTexture.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -248,32 +251,40 @@ JSValueRef QZBindingCanvas::_func_getContext(JSContextRef ctx, size_t argc, cons
     scriptView->setCurrentRenderingContext(nullptr);
     if (mode == QZContextMode::TwoD)
         return makeContext2D(ctx);
-    // The WebGL contexts come separately; until then the canvas stays free.
+    if (mode == QZContextMode::WebGL)
+        return makeContextWebGL(ctx);
     return nullptr;
 }
 
 JSValueRef QZBindingCanvas::makeContext2D(JSContextRef ctx)
 {
     std::shared_ptr<QZCanvasContext2D> context;
-    if (isScreenCanvas_) {
-        auto screen = std::make_shared<QZCanvasContext2DScreen>(scriptView, width_, height_, style_);
-        screen->setUseRetinaResolution(useRetinaResolution_);
-        scriptView->setScreenRenderingContext(screen);
-        context = screen;
-    } else {
+    if (isScreenCanvas_)
+        context = std::make_shared<QZCanvasContext2DScreen>(scriptView, width_, height_, style_);
+    else
         context = std::make_shared<QZCanvasContext2DTexture>(scriptView, width_, height_);
-        context->setUseRetinaResolution(useRetinaResolution_);
-    }
-    renderingContext_ = context;
-
     auto binding = std::make_shared<QZBindingCanvasContext2D>();
     binding->initWithCanvas(jsObject, context);
-    JSObjectRef object = QZBindingBase::createJSObjectWithContext(ctx, scriptView, binding);
+    return adoptContext(ctx, context, binding, QZContextMode::TwoD);
+}
+
+// Whatever its kind, a new context becomes the canvas's (and the screen's,
+// for the screen canvas) before its binding gets a script object; its GL
+// work starts only with its own GL context current.
+JSValueRef QZBindingCanvas::adoptContext(JSContextRef ctx, std::shared_ptr<QZCanvasContext> context,
+                                         std::shared_ptr<QZBindingBase> binding, QZContextMode mode)
+{
+    context->setUseRetinaResolution(useRetinaResolution_);
+    if (isScreenCanvas_)
+        scriptView->setScreenRenderingContext(context);
+    renderingContext_ = context;
+
+    JSObjectRef object = QZBindingBase::createJSObjectWithContext(ctx, scriptView, std::move(binding));
     if (object) {
         jsCanvasContext_ = object;
         JSValueProtect(ctx, object);
     }
-    contextMode_ = QZContextMode::TwoD;
+    contextMode_ = mode;
 
     context->setMsaaEnabled(msaaEnabled_);
     context->setMsaaSamples(msaaSamples_);
@@ -281,6 +292,20 @@ JSValueRef QZBindingCanvas::makeContext2D(JSContextRef ctx)
     context->create();
     scriptView->setCurrentRenderingContext(context);
     return jsCanvasContext_;
+}
+
+// WebGL context: a GL context of its own in the shared group, made current
+// for create() before the script view takes the context as its current one.
+JSValueRef QZBindingCanvas::makeContextWebGL(JSContextRef ctx)
+{
+    std::shared_ptr<QZCanvasContextWebGL> context;
+    if (isScreenCanvas_)
+        context = std::make_shared<QZCanvasContextWebGLScreen>(scriptView, width_, height_, style_);
+    else
+        context = std::make_shared<QZCanvasContextWebGLTexture>(scriptView, width_, height_);
+    auto binding = std::make_shared<QZBindingCanvasContextWebGL>();
+    binding->initWithCanvas(jsObject, context);
+    return adoptContext(ctx, context, binding, QZContextMode::WebGL);
 }
 
 // ---- Data URLs -----------------------------------------------------------------

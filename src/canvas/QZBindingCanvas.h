@@ -78,6 +78,9 @@ private:
     void styleChanged();
     JSValueRef toDataURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], Resolution resolution);
     JSValueRef makeContext2D(JSContextRef ctx);
+    JSValueRef makeContextWebGL(JSContextRef ctx);
+    JSValueRef adoptContext(JSContextRef ctx, std::shared_ptr<QZCanvasContext> context,
+                            std::shared_ptr<QZBindingBase> binding, QZContextMode mode);
     void release();
 
     JSValueRef jsCanvasContext_ = nullptr; // protected while kept

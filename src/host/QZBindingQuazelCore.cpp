@@ -1,9 +1,10 @@
 #include "host/QZBindingQuazelCore.h"
 
-#include "canvas/text/QZFontRegistry.h"
+#include "canvas/text/QZFont.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
+#include "host/QZTextFile.h"
 #include "platform/AlertPresenter.h"
 #include "platform/AudioSession.h"
 #include "platform/Clock.h"
@@ -150,9 +151,13 @@ JSValueRef QZBindingQuazelCore::_func_include(JSContextRef context, size_t argc,
     if (argc < 1 || !scriptView)
         return nullptr;
     std::optional<std::string> path = scriptValueToString(context, argv[0]);
-    if (path)
-        scriptView->loadScriptAtPath(*path);
-    return nullptr;
+    if (!path)
+        return JSValueMakeBoolean(context, false);
+    // loadScriptAtPath, with its outcome: whether the file was read and ran
+    // without throwing (the bootstrap's script elements tell load from error
+    // by it).
+    JSValueRef result = scriptView->evaluateScript(QZTextFile::readUTF8(scriptView->pathForResource(*path)), *path);
+    return JSValueMakeBoolean(context, result != nullptr);
 }
 
 JSValueRef QZBindingQuazelCore::_func_loadFont(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -161,7 +166,7 @@ JSValueRef QZBindingQuazelCore::_func_loadFont(JSContextRef context, size_t argc
         return nullptr;
     std::optional<std::string> path = scriptValueToString(context, argv[0]);
     if (path)
-        QZFontRegistry::shared().loadFontAtPath(scriptView->pathForResource(*path));
+        QZFont::loadFontAtPath(scriptView->pathForResource(*path));
     return nullptr;
 }
 

@@ -1,15 +1,23 @@
 #include "host/QZBindingRegistry.h"
 
 #include "canvas/2d/QZBindingCanvasContext2D.h"
+#include "canvas/2d/QZBindingTextMetrics.h"
+#include "canvas/2d/QZBindingCanvasGradient.h"
+#include "canvas/2d/QZBindingCanvasPattern.h"
 #include "canvas/QZBindingCanvas.h"
 #include "canvas/QZBindingCanvasStyle.h"
+#include "canvas/QZBindingImage.h"
+#include "canvas/QZBindingImageData.h"
+#include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "host/QZBindingBase.h"
 #include "host/QZBindingClassInfo.h"
 #include "host/QZBindingEvent.h"
 #include "host/QZBindingEventedBase.h"
 #include "host/QZBindingQuazelCore.h"
 #include "host/input/QZBindingDeviceMotion.h"
+#include "host/input/QZBindingKeyInput.h"
 #include "host/input/QZBindingTouchInput.h"
+#include "host/input/QZBindingWindowEvents.h"
 #include "host/storage/QZBindingLocalStorage.h"
 #include "services/audio/QZBindingAudio.h"
 #include "services/http/QZBindingHttpRequest.h"
@@ -27,9 +35,17 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingQuazelCore::classInfo,
     &QZBindingCanvas::classInfo,
     &QZBindingCanvasStyle::classInfo,
+    &QZBindingImage::classInfo,
+    &QZBindingImageData::classInfo,
     &QZBindingCanvasContext2D::classInfo,
+    &QZBindingTextMetrics::classInfo,
+    &QZBindingCanvasGradient::classInfo,
+    &QZBindingCanvasPattern::classInfo,
+    &QZBindingCanvasContextWebGL::classInfo,
     &QZBindingTouchInput::classInfo,
     &QZBindingDeviceMotion::classInfo,
+    &QZBindingKeyInput::classInfo,
+    &QZBindingWindowEvents::classInfo,
     &QZBindingLocalStorage::classInfo,
     &QZBindingAudio::classInfo,
     &QZBindingHttpRequest::classInfo,

@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/GLBackend.h"
 #include "platform/GLContext.h"
+#include "platform/KeyboardFocus.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
 
@@ -146,6 +147,7 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
     host->heightPoints_ = heightPoints;
     host->updateWindowSize();
     host->attachToRunLoop();
+    host->followKeyboardFocus();
     if (width != std::lround(widthPixels) || height != std::lround(heightPixels))
         Log::line("SDLWindowHost: window scaled to " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels to fit the desktop");
@@ -155,6 +157,8 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
 SDLWindowHost::~SDLWindowHost()
 {
     *alive_ = false;
+    KeyboardFocus::shared().removeObserver(focusObserver_);
+    SDL_StopTextInput();
     if (pollSource_) {
         g_source_destroy(pollSource_);
         g_source_unref(pollSource_);
@@ -174,6 +178,21 @@ void SDLWindowHost::attachToRunLoop()
     g_source_set_name(pollSource_, "SDL events");
     g_source_set_callback(pollSource_, pollSDL, this, nullptr);
     g_source_attach(pollSource_, g_main_context_default());
+}
+
+void SDLWindowHost::followKeyboardFocus()
+{
+    // The desktop's text input (and its input method) is on only while a
+    // responder holds the keyboard focus, as the on-screen keyboard shows
+    // only then.
+    auto apply = [](TextInputResponder* responder) {
+        if (responder)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    };
+    apply(KeyboardFocus::shared().firstResponder());
+    focusObserver_ = KeyboardFocus::shared().addObserver(apply);
 }
 
 void SDLWindowHost::updateWindowSize()
@@ -209,6 +228,9 @@ void SDLWindowHost::handleEvent(const SDL_Event& event)
         break;
     case SDL_KEYDOWN:
         handleKey(event);
+        break;
+    case SDL_TEXTINPUT:
+        KeyboardFocus::shared().insertText(event.text.text);
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
@@ -252,9 +274,22 @@ void SDLWindowHost::handleWindowEvent(const SDL_Event& event)
 
 void SDLWindowHost::handleKey(const SDL_Event& event)
 {
+    const SDL_Keycode key = event.key.keysym.sym;
+    // Typed text comes as text events; the keys that type no text but edit
+    // it go to the focus here, repeating while held.
+    KeyboardFocus& focus = KeyboardFocus::shared();
+    if (focus.firstResponder()) {
+        if (key == SDLK_BACKSPACE) {
+            focus.deleteBackward();
+            return;
+        }
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            focus.insertText("\n");
+            return;
+        }
+    }
     if (event.key.repeat)
         return;
-    const SDL_Keycode key = event.key.keysym.sym;
     const bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
     if (key == SDLK_F5 || (key == SDLK_m && control))
         Application::shared().receiveMemoryWarning();

@@ -16,7 +16,8 @@ namespace platform {
 // The desktop window the application shows in, made with SDL2, and the
 // source of window events: quit, focus and minimise turn into lifecycle
 // calls, fingers (or the left mouse button where there is no touch device)
-// into touches for the key window. SDL is polled from the main run loop,
+// into touches for the key window, typed text, backspace and return into key
+// input for the keyboard focus. SDL is polled from the main run loop,
 // since SDL's own wait cannot watch the sockets the run loop also serves.
 class SDLWindowHost {
 public:
@@ -50,6 +51,7 @@ private:
 
     SDLWindowHost() = default;
     void attachToRunLoop();
+    void followKeyboardFocus();
     void updateWindowSize();
 
     void handleEvent(const SDL_Event& event);
@@ -71,6 +73,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     GSource* pollSource_ = nullptr;
+    int focusObserver_ = 0;
     float widthPoints_ = 0;
     float heightPoints_ = 0;
     float pointsPerUnitX_ = 1;

@@ -107,8 +107,8 @@ const GetContextCase kGetContextCases[] = {
     {"TwoDThenOtherTextWarns", "c.getContext('2d'); String(c.getContext('3d'))", "undefined", true},
     {"UnknownLeavesTheCanvasFree", "String(c.getContext('3d')) + ' ' + typeof c.getContext('2d')", "undefined object",
      false},
-    {"WebGLIsNotYetAvailableAndLeavesItFree", "String(c.getContext('experimental-webgl')) + ' ' + typeof c.getContext('2d')",
-     "undefined object", false},
+    {"ExperimentalWebGLIsWebGL", "typeof c.getContext('experimental-webgl') + ' ' + String(c.getContext('2d'))",
+     "object undefined", true},
     {"CaseMatters", "String(c.getContext('2D'))", "undefined", false},
 };
 

@@ -1,15 +1,968 @@
 #include "canvas/2d/QZBindingCanvasContext2D.h"
 
+#include "canvas/2d/QZBindingCanvasGradient.h"
+#include "canvas/2d/QZBindingCanvasPattern.h"
+#include "canvas/2d/QZBindingTextMetrics.h"
 #include "canvas/2d/QZCanvasContext2D.h"
+#include "canvas/2d/QZCanvasGradient.h"
+#include "canvas/2d/QZCanvasPattern.h"
+#include "canvas/QZBindingImageData.h"
+#include "canvas/QZColor.h"
+#include "canvas/QZImageData.h"
+#include "canvas/texture/QZDrawable.h"
+#include "canvas/texture/QZTexture.h"
+#include "canvas/text/QZFontDescriptor.h"
+#include "host/QZJSString.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZNumber.h"
+#include "host/QZScriptValue.h"
 
-void QZBindingCanvasContext2D::initWithCanvas(JSObjectRef, std::shared_ptr<QZCanvasContext2D> renderingContext)
+#include "platform/Log.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+// The script names of the enumerated state values; a value is its position.
+constexpr std::array<const char*, 12> kCompositeOperationNames = {
+    "source-over", "lighter",  "darker", "destination-out", "destination-over", "source-atop",
+    "xor",         "copy",     "source-in", "destination-in", "source-out",     "destination-atop",
+};
+constexpr std::array<const char*, 3> kLineCapNames = {"butt", "round", "square"};
+constexpr std::array<const char*, 3> kLineJoinNames = {"miter", "bevel", "round"};
+constexpr std::array<const char*, 5> kTextAlignNames = {"start", "end", "left", "center", "right"};
+constexpr std::array<const char*, 6> kTextBaselineNames = {"alphabetic", "middle",  "top",
+                                                           "hanging",    "bottom", "ideographic"};
+
+static_assert(kCompositeOperationNames.size() == kQZCompositeOpCount);
+
+template <size_t N>
+std::optional<int32_t> valueOfName(const std::array<const char*, N>& names, std::string_view name)
 {
+    for (size_t i = 0; i < N; ++i) {
+        if (name == names[i])
+            return static_cast<int32_t>(i);
+    }
+    return std::nullopt;
+}
+
+template <size_t N>
+JSValueRef nameOfValue(JSContextRef ctx, const std::array<const char*, N>& names, int32_t value)
+{
+    const auto index = static_cast<uint32_t>(value);
+    return stringToScriptValue(ctx, index < N ? names[index] : names[0]);
+}
+
+// The value's text matched against the names: whole text, exact case.
+template <size_t N>
+std::optional<int32_t> valueOfScriptName(JSContextRef ctx, const std::array<const char*, N>& names, JSValueRef value)
+{
+    const std::optional<std::string> text = scriptValueToString(ctx, value);
+    if (!text)
+        return std::nullopt;
+    return valueOfName(names, *text);
+}
+
+float floatArgument(JSContextRef ctx, JSValueRef value)
+{
+    return QZCheckedFloat(scriptValueToNumberFast(ctx, value));
+}
+
+int32_t integerArgument(JSContextRef ctx, JSValueRef value)
+{
+    return QZCheckedInteger<int32_t>(scriptValueToNumberFast(ctx, value));
+}
+
+// fill(rule) and clip(rule): even-odd only for the exact text.
+QZFillRule fillRuleArgument(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1)
+        return QZFillRule::NonZero;
+    return scriptValueToString(ctx, argv[0]).value_or("") == "evenodd" ? QZFillRule::EvenOdd : QZFillRule::NonZero;
+}
+
+// The texture of an image, canvas or image data value; none for anything
+// else.
+std::shared_ptr<QZTexture> textureOfValue(JSContextRef ctx, JSValueRef value)
+{
+    auto* drawable = dynamic_cast<QZDrawable*>(QZBindingBase::fromValue(ctx, value));
+    return drawable ? drawable->texture() : nullptr;
+}
+
+// The font text's one length limit, in bytes (its text and its family).
+constexpr size_t kFontTextLimit = 63;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits, an optional fraction and an optional exponent, from `at`; the
+// length read (0 when no digit was read).
+size_t decimalNumberLength(std::string_view text, size_t at)
+{
+    size_t end = at;
+    size_t digits = 0;
+    while (end < text.size() && isDigit(text[end])) {
+        ++end;
+        ++digits;
+    }
+    if (end < text.size() && text[end] == '.') {
+        size_t fraction = end + 1;
+        while (fraction < text.size() && isDigit(text[fraction])) {
+            ++fraction;
+            ++digits;
+        }
+        if (digits > 0)
+            end = fraction;
+    }
+    if (digits == 0)
+        return 0;
+    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+        size_t exponent = end + 1;
+        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
+            ++exponent;
+        const size_t exponentStart = exponent;
+        while (exponent < text.size() && isDigit(text[exponent]))
+            ++exponent;
+        if (exponent > exponentStart)
+            end = exponent;
+    }
+    return end - at;
+}
+
+bool isFontSeparator(char c)
+{
+    return c == ' ' || c == '"' || c == '\'';
+}
+
+} // namespace
+
+// ---- Life ----------------------------------------------------------------------
+
+void QZBindingCanvasContext2D::initWithCanvas(JSObjectRef canvas, std::shared_ptr<QZCanvasContext2D> renderingContext)
+{
+    QZBindingBase::initWithContext(nullptr, 0, nullptr);
     renderingContext_ = std::move(renderingContext);
+    pendingCanvas_ = canvas;
+}
+
+void QZBindingCanvasContext2D::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    JSObjectRef canvas = pendingCanvas_;
+    pendingCanvas_ = nullptr;
+    if (!canvas || !view)
+        return;
+    // A weak reference: holding the canvas from here would make the canvas
+    // and this object (which the canvas protects) keep each other for ever.
+    JSContextRef ctx = view->jsGlobalContext();
+    JSValueRef constructor =
+        JSObjectGetProperty(ctx, JSContextGetGlobalObject(ctx), QZJSString("WeakRef"), nullptr);
+    if (!constructor || !JSValueIsObject(ctx, constructor))
+        return;
+    JSValueRef exception = nullptr;
+    JSValueRef argument = canvas;
+    JSObjectRef weakRef =
+        JSObjectCallAsConstructor(ctx, const_cast<JSObjectRef>(constructor), 1, &argument, &exception);
+    if (!weakRef || exception)
+        return;
+    JSValueProtect(ctx, weakRef);
+    jsCanvasRef_ = weakRef;
+}
+
+void QZBindingCanvasContext2D::detachFromScriptObject()
+{
+    unprotectScriptValue(scriptContext(), jsCanvasRef_);
+    jsCanvasRef_ = nullptr;
+    renderingContext_.reset();
+    QZBindingBase::detachFromScriptObject();
+}
+
+QZCanvasContext2D* QZBindingCanvasContext2D::makeCurrent()
+{
+    if (!renderingContext_ || !scriptView)
+        return nullptr;
+    scriptView->setCurrentRenderingContext(renderingContext_);
+    return renderingContext_.get();
+}
+
+// ---- Names ---------------------------------------------------------------------
+
+std::optional<int32_t> QZBindingCanvasContext2D::compositeOperationFromName(std::string_view name)
+{
+    return valueOfName(kCompositeOperationNames, name);
+}
+
+const char* QZBindingCanvasContext2D::compositeOperationName(int32_t value)
+{
+    const auto index = static_cast<uint32_t>(value);
+    return index < kCompositeOperationNames.size() ? kCompositeOperationNames[index] : kCompositeOperationNames[0];
+}
+
+// ---- Font text -----------------------------------------------------------------
+
+std::optional<QZBindingCanvasContext2D::FontText> QZBindingCanvasContext2D::parseFontText(std::string_view text)
+{
+    text = text.substr(0, std::min(text.size(), kFontTextLimit));
+    size_t at = 0;
+    while (at < text.size() && !isDigit(text[at]))
+        ++at;
+    if (at == text.size())
+        return std::nullopt;
+
+    FontText result;
+    bool points = false;
+    const size_t numberLength = decimalNumberLength(text, at);
+    if (numberLength > 0) {
+        const std::string_view number = text.substr(at, numberLength);
+        double size = 0;
+        if (std::from_chars(number.data(), number.data() + number.size(), size).ec == std::errc::result_out_of_range) {
+            // Out of range is an overflow, or an underflow with a negative
+            // exponent (a size of 0).
+            const size_t exponent = number.find_first_of("eE");
+            const bool underflow = exponent != std::string_view::npos && exponent + 1 < number.size() &&
+                                   number[exponent + 1] == '-';
+            size = underflow ? 0.0 : std::numeric_limits<double>::infinity();
+        }
+        result.size = QZCheckedFloat(size);
+        at += numberLength;
+        // The rest: "p", then "t" or "x", then quotes or spaces, then the
+        // family. Reading stops at the first part that does not match.
+        if (at < text.size() && text[at] == 'p') {
+            ++at;
+            if (at < text.size() && (text[at] == 't' || text[at] == 'x')) {
+                points = text[at] == 't';
+                ++at;
+                const size_t separatorStart = at;
+                while (at < text.size() && isFontSeparator(text[at]))
+                    ++at;
+                if (at > separatorStart) {
+                    const size_t familyStart = at;
+                    while (at < text.size() && text[at] != '"' && text[at] != '\'' &&
+                           at - familyStart < kFontTextLimit)
+                        ++at;
+                    result.family = std::string(text.substr(familyStart, at - familyStart));
+                }
+            }
+        }
+    }
+    if (points)
+        result.size = std::ceil(static_cast<float>(static_cast<double>(result.size) * 4.0 / 3.0));
+    // A size that overflowed (or a points size that did) means nothing.
+    if (!std::isfinite(result.size))
+        return std::nullopt;
+    return result;
+}
+
+void QZBindingCanvasContext2D::setFontText(const std::string& text)
+{
+    const std::optional<FontText> parsed = parseFontText(text);
+    if (!parsed)
+        return;
+    std::shared_ptr<const QZFontDescriptor> font;
+    if (!parsed->family.empty())
+        font = QZFontDescriptor::descriptorWithName(parsed->family, parsed->size);
+    if (font) {
+        renderingContext_->setFont(std::move(font));
+        return;
+    }
+    if (parsed->size == 0)
+        return;
+    const std::shared_ptr<const QZFontDescriptor>& current = renderingContext_->font();
+    renderingContext_->setFont(
+        QZFontDescriptor::make(current ? current->name() : QZFontDescriptor::defaultFont()->name(), parsed->size));
+}
+
+// ---- Properties ----------------------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_get_canvas(JSContextRef ctx)
+{
+    if (!jsCanvasRef_)
+        return nullptr;
+    JSValueRef deref = JSObjectGetProperty(ctx, jsCanvasRef_, QZJSString("deref"), nullptr);
+    if (!deref || !JSValueIsObject(ctx, deref) || !JSObjectIsFunction(ctx, const_cast<JSObjectRef>(deref)))
+        return nullptr;
+    JSValueRef exception = nullptr;
+    JSValueRef canvas = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(deref), jsCanvasRef_, 0, nullptr,
+                                               &exception);
+    return exception ? nullptr : canvas;
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_globalCompositeOperation(JSContextRef ctx)
+{
+    if (!renderingContext_)
+        return nullptr;
+    return nameOfValue(ctx, kCompositeOperationNames, renderingContext_->globalCompositeOperation());
+}
+
+void QZBindingCanvasContext2D::_set_globalCompositeOperation(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    const std::optional<int32_t> op = valueOfScriptName(ctx, kCompositeOperationNames, value);
+    if (!op)
+        return;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->setGlobalCompositeOperation(static_cast<QZCompositeOp>(*op));
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_lineCap(JSContextRef ctx)
+{
+    return renderingContext_ ? nameOfValue(ctx, kLineCapNames, renderingContext_->state()->lineCap) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_lineCap(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (const std::optional<int32_t> cap = valueOfScriptName(ctx, kLineCapNames, value))
+        renderingContext_->setLineCap(*cap);
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_lineJoin(JSContextRef ctx)
+{
+    return renderingContext_ ? nameOfValue(ctx, kLineJoinNames, renderingContext_->state()->lineJoin) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_lineJoin(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (const std::optional<int32_t> join = valueOfScriptName(ctx, kLineJoinNames, value))
+        renderingContext_->setLineJoin(*join);
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_textAlign(JSContextRef ctx)
+{
+    return renderingContext_ ? nameOfValue(ctx, kTextAlignNames, renderingContext_->state()->textAlign) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_textAlign(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (const std::optional<int32_t> align = valueOfScriptName(ctx, kTextAlignNames, value))
+        renderingContext_->state()->textAlign = *align;
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_textBaseline(JSContextRef ctx)
+{
+    return renderingContext_ ? nameOfValue(ctx, kTextBaselineNames, renderingContext_->state()->textBaseline)
+                             : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_textBaseline(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (const std::optional<int32_t> baseline = valueOfScriptName(ctx, kTextBaselineNames, value))
+        renderingContext_->state()->textBaseline = *baseline;
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_fillStyle(JSContextRef ctx)
+{
+    if (!renderingContext_)
+        return nullptr;
+    const std::shared_ptr<QZFillable>& fillObject = renderingContext_->fillObject();
+    if (!fillObject)
+        return colorToScriptValue(ctx, renderingContext_->state()->fillColor);
+    // Each read wraps the native object anew: it draws the same, but it is
+    // not the object that was assigned.
+    if (auto pattern = std::dynamic_pointer_cast<QZCanvasPattern>(fillObject))
+        return QZBindingCanvasPattern::createJSObjectWithContext(ctx, scriptView, std::move(pattern));
+    if (auto gradient = std::dynamic_pointer_cast<QZCanvasGradient>(fillObject))
+        return QZBindingCanvasGradient::createJSObjectWithContext(ctx, scriptView, std::move(gradient));
+    return nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_fillStyle(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (JSValueIsObject(ctx, value)) {
+        if (std::shared_ptr<QZCanvasPattern> pattern = QZBindingCanvasPattern::patternFromJSValue(ctx, value)) {
+            renderingContext_->setFillObject(std::move(pattern));
+            return;
+        }
+        if (std::shared_ptr<QZCanvasGradient> gradient = QZBindingCanvasGradient::gradientFromJSValue(ctx, value)) {
+            renderingContext_->setFillObject(std::move(gradient));
+            return;
+        }
+        // Any other object (one made by `new` without a native fill
+        // included) leaves the fill as it was.
+        return;
+    }
+    renderingContext_->state()->fillColor = scriptValueToColor(ctx, value);
+    renderingContext_->setFillObject(nullptr);
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_strokeStyle(JSContextRef ctx)
+{
+    return renderingContext_ ? colorToScriptValue(ctx, renderingContext_->state()->strokeColor) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_strokeStyle(JSContextRef ctx, JSValueRef value)
+{
+    if (renderingContext_)
+        renderingContext_->state()->strokeColor = scriptValueToColor(ctx, value);
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_globalAlpha(JSContextRef ctx)
+{
+    return renderingContext_ ? JSValueMakeNumber(ctx, renderingContext_->state()->globalAlpha) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_globalAlpha(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    const double alpha = scriptValueToNumberFast(ctx, value);
+    if (!std::isfinite(alpha))
+        return;
+    renderingContext_->state()->globalAlpha = static_cast<float>(std::clamp(alpha, 0.0, 1.0));
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_lineWidth(JSContextRef ctx)
+{
+    return renderingContext_ ? JSValueMakeNumber(ctx, renderingContext_->state()->lineWidth) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_lineWidth(JSContextRef ctx, JSValueRef value)
+{
+    if (renderingContext_)
+        renderingContext_->setLineWidth(floatArgument(ctx, value));
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_miterLimit(JSContextRef ctx)
+{
+    return renderingContext_ ? JSValueMakeNumber(ctx, renderingContext_->state()->miterLimit) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_miterLimit(JSContextRef ctx, JSValueRef value)
+{
+    if (renderingContext_)
+        renderingContext_->setMiterLimit(floatArgument(ctx, value));
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_font(JSContextRef ctx)
+{
+    if (!renderingContext_)
+        return nullptr;
+    const std::shared_ptr<const QZFontDescriptor>& font = renderingContext_->font();
+    if (!font)
+        return nullptr;
+    return stringToScriptValue(ctx, std::to_string(QZCheckedInteger<int32_t>(font->size())) + "px " + font->name());
+}
+
+void QZBindingCanvasContext2D::_set_font(JSContextRef ctx, JSValueRef value)
+{
+    if (!renderingContext_)
+        return;
+    if (const std::optional<std::string> text = scriptValueToString(ctx, value))
+        setFontText(*text);
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_imageSmoothingEnabled(JSContextRef ctx)
+{
+    return renderingContext_ ? JSValueMakeBoolean(ctx, renderingContext_->imageSmoothingEnabled()) : nullptr;
+}
+
+void QZBindingCanvasContext2D::_set_imageSmoothingEnabled(JSContextRef ctx, JSValueRef value)
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->setImageSmoothingEnabled(JSValueToBoolean(ctx, value));
+}
+
+JSValueRef QZBindingCanvasContext2D::_get_backingStorePixelRatio(JSContextRef ctx)
+{
+    return renderingContext_ ? JSValueMakeNumber(ctx, renderingContext_->backingStoreRatio()) : nullptr;
+}
+
+// ---- State and transforms ------------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_func_save(JSContextRef, size_t, const JSValueRef[])
+{
+    if (renderingContext_)
+        renderingContext_->save();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_restore(JSContextRef, size_t, const JSValueRef[])
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->restore();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_rotate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 1 && renderingContext_)
+        renderingContext_->rotate(floatArgument(ctx, argv[0]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_translate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 2 && renderingContext_)
+        renderingContext_->translate(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_scale(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 2 && renderingContext_)
+        renderingContext_->scale(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_transform(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 6 && renderingContext_)
+        renderingContext_->transform(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
+                                     floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
+                                     floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_setTransform(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 6 && renderingContext_)
+        renderingContext_->setTransform(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
+                                        floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
+                                        floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
+    return nullptr;
+}
+
+// ---- Rectangles and images -----------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_func_drawImage(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 3)
+        return nullptr;
+    QZCanvasContext2D* context = makeCurrent();
+    if (!context)
+        return nullptr;
+    // Asked after the switch: a canvas drawn onto itself then hands out a
+    // snapshot instead of the texture being drawn into.
+    std::shared_ptr<QZTexture> texture = textureOfValue(ctx, argv[0]);
+    if (!texture || texture->textureId() == 0)
+        return nullptr;
+    const float width = texture->width();
+    const float height = texture->height();
+    float scale = texture->contentScale();
+    if (!(scale > 0) || !std::isfinite(scale))
+        scale = 1;
+
+    if (argc == 3) {
+        context->drawImage(texture, 0, 0, width, height, floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                           width / scale, height / scale);
+    } else if (argc == 5) {
+        context->drawImage(texture, 0, 0, width, height, floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                           floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]));
+    } else if (argc >= 9) {
+        // The source is in the image's units: whole units, then whole pixels.
+        const auto sourcePixels = [&](JSValueRef value) {
+            const auto units = static_cast<float>(integerArgument(ctx, value));
+            return static_cast<float>(QZCheckedInteger<int32_t>(units * scale));
+        };
+        context->drawImage(texture, sourcePixels(argv[1]), sourcePixels(argv[2]), sourcePixels(argv[3]),
+                           sourcePixels(argv[4]), floatArgument(ctx, argv[5]), floatArgument(ctx, argv[6]),
+                           floatArgument(ctx, argv[7]), floatArgument(ctx, argv[8]));
+    }
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_fillRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 4)
+        return nullptr;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->fillRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                          floatArgument(ctx, argv[3]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_strokeRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 4)
+        return nullptr;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->strokeRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                            floatArgument(ctx, argv[3]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_clearRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 4)
+        return nullptr;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->clearRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                           floatArgument(ctx, argv[3]));
+    return nullptr;
+}
+
+// ---- Image data ----------------------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::getImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                                  Resolution resolution)
+{
+    if (argc < 4 || !renderingContext_)
+        return nullptr;
+    // Computed wide: a negative size reads the rectangle that ends at the
+    // position (as browsers do), and only a size of 1 to 32767 on each axis
+    // whose bytes the script's array can hold is read at all.
+    int64_t sx = integerArgument(ctx, argv[0]);
+    int64_t sy = integerArgument(ctx, argv[1]);
+    int64_t sw = integerArgument(ctx, argv[2]);
+    int64_t sh = integerArgument(ctx, argv[3]);
+    if (sw < 0) {
+        sx += sw;
+        sw = -sw;
+    }
+    if (sh < 0) {
+        sy += sh;
+        sh = -sh;
+    }
+    constexpr int64_t kMaxExtent = std::numeric_limits<int16_t>::max();
+    if (sw < 1 || sh < 1 || sw > kMaxExtent || sh > kMaxExtent)
+        return nullptr;
+    size_t byteLength = 0;
+    if (!QZImageData::byteLengthFor(static_cast<int>(sw), static_cast<int>(sh), byteLength) ||
+        byteLength > QZImageData::maxByteLength())
+        return nullptr;
+
+    QZCanvasContext2D* context = makeCurrent();
+    if (!context)
+        return nullptr;
+    // A rectangle that starts beyond 16 bits lies outside every framebuffer
+    // and stays outside when its start is saturated.
+    const auto x = QZCheckedInteger<int16_t>(static_cast<double>(sx));
+    const auto y = QZCheckedInteger<int16_t>(static_cast<double>(sy));
+    const auto w = static_cast<int16_t>(sw);
+    const auto h = static_cast<int16_t>(sh);
+    QZImagePixels pixels =
+        resolution == Resolution::Canvas ? context->getImageData(x, y, w, h) : context->getImageDataHD(x, y, w, h);
+    std::shared_ptr<QZImageData> imageData = QZImageData::create(std::move(pixels));
+    if (!imageData)
+        return nullptr;
+    return QZBindingImageData::createJSObjectWithImageData(ctx, scriptView, std::move(imageData));
+}
+
+JSValueRef QZBindingCanvasContext2D::createImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2 || !renderingContext_)
+        return nullptr;
+    const int32_t width = integerArgument(ctx, argv[0]);
+    const int32_t height = integerArgument(ctx, argv[1]);
+    constexpr int32_t kMaxExtent = std::numeric_limits<int16_t>::max();
+    if (width < 1 || height < 1 || width > kMaxExtent || height > kMaxExtent)
+        return nullptr;
+    std::shared_ptr<QZImageData> imageData = QZImageData::createZeroFilled(width, height);
+    if (!imageData)
+        return nullptr;
+    return QZBindingImageData::createJSObjectWithImageData(ctx, scriptView, std::move(imageData));
+}
+
+JSValueRef QZBindingCanvasContext2D::putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                                  Resolution resolution)
+{
+    if (argc < 3)
+        return nullptr;
+    QZCanvasContext2D* context = makeCurrent();
+    if (!context)
+        return nullptr;
+    std::shared_ptr<QZImageData> imageData = QZBindingImageData::imageDataFromValue(ctx, argv[0]);
+    if (!imageData)
+        return nullptr;
+    std::shared_ptr<QZTexture> texture = imageData->texture();
+    if (!texture)
+        return nullptr;
+    const float dx = floatArgument(ctx, argv[1]);
+    const float dy = floatArgument(ctx, argv[2]);
+    if (resolution == Resolution::Canvas)
+        context->putImageData(texture, dx, dy);
+    else
+        context->putImageDataHD(texture, dx, dy);
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_getImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return getImageData(ctx, argc, argv, Resolution::Canvas);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_getImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return getImageData(ctx, argc, argv, Resolution::Device);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_createImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return createImageData(ctx, argc, argv);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_createImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return createImageData(ctx, argc, argv);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return putImageData(ctx, argc, argv, Resolution::Canvas);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_putImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return putImageData(ctx, argc, argv, Resolution::Device);
+}
+
+// ---- Gradients and patterns ----------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_func_createLinearGradient(JSContextRef ctx, size_t argc,
+                                                                const JSValueRef argv[])
+{
+    if (argc < 4 || !renderingContext_)
+        return nullptr;
+    auto gradient = QZCanvasGradient::createLinear({floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1])},
+                                                   {floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3])});
+    return QZBindingCanvasGradient::createJSObjectWithContext(ctx, scriptView, std::move(gradient));
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_createRadialGradient(JSContextRef ctx, size_t argc,
+                                                                const JSValueRef argv[])
+{
+    if (argc < 6 || !renderingContext_)
+        return nullptr;
+    auto gradient = QZCanvasGradient::createRadial({floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1])},
+                                                   floatArgument(ctx, argv[2]),
+                                                   {floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4])},
+                                                   floatArgument(ctx, argv[5]));
+    return QZBindingCanvasGradient::createJSObjectWithContext(ctx, scriptView, std::move(gradient));
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_createPattern(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1 || !renderingContext_)
+        return nullptr;
+    std::shared_ptr<QZTexture> texture = textureOfValue(ctx, argv[0]);
+    if (!texture)
+        return nullptr;
+    std::optional<std::string> repetition;
+    if (argc >= 2)
+        repetition = scriptValueToString(ctx, argv[1]);
+    auto pattern = QZCanvasPattern::create(
+        texture, QZCanvasPattern::repeatFromText(repetition ? std::optional<std::string_view>(*repetition)
+                                                            : std::nullopt));
+    return QZBindingCanvasPattern::createJSObjectWithContext(ctx, scriptView, std::move(pattern));
+}
+
+// ---- Paths ---------------------------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_func_beginPath(JSContextRef, size_t, const JSValueRef[])
+{
+    if (renderingContext_)
+        renderingContext_->beginPath();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_closePath(JSContextRef, size_t, const JSValueRef[])
+{
+    if (renderingContext_)
+        renderingContext_->closePath();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_fill(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->fill(fillRuleArgument(ctx, argc, argv));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_stroke(JSContextRef, size_t, const JSValueRef[])
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->stroke();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_moveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 2 && renderingContext_)
+        renderingContext_->moveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_lineTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 2 && renderingContext_)
+        renderingContext_->lineTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_rect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 4 && renderingContext_)
+        renderingContext_->rect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                                floatArgument(ctx, argv[3]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_bezierCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 6 && renderingContext_)
+        renderingContext_->bezierCurveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
+                                         floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
+                                         floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_quadraticCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 4 && renderingContext_)
+        renderingContext_->quadraticCurveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
+                                            floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_arcTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc >= 5 && renderingContext_)
+        renderingContext_->arcTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                                 floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_arc(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 5 || !renderingContext_)
+        return nullptr;
+    // The direction is a number: true counts as 1, a missing one as 0.
+    const bool antiClockwise = argc >= 6 && integerArgument(ctx, argv[5]) != 0;
+    renderingContext_->arc(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
+                           floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]), antiClockwise);
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_clip(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->clip(fillRuleArgument(ctx, argc, argv));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_resetClip(JSContextRef, size_t, const JSValueRef[])
+{
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->resetClip();
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_isPointInPath(JSContextRef, size_t, const JSValueRef[])
+{
+    // Once per process, whichever context asks.
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        platform::Log::line("Warning: method isPointInPath is not yet implemented!");
+    }
+    return nullptr;
+}
+
+// ---- Text ----------------------------------------------------------------------
+
+JSValueRef QZBindingCanvasContext2D::_func_measureText(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1 || !renderingContext_)
+        return nullptr;
+    const QZTextMetrics metrics = renderingContext_->measureText(scriptValueToString(ctx, argv[0]).value_or(""));
+    return QZBindingTextMetrics::createJSObjectWithContext(ctx, scriptView, metrics);
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_fillText(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 3)
+        return nullptr;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->fillText(scriptValueToString(ctx, argv[0]).value_or(""), floatArgument(ctx, argv[1]),
+                          floatArgument(ctx, argv[2]));
+    return nullptr;
+}
+
+JSValueRef QZBindingCanvasContext2D::_func_strokeText(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 3)
+        return nullptr;
+    if (QZCanvasContext2D* context = makeCurrent())
+        context->strokeText(scriptValueToString(ctx, argv[0]).value_or(""), floatArgument(ctx, argv[1]),
+                            floatArgument(ctx, argv[2]));
+    return nullptr;
 }
 
 namespace {
-constexpr std::span<const QZBindingMember> kMembers{};
-}
+using K = QZBindingCanvasContext2D;
+constexpr QZBindingMember kMembers[] = {
+    QZReadOnlyProperty<&K::_get_canvas>("canvas"),
+    QZProperty<&K::_get_globalCompositeOperation, &K::_set_globalCompositeOperation>("globalCompositeOperation"),
+    QZProperty<&K::_get_lineCap, &K::_set_lineCap>("lineCap"),
+    QZProperty<&K::_get_lineJoin, &K::_set_lineJoin>("lineJoin"),
+    QZProperty<&K::_get_textAlign, &K::_set_textAlign>("textAlign"),
+    QZProperty<&K::_get_textBaseline, &K::_set_textBaseline>("textBaseline"),
+    QZProperty<&K::_get_fillStyle, &K::_set_fillStyle>("fillStyle"),
+    QZProperty<&K::_get_strokeStyle, &K::_set_strokeStyle>("strokeStyle"),
+    QZProperty<&K::_get_globalAlpha, &K::_set_globalAlpha>("globalAlpha"),
+    QZProperty<&K::_get_lineWidth, &K::_set_lineWidth>("lineWidth"),
+    QZProperty<&K::_get_miterLimit, &K::_set_miterLimit>("miterLimit"),
+    QZProperty<&K::_get_font, &K::_set_font>("font"),
+    QZProperty<&K::_get_imageSmoothingEnabled, &K::_set_imageSmoothingEnabled>("imageSmoothingEnabled"),
+    QZReadOnlyProperty<&K::_get_backingStorePixelRatio>("backingStorePixelRatio"),
+    QZFunction<&K::_func_save>("save"),
+    QZFunction<&K::_func_restore>("restore"),
+    QZFunction<&K::_func_rotate>("rotate"),
+    QZFunction<&K::_func_translate>("translate"),
+    QZFunction<&K::_func_scale>("scale"),
+    QZFunction<&K::_func_transform>("transform"),
+    QZFunction<&K::_func_setTransform>("setTransform"),
+    QZFunction<&K::_func_drawImage>("drawImage"),
+    QZFunction<&K::_func_fillRect>("fillRect"),
+    QZFunction<&K::_func_strokeRect>("strokeRect"),
+    QZFunction<&K::_func_clearRect>("clearRect"),
+    QZFunction<&K::_func_getImageData>("getImageData"),
+    QZFunction<&K::_func_getImageDataHD>("getImageDataHD"),
+    QZFunction<&K::_func_createImageData>("createImageData"),
+    QZFunction<&K::_func_createImageDataHD>("createImageDataHD"),
+    QZFunction<&K::_func_putImageData>("putImageData"),
+    QZFunction<&K::_func_putImageDataHD>("putImageDataHD"),
+    QZFunction<&K::_func_createLinearGradient>("createLinearGradient"),
+    QZFunction<&K::_func_createRadialGradient>("createRadialGradient"),
+    QZFunction<&K::_func_createPattern>("createPattern"),
+    QZFunction<&K::_func_beginPath>("beginPath"),
+    QZFunction<&K::_func_closePath>("closePath"),
+    QZFunction<&K::_func_fill>("fill"),
+    QZFunction<&K::_func_stroke>("stroke"),
+    QZFunction<&K::_func_moveTo>("moveTo"),
+    QZFunction<&K::_func_lineTo>("lineTo"),
+    QZFunction<&K::_func_rect>("rect"),
+    QZFunction<&K::_func_bezierCurveTo>("bezierCurveTo"),
+    QZFunction<&K::_func_quadraticCurveTo>("quadraticCurveTo"),
+    QZFunction<&K::_func_arcTo>("arcTo"),
+    QZFunction<&K::_func_arc>("arc"),
+    QZFunction<&K::_func_measureText>("measureText"),
+    QZFunction<&K::_func_fillText>("fillText"),
+    QZFunction<&K::_func_strokeText>("strokeText"),
+    QZFunction<&K::_func_clip>("clip"),
+    QZFunction<&K::_func_resetClip>("resetClip"),
+    QZFunction<&K::_func_isPointInPath>("isPointInPath"),
+};
+} // namespace
 
 const QZBindingClassInfo QZBindingCanvasContext2D::classInfo = {"CanvasContext2D", &QZBindingBase::classInfo, kMembers,
-                                                                nullptr};
+                                                                &QZMakeBinding<QZBindingCanvasContext2D>};

@@ -2,22 +2,136 @@
 
 #include "host/QZBindingBase.h"
 
+#include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
 
 class QZCanvasContext2D;
 
-// The script object of a canvas's 2D context ("CanvasContext2D"). It holds
-// the rendering context it draws through.
+// The script object of a canvas's 2D context ("CanvasContext2D"). It keeps
+// no drawing state: every member converts its arguments and forwards to the
+// rendering context it holds. Members that draw, read or write pixels, or
+// change GL state make that context the script view's current rendering
+// context first; path building, state setters, transforms and the factories
+// only record. Too few arguments make a call do nothing; nothing throws.
+//
+// One made by `new` in a script has no rendering context: all its members
+// do nothing and give undefined.
 class QZBindingCanvasContext2D : public QZBindingBase {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
-    // The canvas's script object is not kept: the canvas keeps this binding's
-    // script object alive, not the other way round.
+    // What the font text gives: a size in canvas units (0 when none was
+    // read) and a family (empty when none was read).
+    struct FontText {
+        float size = 0;
+        std::string family;
+    };
+
+    // The canvas's script object is neither held nor protected: the canvas
+    // keeps this binding's script object alive, not the other way round.
+    // `canvas` reads it back through a weak reference, so a script that keeps
+    // only the context gets the canvas while it lives and undefined after.
     void initWithCanvas(JSObjectRef canvas, std::shared_ptr<QZCanvasContext2D> renderingContext);
     const std::shared_ptr<QZCanvasContext2D>& renderingContext() const { return renderingContext_; }
 
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
+    void detachFromScriptObject() override;
+
+    // The font text as scripts write it ("bold 12pt Arial"): style words
+    // before the first digit are skipped; then a number, "p", "t" or "x",
+    // quotes or spaces, and a family up to the next quote. Points become
+    // pixels (x 4 / 3, rounded up). None when the text has no digit or the
+    // size is not finite.
+    static std::optional<FontText> parseFontText(std::string_view text);
+
+    // The script names of the enumerated state values, in value order.
+    static std::optional<int32_t> compositeOperationFromName(std::string_view name);
+    static const char* compositeOperationName(int32_t value);
+
+    JSValueRef _get_canvas(JSContextRef ctx);
+    JSValueRef _get_globalCompositeOperation(JSContextRef ctx);
+    void _set_globalCompositeOperation(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_lineCap(JSContextRef ctx);
+    void _set_lineCap(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_lineJoin(JSContextRef ctx);
+    void _set_lineJoin(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_textAlign(JSContextRef ctx);
+    void _set_textAlign(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_textBaseline(JSContextRef ctx);
+    void _set_textBaseline(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_fillStyle(JSContextRef ctx);
+    void _set_fillStyle(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_strokeStyle(JSContextRef ctx);
+    void _set_strokeStyle(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_globalAlpha(JSContextRef ctx);
+    void _set_globalAlpha(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_lineWidth(JSContextRef ctx);
+    void _set_lineWidth(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_miterLimit(JSContextRef ctx);
+    void _set_miterLimit(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_font(JSContextRef ctx);
+    void _set_font(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_imageSmoothingEnabled(JSContextRef ctx);
+    void _set_imageSmoothingEnabled(JSContextRef ctx, JSValueRef value);
+    JSValueRef _get_backingStorePixelRatio(JSContextRef ctx);
+
+    JSValueRef _func_save(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_restore(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_rotate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_translate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_scale(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_transform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_setTransform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_drawImage(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_fillRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_strokeRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_clearRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_getImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_getImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_createImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_createImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_putImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_createLinearGradient(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_createRadialGradient(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_createPattern(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_beginPath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_closePath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_fill(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_stroke(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_moveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_lineTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_rect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_bezierCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_quadraticCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_arcTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_arc(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_measureText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_fillText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_strokeText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_clip(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_resetClip(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_isPointInPath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+
 private:
+    enum class Resolution { Canvas, Device };
+
+    // The rendering context made the script view's current one; none when
+    // there is no context or no view.
+    QZCanvasContext2D* makeCurrent();
+    JSValueRef getImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[], Resolution resolution);
+    JSValueRef createImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[], Resolution resolution);
+    void setFontText(const std::string& text);
+
     std::shared_ptr<QZCanvasContext2D> renderingContext_;
+    // Between initWithCanvas and createWithJSObject only (both run while the
+    // canvas's getContext is on the stack).
+    JSObjectRef pendingCanvas_ = nullptr;
+    // A script WeakRef to the canvas object; protected while kept.
+    JSObjectRef jsCanvasRef_ = nullptr;
 };

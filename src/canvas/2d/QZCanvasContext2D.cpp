@@ -7,7 +7,11 @@
 #include "canvas/shaders/QZGLProgram2DRadialGradient.h"
 #include "canvas/texture/QZPixelStoreScope.h"
 #include "canvas/texture/QZTexture.h"
+#include "canvas/text/QZFont.h"
+#include "canvas/text/QZFontCache.h"
+#include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
+#include "host/QZNumber.h"
 
 #include "platform/GLContext.h"
 #include "platform/Log.h"
@@ -18,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -575,8 +581,9 @@ void QZCanvasContext2D::restore()
 
 void QZCanvasContext2D::stateTransformChanged()
 {
-    // The current path keeps its points in device space and follows the
-    // state's transform; it joins here when paths are drawn.
+    // The current path keeps its points in device space: points added from
+    // now on are mapped by the new transform, earlier ones stay.
+    path_->setTransform(state_->transform);
 }
 
 void QZCanvasContext2D::rotate(float angle)
@@ -699,19 +706,24 @@ QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, i
         return result;
 
     // The block of device pixels behind the rectangle, GL rows (bottom up).
+    // Positions and extents are saturated into 32 bits (a huge scale must
+    // not overflow) and the ends are summed in 64.
     const float k = scale;
-    const int readWidth = static_cast<int>(static_cast<float>(result.width) * k);
-    const int readHeight = static_cast<int>(static_cast<float>(result.height) * k);
-    const int readX = static_cast<int>(static_cast<float>(sx) * k);
-    const int readY = flipped ? static_cast<int>((static_cast<float>(bufferHeight_) / k - sy - sh) * k)
-                              : static_cast<int>(static_cast<float>(sy) * k);
+    const int readWidth = QZCheckedInteger<int32_t>(static_cast<float>(result.width) * k);
+    const int readHeight = QZCheckedInteger<int32_t>(static_cast<float>(result.height) * k);
+    const int readX = QZCheckedInteger<int32_t>(static_cast<float>(sx) * k);
+    const int readY = flipped ? QZCheckedInteger<int32_t>((static_cast<float>(bufferHeight_) / k - sy - sh) * k)
+                              : QZCheckedInteger<int32_t>(static_cast<float>(sy) * k);
+    // A scale below 1 can shrink the read to nothing: all zeros.
+    if (readWidth <= 0 || readHeight <= 0)
+        return result;
 
     // Only the part inside the framebuffer is read: GL leaves pixels
     // outside it undefined, and they stay transparent black here.
     const int x0 = std::max(readX, 0);
     const int y0 = std::max(readY, 0);
-    const int x1 = std::min(readX + readWidth, static_cast<int>(bufferWidth_));
-    const int y1 = std::min(readY + readHeight, static_cast<int>(bufferHeight_));
+    const int x1 = static_cast<int>(std::min<int64_t>(int64_t{readX} + readWidth, bufferWidth_));
+    const int y1 = static_cast<int>(std::min<int64_t>(int64_t{readY} + readHeight, bufferHeight_));
     if (x1 <= x0 || y1 <= y0)
         return result;
     const int insideWidth = x1 - x0;
@@ -732,13 +744,15 @@ QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, i
 
     for (int i = 0; i < result.height; ++i) {
         const int r = flipped ? result.height - 1 - i : i;
-        const int row = readY + static_cast<int>(static_cast<float>(r) * k);
+        // Sampled offsets stay inside the read block: below scale 1 the last
+        // ones would otherwise land past it.
+        const int row = readY + std::min(QZCheckedInteger<int32_t>(static_cast<float>(r) * k), readHeight - 1);
         if (row < y0 || row >= y1)
             continue;
         uint8_t* out = result.rgba.data() + static_cast<size_t>(i) * static_cast<size_t>(result.width) * 4;
         const uint8_t* in = inside.data() + static_cast<size_t>(row - y0) * static_cast<size_t>(insideWidth) * 4;
         for (int j = 0; j < result.width; ++j) {
-            const int column = readX + static_cast<int>(static_cast<float>(j) * k);
+            const int column = readX + std::min(QZCheckedInteger<int32_t>(static_cast<float>(j) * k), readWidth - 1);
             if (column < x0 || column >= x1)
                 continue;
             std::memcpy(out + static_cast<size_t>(j) * 4, in + static_cast<size_t>(column - x0) * 4, 4);
@@ -757,6 +771,74 @@ QZImagePixels QZCanvasContext2D::getImageDataHD(int16_t sx, int16_t sy, int16_t 
     return getImageDataScaled(1.0f, upsideDown_, sx, sy, sw, sh);
 }
 
+// ---- Rectangles, images and pixel writes ---------------------------------------
+
+void QZCanvasContext2D::fillRect(float x, float y, float w, float h)
+{
+    if (!sharedGLContext_)
+        return;
+    if (state_->fillObject) {
+        // Held for the call: filling may reach back into the state.
+        std::shared_ptr<QZFillable> fillObject = state_->fillObject;
+        pushFilledRect(x, y, w, h, fillObject.get(), vertexWhite(), state_->transform);
+        return;
+    }
+    setProgram(sharedGLContext_->glProgram2DFlat());
+    pushRect(x, y, w, h, vertexColor(state_->fillColor), state_->transform);
+}
+
+void QZCanvasContext2D::clearRect(float x, float y, float w, float h)
+{
+    if (!sharedGLContext_)
+        return;
+    setProgram(sharedGLContext_->glProgram2DFlat());
+    const QZCompositeOp remembered = state_->globalCompositeOperation;
+    setGlobalCompositeOperation(kQZCompositeOpDestinationOut);
+    pushRect(x, y, w, h, {255, 255, 255, 255}, state_->transform);
+    setGlobalCompositeOperation(remembered);
+}
+
+void QZCanvasContext2D::drawImage(const std::shared_ptr<QZTexture>& texture, float sx, float sy, float sw, float sh,
+                                  float dx, float dy, float dw, float dh)
+{
+    if (!sharedGLContext_ || !texture)
+        return;
+    const float width = static_cast<float>(texture->width());
+    const float height = static_cast<float>(texture->height());
+    // A texture without pixels has no coordinates to divide by.
+    if (!(width > 0) || !(height > 0))
+        return;
+    setProgram(sharedGLContext_->glProgram2DTexture());
+    setTexture(texture);
+    pushTexturedRect(dx, dy, dw, dh, sx / width, sy / height, sw / width, sh / height, vertexWhite(),
+                     state_->transform);
+}
+
+void QZCanvasContext2D::putImageDataScaled(const std::shared_ptr<QZTexture>& texture, float scale, float dx, float dy)
+{
+    if (!sharedGLContext_ || !texture || !(scale > 0))
+        return;
+    setProgram(sharedGLContext_->glProgram2DTexture());
+    setTexture(texture);
+    const QZCompositeOp remembered = state_->globalCompositeOperation;
+    setGlobalCompositeOperation(kQZCompositeOpCopy);
+    const float w = std::trunc(static_cast<float>(texture->width()) / scale);
+    const float h = std::trunc(static_cast<float>(texture->height()) / scale);
+    pushTexturedRect(dx, dy, w, h, 0, 0, 1, 1, {255, 255, 255, 255}, QZAffineTransform::identity());
+    flushBuffers();
+    setGlobalCompositeOperation(remembered);
+}
+
+void QZCanvasContext2D::putImageData(const std::shared_ptr<QZTexture>& texture, float dx, float dy)
+{
+    putImageDataScaled(texture, 1.0f, dx, dy);
+}
+
+void QZCanvasContext2D::putImageDataHD(const std::shared_ptr<QZTexture>& texture, float dx, float dy)
+{
+    putImageDataScaled(texture, backingStoreRatio_, dx, dy);
+}
+
 std::string QZCanvasContext2D::msaaDescription() const
 {
     if (!msaaEnabled_)
@@ -773,4 +855,212 @@ std::shared_ptr<QZTexture> QZCanvasContext2D::snapshotTexture()
     if (texture)
         texture->setContentScale(backingStoreRatio_);
     return texture;
+}
+
+// ---- Paths: building, fill, clip and stroke ------------------------------------
+
+namespace {
+
+bool allFinite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
+std::string numberText(float value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+} // namespace
+
+float QZCanvasContext2D::transformScale() const
+{
+    const QZAffineTransform& t = state_->transform;
+    return std::sqrt(t.a * t.a + t.c * t.c);
+}
+
+void QZCanvasContext2D::beginPath()
+{
+    path_->reset();
+}
+
+void QZCanvasContext2D::closePath()
+{
+    path_->close();
+}
+
+void QZCanvasContext2D::moveTo(float x, float y)
+{
+    if (allFinite({x, y}))
+        path_->moveTo(x, y);
+}
+
+void QZCanvasContext2D::lineTo(float x, float y)
+{
+    if (allFinite({x, y}))
+        path_->lineTo(x, y);
+}
+
+void QZCanvasContext2D::bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y)
+{
+    if (allFinite({cpx1, cpy1, cpx2, cpy2, x, y}))
+        path_->bezierCurveTo(cpx1, cpy1, cpx2, cpy2, x, y, transformScale());
+}
+
+void QZCanvasContext2D::quadraticCurveTo(float cpx, float cpy, float x, float y)
+{
+    if (allFinite({cpx, cpy, x, y}))
+        path_->quadraticCurveTo(cpx, cpy, x, y, transformScale());
+}
+
+void QZCanvasContext2D::rect(float x, float y, float w, float h)
+{
+    if (!allFinite({x, y, w, h}))
+        return;
+    path_->moveTo(x, y);
+    path_->lineTo(x + w, y);
+    path_->lineTo(x + w, y + h);
+    path_->lineTo(x, y + h);
+    path_->close();
+}
+
+void QZCanvasContext2D::arcTo(float x1, float y1, float x2, float y2, float radius)
+{
+    if (!allFinite({x1, y1, x2, y2, radius}))
+        return;
+    if (radius < 0) {
+        platform::Log::line("Error: arcTo radius is negative (" + numberText(radius) + ")");
+        return;
+    }
+    path_->arcTo(x1, y1, x2, y2, radius);
+}
+
+void QZCanvasContext2D::arc(float x, float y, float radius, float startAngle, float endAngle, bool antiClockwise)
+{
+    if (!allFinite({x, y, radius, startAngle, endAngle}))
+        return;
+    if (radius < 0) {
+        platform::Log::line("Error: arc radius is negative (" + numberText(radius) + ")");
+        return;
+    }
+    path_->arc(x, y, radius, startAngle, endAngle, antiClockwise);
+}
+
+void QZCanvasContext2D::fill(QZFillRule rule)
+{
+    if (!sharedGLContext_)
+        return;
+    setProgram(sharedGLContext_->glProgram2DFlat());
+    path_->drawPolygonsToContext(*this, rule, QZPolygonTarget::Colour);
+}
+
+void QZCanvasContext2D::stroke()
+{
+    if (!sharedGLContext_)
+        return;
+    setProgram(sharedGLContext_->glProgram2DFlat());
+    path_->drawLinesToContext(*this);
+}
+
+void QZCanvasContext2D::clip(QZFillRule rule)
+{
+    clip(path_->copy(rule));
+}
+
+void QZCanvasContext2D::strokeRect(float x, float y, float w, float h)
+{
+    if (!sharedGLContext_ || !allFinite({x, y, w, h}))
+        return;
+    QZPath outline;
+    outline.setTransform(state_->transform);
+    outline.moveTo(x, y);
+    outline.lineTo(x + w, y);
+    outline.lineTo(x + w, y + h);
+    outline.lineTo(x, y + h);
+    outline.close();
+    setProgram(sharedGLContext_->glProgram2DFlat());
+    outline.drawLinesToContext(*this);
+}
+
+void QZCanvasContext2D::setLineWidth(float width)
+{
+    if (std::isfinite(width))
+        state_->lineWidth = width;
+}
+
+void QZCanvasContext2D::setMiterLimit(float limit)
+{
+    if (std::isfinite(limit))
+        state_->miterLimit = limit;
+}
+
+void QZCanvasContext2D::setLineCap(int cap)
+{
+    if (cap >= 0 && cap <= 2)
+        state_->lineCap = cap;
+}
+
+void QZCanvasContext2D::setLineJoin(int join)
+{
+    if (join >= 0 && join <= 2)
+        state_->lineJoin = join;
+}
+
+// ---- Text (fonts and text) ----------------------------------------------------
+
+const std::shared_ptr<QZFontCache>& QZCanvasContext2D::fontCache()
+{
+    if (!fontCache_)
+        fontCache_ = QZFontCache::instance();
+    return fontCache_;
+}
+
+float QZCanvasContext2D::textContentScale() const
+{
+    const QZAffineTransform& t = state_->transform;
+    return backingStoreRatio_ * std::sqrt(t.a * t.a + t.c * t.c);
+}
+
+void QZCanvasContext2D::fillText(const std::u16string& text, float x, float y)
+{
+    std::shared_ptr<QZFont> font = fontCache()->fontWithDescriptor(state_->font, textContentScale());
+    if (!font || !sharedGLContext_)
+        return;
+    setProgram(sharedGLContext_->glProgram2DAlphaTexture());
+    font->drawString(text, *this, x, y);
+}
+
+void QZCanvasContext2D::fillText(const std::string& utf8, float x, float y)
+{
+    fillText(QZUTF8ToUTF16(utf8), x, y);
+}
+
+void QZCanvasContext2D::strokeText(const std::u16string& text, float x, float y)
+{
+    std::shared_ptr<QZFont> font =
+        fontCache()->outlineFontWithDescriptor(state_->font, state_->lineWidth, textContentScale());
+    if (!font || !sharedGLContext_)
+        return;
+    setProgram(sharedGLContext_->glProgram2DAlphaTexture());
+    font->drawString(text, *this, x, y);
+}
+
+void QZCanvasContext2D::strokeText(const std::string& utf8, float x, float y)
+{
+    strokeText(QZUTF8ToUTF16(utf8), x, y);
+}
+
+QZTextMetrics QZCanvasContext2D::measureText(const std::u16string& text)
+{
+    std::shared_ptr<QZFont> font = fontCache()->fontWithDescriptor(state_->font, textContentScale());
+    if (!font)
+        return {};
+    return font->measureString(text, *this);
+}
+
+QZTextMetrics QZCanvasContext2D::measureText(const std::string& utf8)
+{
+    return measureText(QZUTF8ToUTF16(utf8));
 }

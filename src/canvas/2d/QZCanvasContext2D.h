@@ -5,18 +5,23 @@
 #include "canvas/2d/QZClipRegion.h"
 #include "canvas/2d/QZFlushReason.h"
 #include "canvas/2d/QZImagePixels.h"
+#include "canvas/2d/QZPath.h"
 #include "canvas/QZCanvasContext.h"
 #include "canvas/QZVertex.h"
+#include "canvas/text/QZTextMetrics.h"
 
 #include <GLES2/gl2.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class QZFillable;
 class QZFillableGradient;
 class QZFillablePattern;
+class QZFont;
+class QZFontCache;
 class QZGLProgram2D;
 class QZJavaScriptView;
 class QZSharedOpenGLContext;
@@ -118,6 +123,22 @@ public:
     QZImagePixels getImageData(int16_t sx, int16_t sy, int16_t sw, int16_t sh);
     QZImagePixels getImageDataHD(int16_t sx, int16_t sy, int16_t sw, int16_t sh);
 
+    // Rectangles, images and pixel writes (the script's drawing calls).
+    // fillRect uses the fill object when there is one, else the fill colour;
+    // clearRect makes the rectangle transparent black under the transform and
+    // the clip, whatever globalAlpha and the fill are. drawImage takes its
+    // source in texture pixels. The puts copy the texture's pixels
+    // (premultiplied) over the canvas at (dx, dy) in canvas units, its size
+    // divided by the scale, ignoring transform, globalAlpha and fill: plain
+    // puts one texture pixel per canvas unit, HD one per device pixel.
+    void fillRect(float x, float y, float w, float h);
+    void clearRect(float x, float y, float w, float h);
+    void drawImage(const std::shared_ptr<QZTexture>& texture, float sx, float sy, float sw, float sh, float dx, float dy,
+                   float dw, float dh);
+    void putImageDataScaled(const std::shared_ptr<QZTexture>& texture, float scale, float dx, float dy);
+    void putImageData(const std::shared_ptr<QZTexture>& texture, float dx, float dy);
+    void putImageDataHD(const std::shared_ptr<QZTexture>& texture, float dx, float dy);
+
     // Plain accessors.
     int16_t bufferWidth() const { return bufferWidth_; }
     int16_t bufferHeight() const { return bufferHeight_; }
@@ -132,6 +153,44 @@ public:
     QZSharedOpenGLContext* sharedGLContext() const { return sharedGLContext_; }
     QZJavaScriptView* scriptView() const { return scriptView_; }
     bool needsPresenting() const { return needsPresenting_; }
+
+    // Text (fonts and text): drawn from the shared font cache's glyph atlases
+    // at the content scale of backingStoreRatio x the transform's scale.
+    // measureText issues no GL command of this context (glyph uploads run
+    // under the share group's own context).
+    void fillText(const std::u16string& text, float x, float y);
+    void fillText(const std::string& utf8, float x, float y);
+    void strokeText(const std::u16string& text, float x, float y);
+    void strokeText(const std::string& utf8, float x, float y);
+    QZTextMetrics measureText(const std::u16string& text);
+    QZTextMetrics measureText(const std::string& utf8);
+    const std::shared_ptr<const QZFontDescriptor>& font() const { return state_->font; }
+    void setFont(std::shared_ptr<const QZFontDescriptor> font) { state_->font = std::move(font); }
+    const std::shared_ptr<QZFontCache>& fontCache();
+
+    // Paths (path building, fill, clip and stroke): the current path
+    // follows the state's transform; non-finite arguments are ignored.
+    const std::shared_ptr<QZPath>& path() const { return path_; }
+    void beginPath();
+    void closePath();
+    void moveTo(float x, float y);
+    void lineTo(float x, float y);
+    void bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y);
+    void quadraticCurveTo(float cpx, float cpy, float x, float y);
+    void rect(float x, float y, float w, float h);
+    void arcTo(float x1, float y1, float x2, float y2, float radius);
+    void arc(float x, float y, float radius, float startAngle, float endAngle, bool antiClockwise);
+    void fill(QZFillRule rule);
+    void stroke();
+    void clip(QZFillRule rule);
+    void strokeRect(float x, float y, float w, float h);
+    // Line settings; values that are not finite or not known are ignored.
+    void setLineWidth(float width);
+    void setMiterLimit(float limit);
+    void setLineCap(int cap);
+    void setLineJoin(int join);
+    // The scale of the state's transform: device pixels per user unit.
+    float transformScale() const;
 
     // Draw calls made, in all and by reason.
     uint64_t drawCallCount() const { return drawCalls_; }
@@ -188,5 +247,10 @@ private:
     QZSharedOpenGLContext* sharedGLContext_ = nullptr; // not held: the script view holds it
     std::shared_ptr<platform::GLContext> glContext2D_;
     uint64_t drawCalls_ = 0;
+    // Paths: the current path, in device space.
+    std::shared_ptr<QZPath> path_ = std::make_shared<QZPath>();
+    // Text: the shared font cache, held from the first text call.
+    float textContentScale() const;
+    std::shared_ptr<QZFontCache> fontCache_;
     std::array<uint64_t, kQZFlushReasonCount> flushCounts_{};
 };

@@ -12,25 +12,8 @@
 
 QZCanvasContext2DScreen::QZCanvasContext2DScreen(QZJavaScriptView* scriptView, int16_t width, int16_t height,
                                                  platform::Rect style)
-    : QZCanvasContext2D(scriptView, width, height), style_(style)
+    : QZCanvasContext2D(scriptView, width, height), view_(style)
 {
-}
-
-QZCanvasContext2DScreen::~QZCanvasContext2DScreen()
-{
-    if (glview_)
-        glview_->removeFromSuperview();
-    glview_.reset();
-}
-
-platform::Rect QZCanvasContext2DScreen::frame() const
-{
-    platform::Rect frame = style_;
-    if (frame.width == 0)
-        frame.width = width_;
-    if (frame.height == 0)
-        frame.height = height_;
-    return frame;
 }
 
 void QZCanvasContext2DScreen::resizeToWidth(int16_t width, int16_t height)
@@ -53,17 +36,12 @@ void QZCanvasContext2DScreen::resizeToWidth(int16_t width, int16_t height)
                         ", retina: " + (useRetinaResolution_ ? "yes" : "no") + " = " + QZFormatFixed(pixelWidth, 0) +
                         "x" + QZFormatFixed(pixelHeight, 0) + ", msaa: " + msaaDescription());
 
-    if (glview_) {
-        glview_->setFrame(f);
-    } else {
-        glview_ = std::make_shared<EAGLView>(f, s, true);
-        if (scriptView())
-            scriptView()->addSubview(glview_);
-    }
+    if (!view_.makeView(scriptView(), f, s))
+        glview()->setFrame(f);
 
     glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
-    glview_->glLayer()->renderbufferStorage();
+    glview()->glLayer()->renderbufferStorage();
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer_);
     upsideDown_ = true;
     resetFramebuffer();
@@ -79,26 +57,26 @@ void QZCanvasContext2DScreen::setStyle(platform::Rect style)
     const float newHeight = style.height == 0 ? static_cast<float>(height_) : style.height;
     if (newWidth == current.width && newHeight == current.height) {
         // Only the place changed: the pixels stay.
-        style_ = style;
-        if (glview_)
-            glview_->setFrame(frame());
+        view_.setStyle(style);
+        if (glview())
+            glview()->setFrame(frame());
         return;
     }
-    style_ = style;
+    view_.setStyle(style);
     resizeToWidth(width_, height_);
 }
 
 void QZCanvasContext2DScreen::present()
 {
     flushBuffers();
-    if (!needsPresenting_ || !glview_)
+    if (!needsPresenting_ || !glview())
         return;
     if (msaaEnabled_) {
         resolveMultisample();
-        glview_->glLayer()->presentRenderbuffer(viewRenderBuffer_);
+        glview()->glLayer()->presentRenderbuffer(viewRenderBuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFrameBuffer_);
     } else {
-        glview_->glLayer()->presentRenderbuffer(viewRenderBuffer_);
+        glview()->glLayer()->presentRenderbuffer(viewRenderBuffer_);
     }
     needsPresenting_ = false;
 }

@@ -3,6 +3,7 @@
 #include "canvas/2d/QZAffineTransform.h"
 #include "canvas/2d/QZCompositeOp.h"
 #include "canvas/RGBAColor.h"
+#include "canvas/text/QZFontDescriptor.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,4 +27,5 @@ struct QZCanvasState {
     int32_t textAlign = 0;    // start, end, left, center, right
     int32_t textBaseline = 0; // alphabetic, middle, top, hanging, bottom, ideographic
     std::shared_ptr<QZClipRegion> clipPath;
+    std::shared_ptr<const QZFontDescriptor> font = QZFontDescriptor::defaultFont();
 };

@@ -11,10 +11,14 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 
 namespace {
+
+std::atomic<double> remoteTimeoutSeconds{platform::HttpFetch::kDefaultTimeoutSeconds};
 
 bool hasPrefix(const std::string& text, const char* prefix)
 {
@@ -76,6 +80,18 @@ std::string QZTextureLoader::retinaSiblingPath(const std::string& path)
     return path.substr(0, dot) + "@2x" + path.substr(dot);
 }
 
+double QZTextureLoader::remoteTimeout()
+{
+    return remoteTimeoutSeconds.load();
+}
+
+void QZTextureLoader::setRemoteTimeout(double seconds)
+{
+    // Not a positive number: the platform's default, never "no limit".
+    const bool usable = std::isfinite(seconds) && seconds > 0;
+    remoteTimeoutSeconds.store(usable ? seconds : platform::HttpFetch::kDefaultTimeoutSeconds);
+}
+
 QZTextureLoader::Result QZTextureLoader::loadPixelsFromPath(const std::string& path, const Options& options)
 {
     if (isRemoteUrl(path) || isDataUri(path))
@@ -110,7 +126,7 @@ QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, con
     std::vector<uint8_t> bytes;
     bool fetched = false;
     if (isUrl) {
-        platform::HttpFetch::Response response = platform::HttpFetch::get(path);
+        platform::HttpFetch::Response response = platform::HttpFetch::get(path, remoteTimeout());
         fetched = response.ok;
         bytes = std::move(response.body);
     } else if (auto data = platform::DataUri::decode(path)) {

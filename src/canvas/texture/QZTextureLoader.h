@@ -34,6 +34,13 @@ public:
 
     static Result loadPixelsFromPath(const std::string& path, const Options& options);
 
+    // How long fetching a URL may take, in seconds, before it fails like an
+    // unreachable one. A fetch that never ends would otherwise hold the
+    // serial background queue, and every load waiting behind it, for good.
+    // Any thread; later fetches use the new value.
+    static double remoteTimeout();
+    static void setRemoteTimeout(double seconds);
+
     static bool isRemoteUrl(const std::string& path);
     static bool isDataUri(const std::string& path);
 

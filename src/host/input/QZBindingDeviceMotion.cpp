@@ -2,6 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
+#include "host/input/QZScriptDeliveryScope.h"
 
 #include <algorithm>
 #include <array>
@@ -109,28 +110,17 @@ void QZBindingDeviceMotion::triggerEventWithAccelerometerData(const std::optiona
 
 void QZBindingDeviceMotion::fire(const char* type, const double* numbers, size_t count)
 {
-    if (!scriptView || !jsObject || !hasListenersFor(type))
+    if (!hasListenersFor(type))
         return;
-    JSContextRef context = scriptView->jsGlobalContext();
+    QZScriptDeliveryScope delivery(*this, jsSelf_, [this] { leaveScriptView(); });
+    JSContextRef context = delivery.context();
     if (!context)
         return;
-    // A listener may make another binding the delegate (dropping the view's
-    // reference to this one) or let this script object go: both wait until
-    // the call is over.
-    std::shared_ptr<QZBindingBase> self = shared_from_this();
-    JSObjectRef object = jsSelf_.get(context);
-    if (!object) {
-        // Dead, its finalizer still to come: deliver nothing from now on.
-        leaveScriptView();
-        return;
-    }
-    JSValueProtect(context, object);
     // On the stack, where the collector sees them.
     std::array<JSValueRef, 12> params{};
     for (size_t i = 0; i < count && i < params.size(); ++i)
         params[i] = JSValueMakeNumber(context, numbers[i]);
     QZBindingEventedBase::triggerEvent(type, std::min(count, params.size()), params.data());
-    unprotectScriptValue(scriptContext(), object);
 }
 
 JSValueRef QZBindingDeviceMotion::_get_interval(JSContextRef context)

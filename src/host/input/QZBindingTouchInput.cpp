@@ -2,6 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
+#include "host/input/QZScriptDeliveryScope.h"
 
 #include <algorithm>
 
@@ -105,22 +106,12 @@ void QZBindingTouchInput::writeTouch(JSContextRef context, JSObjectRef object, c
 void QZBindingTouchInput::triggerEvent(const std::string& type, const platform::TouchSet& all,
                                        const platform::TouchSet& changed, const platform::TouchSet& remaining)
 {
-    if (!scriptView || !jsObject || !jsRemainingTouches_ || !jsChangedTouches_)
+    if (!jsRemainingTouches_ || !jsChangedTouches_)
         return;
-    JSContextRef context = scriptView->jsGlobalContext();
+    QZScriptDeliveryScope delivery(*this, jsSelf_, [this] { leaveScriptView(); });
+    JSContextRef context = delivery.context();
     if (!context)
         return;
-    // A listener may make another binding the delegate (dropping the view's
-    // reference to this one) or let this script object go: both wait until
-    // the call is over.
-    std::shared_ptr<QZBindingBase> self = shared_from_this();
-    JSObjectRef object = jsSelf_.get(context);
-    if (!object) {
-        // Dead, its finalizer still to come: deliver nothing from now on.
-        leaveScriptView();
-        return;
-    }
-    JSValueProtect(context, object);
 
     const auto count = static_cast<uint32_t>(std::min<size_t>(all.size(), kMaxTouches));
     growPool(context, count);
@@ -146,8 +137,6 @@ void QZBindingTouchInput::triggerEvent(const std::string& type, const platform::
 
     JSValueRef arguments[] = {jsRemainingTouches_, jsChangedTouches_};
     QZBindingEventedBase::triggerEvent(type, 2, arguments);
-    // The view's context, unless the view let go of it during the call.
-    unprotectScriptValue(scriptContext(), object);
 }
 
 namespace {

@@ -1,0 +1,422 @@
+#include "canvas/2d/QZPath.h"
+
+#include "canvas/2d/QZCanvasContext2D.h"
+#include "canvas/2d/QZStrokeBuilder.h"
+#include "host/QZNumber.h"
+
+#include <GLES2/gl2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Below this a cross product counts as zero when testing curve flatness.
+constexpr float kCurveCollinearityEpsilon = 1.1920929e-7f;
+// A curve piece still not flat below this depth is dropped.
+constexpr int kCurveRecursionLimit = 8;
+constexpr float kTwoPiFloat = 6.2831855f;
+constexpr double kTwoPi = 2 * M_PI;
+constexpr int kMinArcSegments = 20;
+
+float midpoint(float u, float v)
+{
+    return (u + v) * 0.5f;
+}
+
+} // namespace
+
+QZPath::QZPath()
+{
+    reset();
+}
+
+std::shared_ptr<QZPath> QZPath::copy(QZFillRule rule) const
+{
+    auto copied = std::make_shared<QZPath>(*this);
+    copied->lastPushed_ = {};
+    copied->distanceTolerance_ = 0;
+    copied->fillRule_ = rule;
+    return copied;
+}
+
+void QZPath::reset()
+{
+    paths_.clear();
+    currentPath_.points.clear();
+    currentPath_.isClosed = false;
+    longestSubpath_ = 0;
+    currentPos_ = {};
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    minPos_ = {infinity, infinity};
+    maxPos_ = {-infinity, -infinity};
+}
+
+void QZPath::push(QZVector2 point)
+{
+    if (point == lastPushed_ && !currentPath_.points.empty())
+        return;
+    lastPushed_ = point;
+    minPos_ = {std::min(minPos_.x, point.x), std::min(minPos_.y, point.y)};
+    maxPos_ = {std::max(maxPos_.x, point.x), std::max(maxPos_.y, point.y)};
+    currentPath_.points.push_back(point);
+}
+
+void QZPath::moveTo(float x, float y)
+{
+    endSubPath();
+    currentPos_ = transform_.apply({x, y});
+    push(currentPos_);
+}
+
+void QZPath::lineTo(float x, float y)
+{
+    currentPos_ = transform_.apply({x, y});
+    push(currentPos_);
+}
+
+void QZPath::close()
+{
+    currentPath_.isClosed = true;
+    if (!currentPath_.points.empty()) {
+        currentPos_ = currentPath_.points.front();
+        push(currentPos_);
+    }
+    endSubPath();
+}
+
+void QZPath::endSubPath()
+{
+    if (currentPath_.points.size() >= 2) {
+        paths_.push_back(currentPath_);
+        longestSubpath_ = std::max(longestSubpath_, static_cast<uint32_t>(currentPath_.points.size()));
+    }
+    currentPath_.points.clear();
+    currentPath_.isClosed = false;
+}
+
+bool QZPath::hasSomethingToDraw() const
+{
+    return !paths_.empty() || currentPath_.points.size() >= 2;
+}
+
+// ---- Curves --------------------------------------------------------------------
+
+void QZPath::bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y, float scale)
+{
+    const float inverseScale = 1.0f / scale;
+    distanceTolerance_ = inverseScale * inverseScale;
+    const QZVector2 p2 = transform_.apply({cpx1, cpy1});
+    const QZVector2 p3 = transform_.apply({cpx2, cpy2});
+    const QZVector2 p4 = transform_.apply({x, y});
+    recursiveBezier(currentPos_.x, currentPos_.y, p2.x, p2.y, p3.x, p3.y, p4.x, p4.y, 0);
+    currentPos_ = p4;
+    push(p4);
+}
+
+void QZPath::recursiveBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4,
+                             int level)
+{
+    const float x12 = midpoint(x1, x2), y12 = midpoint(y1, y2);
+    const float x23 = midpoint(x2, x3), y23 = midpoint(y2, y3);
+    const float x34 = midpoint(x3, x4), y34 = midpoint(y3, y4);
+    const float x123 = midpoint(x12, x23), y123 = midpoint(y12, y23);
+    const float x234 = midpoint(x23, x34), y234 = midpoint(y23, y34);
+    const float x1234 = midpoint(x123, x234), y1234 = midpoint(y123, y234);
+
+    // Level 0 always splits: a curve that ends where it starts (a loop)
+    // would otherwise look flat.
+    if (level > 0) {
+        const float dx = x4 - x1;
+        const float dy = y4 - y1;
+        const float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
+        const float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
+        const float tolerance = distanceTolerance_;
+        const float chord = tolerance * (dx * dx + dy * dy);
+        bool flat = false;
+        if (d2 > kCurveCollinearityEpsilon && d3 > kCurveCollinearityEpsilon)
+            flat = (d2 + d3) * (d2 + d3) <= chord;
+        else if (d2 > kCurveCollinearityEpsilon)
+            flat = d2 * d2 <= chord;
+        else if (d3 > kCurveCollinearityEpsilon)
+            flat = d3 * d3 <= chord;
+        else {
+            const float ex = x1234 - (x1 + x4) * 0.5f;
+            const float ey = y1234 - (y1 + y4) * 0.5f;
+            flat = ex * ex + ey * ey <= tolerance;
+        }
+        if (flat) {
+            push({x1234, y1234});
+            return;
+        }
+        if (level > kCurveRecursionLimit)
+            return;
+    }
+    recursiveBezier(x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1);
+    recursiveBezier(x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
+}
+
+void QZPath::quadraticCurveTo(float cpx, float cpy, float x, float y, float scale)
+{
+    const float inverseScale = 1.0f / scale;
+    distanceTolerance_ = inverseScale * inverseScale;
+    const QZVector2 p2 = transform_.apply({cpx, cpy});
+    const QZVector2 p3 = transform_.apply({x, y});
+    recursiveQuadratic(currentPos_.x, currentPos_.y, p2.x, p2.y, p3.x, p3.y, 0);
+    currentPos_ = p3;
+    push(p3);
+}
+
+void QZPath::recursiveQuadratic(float x1, float y1, float x2, float y2, float x3, float y3, int level)
+{
+    const float x12 = midpoint(x1, x2), y12 = midpoint(y1, y2);
+    const float x23 = midpoint(x2, x3), y23 = midpoint(y2, y3);
+    const float x123 = midpoint(x12, x23), y123 = midpoint(y12, y23);
+    const float dx = x3 - x1;
+    const float dy = y3 - y1;
+    const float d = std::fabs((x2 - x3) * dy - (y2 - y3) * dx);
+    const float tolerance = distanceTolerance_;
+    bool flat = false;
+    if (d > kCurveCollinearityEpsilon) {
+        flat = d * d <= tolerance * (dx * dx + dy * dy);
+    } else {
+        const float ex = x123 - (x1 + x3) * 0.5f;
+        const float ey = y123 - (y1 + y3) * 0.5f;
+        flat = ex * ex + ey * ey <= tolerance;
+    }
+    if (flat) {
+        push({x123, y123});
+        return;
+    }
+    if (level > kCurveRecursionLimit)
+        return;
+    recursiveQuadratic(x1, y1, x12, y12, x123, y123, level + 1);
+    recursiveQuadratic(x123, y123, x23, y23, x3, y3, level + 1);
+}
+
+// ---- Arcs ----------------------------------------------------------------------
+
+void QZPath::arc(float x, float y, float radius, float startAngle, float endAngle, bool antiClockwise)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(radius) || !std::isfinite(startAngle) ||
+        !std::isfinite(endAngle) || radius < 0)
+        return;
+
+    float start = std::fmod(startAngle, kTwoPiFloat);
+    float end = std::fmod(endAngle, kTwoPiFloat);
+    if (!antiClockwise && end <= start)
+        end = static_cast<float>(end + kTwoPi);
+    else if (antiClockwise && start <= end)
+        start = static_cast<float>(start + kTwoPi);
+    const float span = end - start;
+
+    // About 64 segments a turn for large radii, never fewer than 20; the
+    // ratio s / (s + 200) keeps the count below that for any radius or
+    // scale, and the checked conversion keeps a NaN ratio harmless.
+    const float s = radius * std::sqrt(transform_.a * transform_.a + transform_.c * transform_.c) * 5;
+    const float turns = static_cast<float>(static_cast<double>(std::fabs(span) * 64) / kTwoPi);
+    const float v = s / (s + 200) * turns;
+    int segments = v > kMinArcSegments ? QZCheckedInteger<int>(v) : kMinArcSegments;
+    segments = std::min(segments, kMaxArcSegments);
+
+    const float step = span / static_cast<float>(segments);
+    float angle = start;
+    for (int i = 0; i < segments; ++i) {
+        currentPos_ = transform_.apply({x + radius * std::cos(angle), y + radius * std::sin(angle)});
+        push(currentPos_);
+        angle += step;
+    }
+    // A full turn ends exactly where it began.
+    const float last = std::fabs(static_cast<double>(span)) < kTwoPi - 1.1920929e-7 ? angle : start;
+    currentPos_ = transform_.apply({x + radius * std::cos(last), y + radius * std::sin(last)});
+    push(currentPos_);
+}
+
+std::optional<QZAffineTransform> QZPath::inverseOf(const QZAffineTransform& t)
+{
+    const float determinant = t.a * t.d - t.b * t.c;
+    if (determinant == 0 || !std::isfinite(determinant) || !std::isfinite(t.tx) || !std::isfinite(t.ty))
+        return std::nullopt;
+    const float a = t.d / determinant;
+    const float b = -t.b / determinant;
+    const float c = -t.c / determinant;
+    const float d = t.a / determinant;
+    return QZAffineTransform{a, b, c, d, -(a * t.tx + c * t.ty), -(b * t.tx + d * t.ty)};
+}
+
+void QZPath::arcTo(float x1, float y1, float x2, float y2, float radius)
+{
+    if (!std::isfinite(radius) || radius < 0)
+        return;
+    const std::optional<QZAffineTransform> inverse = inverseOf(transform_);
+    if (!inverse) {
+        lineTo(x1, y1);
+        return;
+    }
+    const QZVector2 p0 = inverse->apply(currentPos_);
+    const float a1 = p0.y - y1;
+    const float b1 = p0.x - x1;
+    const float a2 = y2 - y1;
+    const float b2 = x2 - x1;
+    const float mm = std::fabs(a1 * b2 - b1 * a2);
+    if (static_cast<double>(mm) < 1e-8 || radius == 0) {
+        lineTo(x1, y1);
+        return;
+    }
+    const float cc = a1 * a1 + b1 * b1;
+    const float dd = a2 * a2 + b2 * b2;
+    const float tt = a1 * a2 + b1 * b2;
+    const float k1 = radius * std::sqrt(cc) / mm;
+    const float k2 = radius * std::sqrt(dd) / mm;
+    const float j1 = k1 * tt / cc;
+    const float j2 = k2 * tt / dd;
+    const float cx = k1 * b2 + k2 * b1;
+    const float cy = k1 * a2 + k2 * a1;
+    const float px = b1 * (k2 + j1);
+    const float py = a1 * (k2 + j1);
+    const float qx = b2 * (k1 + j2);
+    const float qy = a2 * (k1 + j2);
+    const float startAngle = std::atan2(py - cy, px - cx);
+    const float endAngle = std::atan2(qy - cy, qx - cx);
+    arc(cx + x1, cy + y1, radius, startAngle, endAngle, b1 * a2 > b2 * a1);
+}
+
+// ---- Fill and clip -------------------------------------------------------------
+
+void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, QZPolygonTarget target)
+{
+    fillRule_ = rule;
+    if (longestSubpath_ <= 2 && currentPath_.points.size() < 3) {
+        if (target == QZPolygonTarget::Depth) {
+            // A clip to nothing lets nothing through: an empty depth buffer
+            // fails every later EQUAL test. Leaving the old depth buffer
+            // would keep the previous region until the next context switch
+            // and then block everything.
+            context.flushBuffers();
+            context.createStencilBufferOnce();
+            glDepthMask(GL_TRUE);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glDepthMask(GL_FALSE);
+            glDepthFunc(GL_EQUAL);
+        }
+        return;
+    }
+    context.flushBuffers();
+    context.createStencilBufferOnce();
+
+    // Stencil pass: colour off, blending off, only positions read.
+    glDisableVertexAttribArray(kQZVertexAttributeUv);
+    glDisableVertexAttribArray(kQZVertexAttributeColor);
+    glDisable(GL_BLEND);
+    glEnable(GL_STENCIL_TEST);
+    glStencilMask(0xFF);
+    glStencilFunc(GL_ALWAYS, 0, 0xFF);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    // Zero within the bounds, whatever earlier strokes left there.
+    context.pushRect(minPos_.x, minPos_.y, maxPos_.x - minPos_.x, maxPos_.y - minPos_.y, {255, 255, 255, 255},
+                     QZAffineTransform::identity());
+    context.flushBuffers();
+
+    drawFans(rule);
+    context.bindVertexBuffer();
+
+    if (target == QZPolygonTarget::Depth) {
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_BLEND);
+    }
+    // The cover draws where the count is not zero and sets it back to zero.
+    glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+    glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+    cover(context, target);
+    context.flushBuffers();
+    glDisable(GL_STENCIL_TEST);
+
+    if (target == QZPolygonTarget::Depth) {
+        glDepthMask(GL_FALSE);
+        glDepthFunc(GL_EQUAL);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glEnable(GL_BLEND);
+    }
+}
+
+void QZPath::drawFans(QZFillRule rule) const
+{
+    if (rule == QZFillRule::EvenOdd)
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+    else if (rule == QZFillRule::NonZero)
+        glEnable(GL_CULL_FACE);
+    else
+        return;
+
+    const auto drawFan = [rule](const QZSubpath& subpath) {
+        if (subpath.points.size() < 3)
+            return;
+        // Straight from the subpath's memory: the attribute was pointed at
+        // client memory with no buffer object bound (bindVertexBuffer).
+        glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, 0, subpath.points.data());
+        const auto count = static_cast<GLsizei>(subpath.points.size());
+        if (rule == QZFillRule::EvenOdd) {
+            glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+            return;
+        }
+        // Front-facing triangles count up, back-facing ones down.
+        glCullFace(GL_BACK);
+        glStencilOp(GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+        glCullFace(GL_FRONT);
+        glStencilOp(GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+    };
+    for (const QZSubpath& subpath : paths_)
+        drawFan(subpath);
+    drawFan(currentPath_);
+
+    if (rule == QZFillRule::NonZero)
+        glDisable(GL_CULL_FACE);
+}
+
+void QZPath::cover(QZCanvasContext2D& context, QZPolygonTarget target) const
+{
+    const QZCanvasState& state = *context.state();
+    const float width = maxPos_.x - minPos_.x;
+    const float height = maxPos_.y - minPos_.y;
+    // A singular transform flattens the path onto a line: the stencil
+    // holds no count then, and the plain cover below draws nothing.
+    const std::optional<QZAffineTransform> inverse = inverseOf(transform_);
+    if (target == QZPolygonTarget::Colour && state.fillObject && inverse) {
+        // The fill object lives in user space: cover the user-space box of
+        // the device-space bounds and draw it through the transform.
+        const QZVector2 corners[] = {inverse->apply(minPos_), inverse->apply({maxPos_.x, minPos_.y}),
+                                     inverse->apply({minPos_.x, maxPos_.y}), inverse->apply(maxPos_)};
+        QZVector2 low = corners[0];
+        QZVector2 high = corners[0];
+        for (const QZVector2& corner : corners) {
+            low = {std::min(low.x, corner.x), std::min(low.y, corner.y)};
+            high = {std::max(high.x, corner.x), std::max(high.y, corner.y)};
+        }
+        context.pushFilledRect(low.x, low.y, high.x - low.x, high.y - low.y, state.fillObject.get(),
+                               context.vertexWhite(), transform_);
+        return;
+    }
+    context.pushRect(minPos_.x, minPos_.y, width, height, context.vertexColor(state.fillColor),
+                     QZAffineTransform::identity());
+}
+
+// ---- Strokes -------------------------------------------------------------------
+
+void QZPath::drawLinesToContext(QZCanvasContext2D& context) const
+{
+    QZStrokeBuilder(context, transform_).strokePath(*this);
+}
+
+void QZPath::drawArcToContext(QZCanvasContext2D& context, QZVector2 center, QZVector2 v1, QZVector2 v2,
+                              RGBAColor color) const
+{
+    QZStrokeBuilder(context, transform_).drawRoundFan(center, v1, v2, color);
+}

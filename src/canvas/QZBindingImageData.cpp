@@ -1,0 +1,146 @@
+#include "canvas/QZBindingImageData.h"
+
+#include "canvas/QZImageData.h"
+#include "canvas/texture/QZTexture.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZScriptValue.h"
+#include "host/QZTypedArray.h"
+
+#include "platform/Log.h"
+
+#include <string>
+
+namespace {
+
+// The script's edits, taken from the unpremultiplied array into the
+// premultiplied pixels. The array's memory is reached last and used at once.
+void applyDataArray(JSContextRef context, JSObjectRef dataArray, QZImageData& imageData)
+{
+    if (!context || !dataArray)
+        return;
+    size_t length = 0;
+    const void* bytes = JSObjectGetTypedArrayBytes(context, dataArray, &length);
+    // A buffer the script has detached has no bytes: the pixels stay.
+    if (!bytes)
+        return;
+    imageData.premultiplyFrom(static_cast<const uint8_t*>(bytes), length);
+}
+
+} // namespace
+
+QZBindingImageData::~QZBindingImageData()
+{
+    releaseDataArray();
+}
+
+void QZBindingImageData::initWithImageData(std::shared_ptr<QZImageData> imageData)
+{
+    QZBindingBase::initWithContext(nullptr, 0, nullptr);
+    imageData_ = std::move(imageData);
+}
+
+JSObjectRef QZBindingImageData::createJSObjectWithImageData(JSContextRef context, QZJavaScriptView* view,
+                                                            std::shared_ptr<QZImageData> imageData)
+{
+    if (!context || !view || !imageData)
+        return nullptr;
+    auto binding = std::make_shared<QZBindingImageData>();
+    binding->initWithImageData(std::move(imageData));
+    return QZBindingBase::createJSObjectWithContext(context, view, std::move(binding));
+}
+
+std::shared_ptr<QZImageData> QZBindingImageData::imageDataFromValue(JSContextRef context, JSValueRef value)
+{
+    auto* binding = QZBindingBase::fromValueAs<QZBindingImageData>(context, value);
+    if (!binding || !binding->imageData_)
+        return nullptr;
+    applyDataArray(context, binding->dataArray_, *binding->imageData_);
+    return binding->imageData_;
+}
+
+std::shared_ptr<QZImageData> QZBindingImageData::imageData()
+{
+    if (imageData_)
+        applyDataArray(scriptContext(), dataArray_, *imageData_);
+    return imageData_;
+}
+
+std::shared_ptr<QZTexture> QZBindingImageData::texture()
+{
+    std::shared_ptr<QZImageData> pixels = imageData();
+    return pixels ? pixels->texture() : nullptr;
+}
+
+JSObjectRef QZBindingImageData::makeDataArray(JSContextRef context, const QZImageData* imageData, size_t byteLimit)
+{
+    if (!context)
+        return nullptr;
+    const size_t count = imageData ? imageData->byteLength() : 0;
+    JSObjectRef array = nullptr;
+    if (count <= byteLimit)
+        array = JSObjectMakeTypedArrayOfKind(context, kJSTypedArrayKindUint8ClampedArray, count);
+    if (!array) {
+        platform::Log::line("Error: could not make the data array of " + std::to_string(count) +
+                            " bytes for image data.");
+        return nullptr;
+    }
+    if (imageData) {
+        size_t length = 0;
+        void* bytes = JSObjectGetTypedArrayBytes(context, array, &length);
+        if (bytes)
+            imageData->unpremultiplyTo(static_cast<uint8_t*>(bytes), length);
+    }
+    return array;
+}
+
+void QZBindingImageData::detachFromScriptObject()
+{
+    releaseDataArray();
+    QZBindingBase::detachFromScriptObject();
+}
+
+void QZBindingImageData::releaseDataArray()
+{
+    if (!dataArray_)
+        return;
+    // Without a context (the view let go of it) there is nothing left to
+    // unprotect against.
+    unprotectScriptValue(scriptContext(), dataArray_);
+    dataArray_ = nullptr;
+}
+
+// ---- Script members ----------------------------------------------------------
+
+JSValueRef QZBindingImageData::_get_width(JSContextRef context)
+{
+    return JSValueMakeNumber(context, imageData_ ? imageData_->width() : 0);
+}
+
+JSValueRef QZBindingImageData::_get_height(JSContextRef context)
+{
+    return JSValueMakeNumber(context, imageData_ ? imageData_->height() : 0);
+}
+
+JSValueRef QZBindingImageData::_get_data(JSContextRef context)
+{
+    if (dataArray_)
+        return dataArray_;
+    JSObjectRef array = makeDataArray(context, imageData_.get(), kQZMaxTypedArrayBytes);
+    // Nothing is kept: a later read tries again.
+    if (!array)
+        return nullptr;
+    JSValueProtect(context, array);
+    dataArray_ = array;
+    return dataArray_;
+}
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZReadOnlyProperty<&QZBindingImageData::_get_width>("width"),
+    QZReadOnlyProperty<&QZBindingImageData::_get_height>("height"),
+    QZReadOnlyProperty<&QZBindingImageData::_get_data>("data"),
+};
+} // namespace
+
+const QZBindingClassInfo QZBindingImageData::classInfo = {"ImageData", &QZBindingBase::classInfo, kMembers,
+                                                          &QZMakeBinding<QZBindingImageData>};

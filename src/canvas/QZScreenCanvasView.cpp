@@ -1,0 +1,33 @@
+#include "canvas/QZScreenCanvasView.h"
+
+#include "host/EAGLView.h"
+#include "host/QZJavaScriptView.h"
+
+QZScreenCanvasView::QZScreenCanvasView(platform::Rect style) : style_(style) {}
+
+QZScreenCanvasView::~QZScreenCanvasView()
+{
+    if (glview_)
+        glview_->removeFromSuperview();
+    glview_.reset();
+}
+
+platform::Rect QZScreenCanvasView::frame(int16_t canvasWidth, int16_t canvasHeight) const
+{
+    platform::Rect frame = style_;
+    if (frame.width == 0)
+        frame.width = canvasWidth;
+    if (frame.height == 0)
+        frame.height = canvasHeight;
+    return frame;
+}
+
+bool QZScreenCanvasView::makeView(QZJavaScriptView* scriptView, platform::Rect frame, float contentScale)
+{
+    if (glview_)
+        return false;
+    glview_ = std::make_shared<EAGLView>(frame, contentScale, true);
+    if (scriptView)
+        scriptView->addSubview(glview_);
+    return true;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/View.h"
+
+#include <cstdint>
+#include <memory>
+
+class EAGLView;
+class QZJavaScriptView;
+
+// The view a screen canvas draws into, and its frame: the script's style
+// with a width or height of 0 standing for the canvas's own. The view is
+// made at the first sizing and leaves the script view with this object, so
+// a canvas that goes leaves nothing on screen.
+class QZScreenCanvasView {
+public:
+    explicit QZScreenCanvasView(platform::Rect style);
+    ~QZScreenCanvasView();
+    QZScreenCanvasView(const QZScreenCanvasView&) = delete;
+    QZScreenCanvasView& operator=(const QZScreenCanvasView&) = delete;
+
+    platform::Rect style() const { return style_; }
+    void setStyle(platform::Rect style) { style_ = style; }
+    platform::Rect frame(int16_t canvasWidth, int16_t canvasHeight) const;
+
+    // Makes the view and adds it to the script view (when there is one);
+    // false when the view already exists, which stays as it is.
+    bool makeView(QZJavaScriptView* scriptView, platform::Rect frame, float contentScale);
+    const std::shared_ptr<EAGLView>& glview() const { return glview_; }
+
+private:
+    std::shared_ptr<EAGLView> glview_;
+    platform::Rect style_;
+};

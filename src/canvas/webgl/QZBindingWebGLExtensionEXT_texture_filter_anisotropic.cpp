@@ -1,0 +1,12 @@
+#include "canvas/webgl/QZBindingWebGLExtensionEXT_texture_filter_anisotropic.h"
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZConstant("MAX_TEXTURE_MAX_ANISOTROPY_EXT", 0x84FF),
+    QZConstant("TEXTURE_MAX_ANISOTROPY_EXT", 0x84FE),
+};
+}
+
+const QZBindingClassInfo QZBindingWebGLExtensionEXT_texture_filter_anisotropic::classInfo = {
+    "WebGLExtensionEXT_texture_filter_anisotropic", &QZBindingWebGLExtension::classInfo, kMembers,
+    &QZMakeBinding<QZBindingWebGLExtensionEXT_texture_filter_anisotropic>};

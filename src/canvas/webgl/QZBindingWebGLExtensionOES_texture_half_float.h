@@ -1,0 +1,10 @@
+#pragma once
+
+#include "canvas/webgl/QZBindingWebGLExtension.h"
+
+// The object of the "OES_texture_half_float" extension.
+class QZBindingWebGLExtensionOES_texture_half_float : public QZBindingWebGLExtension {
+public:
+    static const QZBindingClassInfo classInfo;
+    const QZBindingClassInfo& bindingClass() const override { return classInfo; }
+};

@@ -1,0 +1,4 @@
+#include "canvas/webgl/QZBindingWebGLUniformLocation.h"
+
+const QZBindingClassInfo QZBindingWebGLUniformLocation::classInfo = {
+    "WebGLUniformLocation", &QZBindingWebGLObject::classInfo, {}, nullptr};

@@ -1,0 +1,137 @@
+#include "canvas/webgl/QZCanvasContextWebGLScreen.h"
+
+#include "canvas/QZNumberText.h"
+#include "host/EAGLView.h"
+#include "host/QZJavaScriptView.h"
+
+#include "platform/GLLayer.h"
+#include "platform/Log.h"
+
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+GLint queryInteger(GLenum name)
+{
+    // Some ES 3 names write more than one integer.
+    GLint values[8] = {};
+    glGetIntegerv(name, values);
+    return values[0];
+}
+
+// Framebuffer and renderbuffer bindings taken at construction and put back
+// at destruction (read and draw framebuffer each: an ES 3 context may have
+// them apart).
+class SavedBindings {
+public:
+    SavedBindings()
+        : readFramebuffer_(queryInteger(GL_READ_FRAMEBUFFER_BINDING))
+        , drawFramebuffer_(queryInteger(GL_DRAW_FRAMEBUFFER_BINDING))
+        , renderbuffer_(queryInteger(GL_RENDERBUFFER_BINDING))
+    {
+    }
+    ~SavedBindings()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer_));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer_));
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_));
+    }
+    SavedBindings(const SavedBindings&) = delete;
+    SavedBindings& operator=(const SavedBindings&) = delete;
+
+private:
+    GLint readFramebuffer_;
+    GLint drawFramebuffer_;
+    GLint renderbuffer_;
+};
+
+} // namespace
+
+QZCanvasContextWebGLScreen::QZCanvasContextWebGLScreen(QZJavaScriptView* scriptView, int16_t width, int16_t height,
+                                                       platform::Rect style)
+    : QZCanvasContextWebGL(scriptView, width, height), view_(style)
+{
+}
+
+void QZCanvasContextWebGLScreen::resizeToWidth(int16_t width, int16_t height)
+{
+    storeSize(width, height);
+    const platform::Rect f = frame();
+    platform::Log::line("Creating ScreenCanvas (WebGL): size: " + std::to_string(width_) + "x" +
+                        std::to_string(height_) + ", style: " + QZFormatFixed(f.width, 0) + "x" +
+                        QZFormatFixed(f.height, 0));
+
+    // A canvas of width 0 under an empty style has a frame of width 0 too:
+    // 0 / 0 and any other non-finite or non-positive ratio would reach the
+    // view and its layer; such a view shows nothing whatever its scale, so
+    // it keeps scale 1.
+    const float scale = static_cast<float>(bufferWidth_) / f.width;
+    contentScale_ = std::isfinite(scale) && scale > 0 ? scale : 1.0f;
+    if (std::isfinite(scale) && scale != 1.0f && scale != 2.0f) {
+        platform::Log::line("Warning: contentScale for the WebGL ScreenCanvas is " + QZFormatFixed(scale, 6) +
+                            ". You'll likely get a blank screen. The canvas's style width and height must be 1x "
+                            "or 2x the internal width and height.");
+    }
+
+    if (!view_.makeView(scriptView(), f, contentScale_)) {
+        glview()->setFrame(f);
+        glview()->setContentScaleFactor(contentScale_);
+        glview()->glLayer()->setContentsScale(contentScale_);
+    }
+
+    SavedBindings saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
+    glview()->glLayer()->renderbufferStorage();
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer_);
+    attachDepthStencilStorage();
+    glViewport(0, 0, width_, height_);
+    clear();
+}
+
+void QZCanvasContextWebGLScreen::setStyle(platform::Rect style)
+{
+    // Sizes are compared as the view sees them: an empty style and one that
+    // names the canvas's own size give the same view.
+    const platform::Rect current = frame();
+    const float newWidth = style.width == 0 ? static_cast<float>(width_) : style.width;
+    const float newHeight = style.height == 0 ? static_cast<float>(height_) : style.height;
+    view_.setStyle(style);
+    if (newWidth == current.width && newHeight == current.height) {
+        // Only the place changed: the pixels stay.
+        if (glview())
+            glview()->setFrame(frame());
+        return;
+    }
+    resizeToWidth(width_, height_);
+}
+
+void QZCanvasContextWebGLScreen::present()
+{
+    if (!needsPresenting_)
+        return;
+    // The canvas's own colour buffer is what the screen shows, also when
+    // the script left a renderbuffer of its own bound.
+    if (glview())
+        glview()->glLayer()->presentRenderbuffer(viewRenderBuffer_);
+    clearOwnFramebufferAfterPresent();
+    needsPresenting_ = false;
+}
+
+void QZCanvasContextWebGLScreen::clearOwnFramebufferAfterPresent()
+{
+    // The drawing buffer starts each frame cleared to the script's clear
+    // values; a framebuffer the script left bound is its own render target
+    // and keeps its pixels.
+    SavedBindings saved;
+    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
+    clearWithOpenMasks(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void QZCanvasContextWebGLScreen::finish()
+{
+    glFinish();
+}

@@ -1,0 +1,731 @@
+#include "canvas/webgl/QZWebGLPixelTransfer.h"
+
+#include "canvas/texture/QZDrawable.h"
+#include "canvas/texture/QZPixelStoreScope.h"
+#include "canvas/texture/QZTexture.h"
+#include "canvas/webgl/QZBindingCanvasContextWebGL.h"
+#include "canvas/webgl/QZBindingWebGLObject.h"
+#include "canvas/webgl/QZBindingWebGLProgram.h"
+#include "canvas/webgl/QZBindingWebGLShaderPrecisionFormat.h"
+#include "canvas/webgl/QZBindingWebGLUniformLocation.h"
+#include "canvas/webgl/QZWebGLPixelLayout.h"
+#include "host/QZBindingBase.h"
+#include "host/QZNumber.h"
+#include "host/QZScriptValue.h"
+#include "host/QZTypedArray.h"
+#include "platform/Log.h"
+
+#include <GLES2/gl2ext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr GLenum kUnpackFlipY = 0x9240;
+constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
+constexpr GLenum kUnpackColorspaceConversion = 0x9243;
+constexpr int32_t kMaxUniformNameLength = 4096;
+
+GLuint toUnsigned(JSContextRef ctx, JSValueRef value)
+{
+    return QZCheckedInteger<GLuint>(scriptValueToNumberFast(ctx, value));
+}
+
+GLint toSigned(JSContextRef ctx, JSValueRef value)
+{
+    return QZCheckedInteger<GLint>(scriptValueToNumberFast(ctx, value));
+}
+
+// GL may write more values than the caller reads: every query goes into
+// zeroed room.
+GLint queryInteger(GLenum name)
+{
+    GLint values[16] = {};
+    glGetIntegerv(name, values);
+    return values[0];
+}
+
+// The typed-array kinds that may carry pixels of a GL type.
+bool kindPairsWithType(JSTypedArrayKind kind, GLenum type)
+{
+    switch (type) {
+    case GL_UNSIGNED_BYTE:
+        return kind == kJSTypedArrayKindUint8Array;
+    case GL_FLOAT:
+        return kind == kJSTypedArrayKindFloat32Array;
+    case GL_UNSIGNED_SHORT_4_4_4_4:
+    case GL_UNSIGNED_SHORT_5_5_5_1:
+    case GL_UNSIGNED_SHORT_5_6_5:
+        return kind == kJSTypedArrayKindUint16Array;
+    default:
+        return false;
+    }
+}
+
+bool pixelsPairWithType(JSContextRef ctx, JSValueRef pixels, GLenum type)
+{
+    return kindPairsWithType(JSObjectGetTypedArrayKind(ctx, pixels), type);
+}
+
+// Where an upload to a target lands: the unit's 2D texture or its cube map,
+// and the target the texture is bound to for it.
+struct UploadSlot {
+    std::shared_ptr<QZTexture> texture;
+    JSValueRef jsTexture = nullptr;
+    GLenum bindTarget = GL_TEXTURE_2D;
+};
+
+std::optional<UploadSlot> uploadSlot(QZBindingCanvasContextWebGL& gl, GLenum target)
+{
+    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    if (target == GL_TEXTURE_2D)
+        return UploadSlot{unit.texture, unit.jsTexture, GL_TEXTURE_2D};
+    if (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)
+        return UploadSlot{unit.cubeMap, unit.jsCubeMap, GL_TEXTURE_CUBE_MAP};
+    return std::nullopt;
+}
+
+// The texture that texParameter and getTexParameter address.
+std::shared_ptr<QZTexture> parameterTexture(QZBindingCanvasContextWebGL& gl, GLenum target)
+{
+    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    if (target == GL_TEXTURE_CUBE_MAP)
+        return unit.cubeMap;
+    if (target == GL_TEXTURE_2D)
+        return unit.texture;
+    return nullptr;
+}
+
+void prepareForWrite(const std::shared_ptr<QZTexture>& texture, bool keepPixels, GLenum bindTarget)
+{
+    if (!texture)
+        return;
+    texture->ensureMutableKeepPixels(keepPixels, bindTarget);
+    texture->bindToTarget(bindTarget);
+}
+
+// The bytes of a typed-array upload as GL will read them (rows padded to the
+// unpack alignment), flipped or premultiplied on a copy as the flags ask.
+// None when the array is too short or the layout is refused. Reads the
+// array's memory, so the caller must have converted every argument before.
+std::optional<std::vector<uint8_t>> typedUploadBytes(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
+                                                     JSValueRef pixels, GLenum format, GLenum type, GLint width,
+                                                     GLint height)
+{
+    const GLint alignment = queryInteger(GL_UNPACK_ALIGNMENT);
+    size_t byteLength = 0;
+    const auto* bytes = static_cast<const uint8_t*>(JSObjectGetTypedArrayBytes(ctx, pixels, &byteLength));
+    if (!bytes && byteLength != 0)
+        return std::nullopt;
+    return QZWebGLPixelLayout::preparedCopy(
+        std::span<const uint8_t>(bytes, byteLength), format, type, width, height, alignment,
+        gl.unpackFlipY ? QZWebGLPixelLayout::FlipY::Yes : QZWebGLPixelLayout::FlipY::No,
+        gl.premultiplyAlpha ? QZWebGLPixelLayout::Premultiply::Yes : QZWebGLPixelLayout::Premultiply::No);
+}
+
+// Zeroed memory of the size GL reads for a level, or none when the layout is
+// refused or the level is larger than any texture can be.
+std::optional<std::vector<uint8_t>> zeroUploadBytes(GLenum format, GLenum type, GLint width, GLint height)
+{
+    const int maxSize = QZTexture::maxTextureSize();
+    if (width > maxSize || height > maxSize)
+        return std::nullopt;
+    const auto count = QZWebGLPixelLayout::requiredByteCount(format, type, width, height,
+                                                             queryInteger(GL_UNPACK_ALIGNMENT));
+    if (!count || *count > kQZMaxTypedArrayBytes)
+        return std::nullopt;
+    return std::vector<uint8_t>(static_cast<size_t>(*count), 0);
+}
+
+// A source texture's level 0 as RGBA8 rows, flipped and unpremultiplied as
+// the unpack flags ask; empty when the texture has no pixels.
+std::vector<uint8_t> drawablePixels(QZBindingCanvasContextWebGL& gl, QZTexture& source, int& width, int& height)
+{
+    std::vector<uint8_t> pixels = source.pixels();
+    width = source.width();
+    height = source.height();
+    const uint64_t expected = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) * 4;
+    if (pixels.empty() || expected == 0 || pixels.size() < expected)
+        return {};
+    if (gl.unpackFlipY)
+        QZTexture::flipPixelsY(pixels.data(), static_cast<size_t>(width) * 4, height);
+    if (!gl.premultiplyAlpha)
+        QZTexture::unPremultiplyPixels(pixels.data(), pixels.data(), static_cast<size_t>(expected), GL_RGBA);
+    return pixels;
+}
+
+QZDrawable* drawableFromValue(JSContextRef ctx, JSValueRef value)
+{
+    return dynamic_cast<QZDrawable*>(QZBindingBase::fromValue(ctx, value));
+}
+
+// After an upload the texture may have a new GL name (a shared storage taken
+// over, or a storage of its own): the registry follows it.
+void followTextureName(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadSlot& slot, GLuint oldName)
+{
+    if (!slot.texture)
+        return;
+    const GLuint newName = slot.texture->textureId();
+    if (oldName != 0 && oldName != newName)
+        gl.textures().remove(ctx, oldName);
+    if (newName != 0 && newName != oldName) {
+        slot.texture->bindToTarget(slot.bindTarget);
+        if (slot.jsTexture && JSValueIsObject(ctx, slot.jsTexture))
+            gl.textures().add(ctx, newName, const_cast<JSObjectRef>(slot.jsTexture));
+    }
+}
+
+// Makes the context current, runs an upload into the slot of the target
+// and lets the registry follow the texture's GL name; an upload that reports
+// a refused source leaves the registry alone. A target outside TEXTURE_2D
+// and the cube faces uploads nothing.
+template <typename Upload>
+void uploadIntoSlot(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, GLenum target, Upload&& upload)
+{
+    gl.makeCurrent();
+    const auto slot = uploadSlot(gl, target);
+    if (!slot)
+        return;
+    const GLuint oldName = slot->texture ? slot->texture->textureId() : 0;
+    if (upload(*slot))
+        followTextureName(gl, ctx, *slot, oldName);
+}
+
+JSObjectRef makeTypedArray(JSContextRef ctx, JSTypedArrayKind kind, const void* values, size_t count)
+{
+    JSObjectRef array = JSObjectMakeTypedArrayOfKind(ctx, kind, count);
+    if (!array)
+        return nullptr;
+    size_t byteLength = 0;
+    void* bytes = JSObjectGetTypedArrayBytes(ctx, array, &byteLength);
+    const size_t wanted = count * JSTypedArrayKindElementSize(kind);
+    if (bytes && byteLength >= wanted && wanted != 0)
+        std::memcpy(bytes, values, wanted);
+    return array;
+}
+
+JSValueRef floatQuery(JSContextRef ctx, GLenum name, size_t count)
+{
+    GLfloat values[16] = {};
+    glGetFloatv(name, values);
+    return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, count);
+}
+
+JSValueRef integerQuery(JSContextRef ctx, GLenum name, size_t count)
+{
+    GLint values[16] = {};
+    glGetIntegerv(name, values);
+    return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, values, count);
+}
+
+JSValueRef booleanArray(JSContextRef ctx, const GLint* values, size_t count)
+{
+    std::vector<JSValueRef> items;
+    for (size_t i = 0; i < count; ++i)
+        items.push_back(JSValueMakeBoolean(ctx, values[i] != 0));
+    return JSObjectMakeArray(ctx, items.size(), items.data(), nullptr);
+}
+
+JSValueRef registryEntry(QZWebGLRegistry& registry, JSContextRef ctx, GLenum bindingName)
+{
+    const GLint name = queryInteger(bindingName);
+    if (name <= 0)
+        return nullptr;
+    return registry.lookup(ctx, static_cast<GLuint>(name));
+}
+
+// The 9-argument texImage2D and texSubImage2D forms share this: a typed
+// array, or null for zeroed pixels.
+struct RectUpload {
+    GLenum target;
+    GLint level;
+    GLint xOffset;
+    GLint yOffset;
+    GLint width;
+    GLint height;
+    GLint border;
+    GLenum format;
+    GLenum type;
+    JSValueRef pixels;
+};
+
+void uploadRect(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadSlot& slot, const RectUpload& upload,
+                bool subImage)
+{
+    if (upload.width < 0 || upload.height < 0) {
+        gl.synthesizeError(GL_INVALID_VALUE);
+        return;
+    }
+    std::optional<std::vector<uint8_t>> bytes;
+    if (upload.border == 0 && pixelsPairWithType(ctx, upload.pixels, upload.type))
+        bytes = typedUploadBytes(gl, ctx, upload.pixels, upload.format, upload.type, upload.width, upload.height);
+    else if (JSValueIsNull(ctx, upload.pixels))
+        bytes = zeroUploadBytes(upload.format, upload.type, upload.width, upload.height);
+    if (!bytes)
+        return;
+    const bool keepPixels = subImage || upload.level != 0;
+    prepareForWrite(slot.texture, keepPixels, slot.bindTarget);
+    if (subImage)
+        glTexSubImage2D(upload.target, upload.level, upload.xOffset, upload.yOffset, upload.width, upload.height,
+                        upload.format, upload.type, bytes->data());
+    else
+        glTexImage2D(upload.target, upload.level, static_cast<GLint>(upload.format), upload.width, upload.height,
+                     0, upload.format, upload.type, bytes->data());
+}
+
+// The drawable forms copy the source's pixels (or, for texImage2D under the
+// usual flags, share its storage). False when the source is no drawable.
+bool uploadDrawable(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadSlot& slot, GLenum target,
+                    GLint level, GLint xOffset, GLint yOffset, bool subImage, bool formatsGiven, JSValueRef source)
+{
+    QZDrawable* drawable = drawableFromValue(ctx, source);
+    if (!drawable)
+        return false;
+    std::shared_ptr<QZTexture> sourceTexture = drawable->texture();
+    if (slot.texture && sourceTexture && formatsGiven) {
+        const bool share = !subImage && !gl.unpackFlipY && gl.premultiplyAlpha && level == 0 &&
+                           target == GL_TEXTURE_2D && !sourceTexture->isDynamic();
+        if (share) {
+            slot.texture->createWithTexture(*sourceTexture);
+        } else {
+            int width = 0;
+            int height = 0;
+            std::vector<uint8_t> pixels = drawablePixels(gl, *sourceTexture, width, height);
+            if (!pixels.empty()) {
+                prepareForWrite(slot.texture, subImage || level != 0, slot.bindTarget);
+                QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
+                if (subImage)
+                    glTexSubImage2D(target, level, xOffset, yOffset, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
+                                    pixels.data());
+                else
+                    glTexImage2D(target, level, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                                 pixels.data());
+            }
+        }
+    }
+    if (sourceTexture)
+        sourceTexture->maybeReleaseStorage();
+    return true;
+}
+
+JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type)
+{
+    GLfloat floats[16] = {};
+    GLint ints[16] = {};
+    switch (type) {
+    case GL_INT:
+        glGetUniformiv(program, location, ints);
+        return JSValueMakeNumber(ctx, ints[0]);
+    case GL_FLOAT:
+        glGetUniformfv(program, location, floats);
+        return JSValueMakeNumber(ctx, floats[0]);
+    case GL_FLOAT_VEC2:
+    case GL_FLOAT_VEC3:
+    case GL_FLOAT_VEC4:
+        glGetUniformfv(program, location, floats);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 2 + (type - GL_FLOAT_VEC2));
+    case GL_FLOAT_MAT2:
+        glGetUniformfv(program, location, floats);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 4);
+    case GL_FLOAT_MAT3:
+        glGetUniformfv(program, location, floats);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 9);
+    case GL_FLOAT_MAT4:
+        glGetUniformfv(program, location, floats);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 16);
+    case GL_INT_VEC2:
+    case GL_INT_VEC3:
+    case GL_INT_VEC4:
+        glGetUniformiv(program, location, ints);
+        return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, ints, 2 + (type - GL_INT_VEC2));
+    case GL_BOOL:
+        glGetUniformiv(program, location, ints);
+        return JSValueMakeBoolean(ctx, ints[0] != 0);
+    case GL_BOOL_VEC2:
+    case GL_BOOL_VEC3:
+    case GL_BOOL_VEC4:
+        glGetUniformiv(program, location, ints);
+        return booleanArray(ctx, ints, 2 + (type - GL_BOOL_VEC2));
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+JSValueRef QZWebGLPixelTransfer::texImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                            Args argv)
+{
+    if (argc < 6)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLint level = toSigned(ctx, argv[1]);
+    const GLenum internalFormat = toUnsigned(ctx, argv[2]);
+    if (argc == 9) {
+        const RectUpload upload{target, level, 0, 0, toSigned(ctx, argv[3]), toSigned(ctx, argv[4]),
+                                toSigned(ctx, argv[5]), toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
+        uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
+            uploadRect(gl, ctx, slot, upload, false);
+            return true;
+        });
+        return nullptr;
+    }
+    const GLenum format = argc == 6 ? toUnsigned(ctx, argv[3]) : 0;
+    const GLenum type = argc == 6 ? toUnsigned(ctx, argv[4]) : 0;
+    uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
+        if (argc != 6)
+            return true;
+        const bool formatsGiven = internalFormat != 0 && format != 0 && type != 0;
+        if (uploadDrawable(gl, ctx, slot, target, level, 0, 0, false, formatsGiven, argv[5]))
+            return true;
+        platform::Log::line("ERROR: texImage2D image is not an Image, ImageData or Canvas element");
+        return false;
+    });
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::texSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                               Args argv)
+{
+    if (argc < 7)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLint level = toSigned(ctx, argv[1]);
+    const GLint xOffset = toSigned(ctx, argv[2]);
+    const GLint yOffset = toSigned(ctx, argv[3]);
+    if (argc == 9) {
+        const RectUpload upload{target, level, xOffset, yOffset, toSigned(ctx, argv[4]), toSigned(ctx, argv[5]),
+                                0, toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
+        uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
+            uploadRect(gl, ctx, slot, upload, true);
+            return true;
+        });
+        return nullptr;
+    }
+    const GLenum format = argc == 7 ? toUnsigned(ctx, argv[4]) : 0;
+    const GLenum type = argc == 7 ? toUnsigned(ctx, argv[5]) : 0;
+    uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
+        if (argc != 7)
+            return true;
+        const bool formatsGiven = format != 0 && type != 0;
+        if (uploadDrawable(gl, ctx, slot, target, level, xOffset, yOffset, true, formatsGiven, argv[6]))
+            return true;
+        platform::Log::line("ERROR: texSubImage2D image is not an Image, ImageData or Canvas element");
+        return false;
+    });
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                                Args argv)
+{
+    if (argc < 7)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLint level = toSigned(ctx, argv[1]);
+    const GLenum internalFormat = toUnsigned(ctx, argv[2]);
+    const GLint x = toSigned(ctx, argv[3]);
+    const GLint y = toSigned(ctx, argv[4]);
+    const GLint width = toSigned(ctx, argv[5]);
+    const GLint height = toSigned(ctx, argv[6]);
+    gl.makeCurrent();
+    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    const bool flat = target == GL_TEXTURE_2D;
+    prepareForWrite(flat ? unit.texture : unit.cubeMap, level != 0, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+    glCopyTexImage2D(target, level, internalFormat, x, y, width, height, 0);
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::copyTexSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                                   Args argv)
+{
+    if (argc < 8)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLint level = toSigned(ctx, argv[1]);
+    const GLint xOffset = toSigned(ctx, argv[2]);
+    const GLint yOffset = toSigned(ctx, argv[3]);
+    const GLint x = toSigned(ctx, argv[4]);
+    const GLint y = toSigned(ctx, argv[5]);
+    const GLint width = toSigned(ctx, argv[6]);
+    const GLint height = toSigned(ctx, argv[7]);
+    gl.makeCurrent();
+    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    const bool flat = target == GL_TEXTURE_2D;
+    prepareForWrite(flat ? unit.texture : unit.cubeMap, true, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+    glCopyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                            Args argv)
+{
+    if (argc < 7)
+        return nullptr;
+    const GLint x = toSigned(ctx, argv[0]);
+    const GLint y = toSigned(ctx, argv[1]);
+    const GLint width = toSigned(ctx, argv[2]);
+    const GLint height = toSigned(ctx, argv[3]);
+    const GLenum format = toUnsigned(ctx, argv[4]);
+    const GLenum type = toUnsigned(ctx, argv[5]);
+    if (!pixelsPairWithType(ctx, argv[6], type))
+        return nullptr;
+    gl.makeCurrent();
+    if (width < 0 || height < 0) {
+        gl.synthesizeError(GL_INVALID_VALUE);
+        return nullptr;
+    }
+    const auto required =
+        QZWebGLPixelLayout::requiredByteCount(format, type, width, height, queryInteger(GL_PACK_ALIGNMENT));
+    if (!required)
+        return nullptr;
+    size_t byteLength = 0;
+    void* bytes = JSObjectGetTypedArrayBytes(ctx, argv[6], &byteLength);
+    if (!bytes || byteLength < *required)
+        return nullptr;
+    glReadPixels(x, y, width, height, format, type, bytes);
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                             Args argv)
+{
+    if (argc < 2)
+        return nullptr;
+    const GLenum name = toUnsigned(ctx, argv[0]);
+    const GLint value = toSigned(ctx, argv[1]);
+    switch (name) {
+    case kUnpackFlipY:
+        gl.unpackFlipY = (value & 0xFF) != 0;
+        return nullptr;
+    case kUnpackPremultiplyAlpha:
+        gl.premultiplyAlpha = (value & 0xFF) != 0;
+        return nullptr;
+    case kUnpackColorspaceConversion:
+        if (value != 0)
+            platform::Log::line("Warning: UNPACK_COLORSPACE_CONVERSION_WEBGL is unsupported");
+        return nullptr;
+    default:
+        break;
+    }
+    gl.makeCurrent();
+    // Only the two alignments exist in WebGL 1. The ES 3 context under it
+    // would also take row lengths and skips, which make GL walk memory the
+    // array sizes above do not account for.
+    if (name != GL_PACK_ALIGNMENT && name != GL_UNPACK_ALIGNMENT) {
+        gl.synthesizeError(GL_INVALID_ENUM);
+        return nullptr;
+    }
+    if (value != 1 && value != 2 && value != 4 && value != 8) {
+        gl.synthesizeError(GL_INVALID_VALUE);
+        return nullptr;
+    }
+    glPixelStorei(name, value);
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                               Args argv)
+{
+    if (argc < 3)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLenum name = toUnsigned(ctx, argv[1]);
+    const float value = QZCheckedFloat(scriptValueToNumberFast(ctx, argv[2]));
+    // Truncated toward zero, negative values 0.
+    const auto parameter = static_cast<GLint>(QZCheckedInteger<GLuint>(value));
+    gl.makeCurrent();
+    if (auto texture = parameterTexture(gl, target)) {
+        texture->setParam(name, parameter);
+        texture->bindToTarget(target);
+    }
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::texParameteri(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                               Args argv)
+{
+    if (argc < 3)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLenum name = toUnsigned(ctx, argv[1]);
+    const GLint value = toSigned(ctx, argv[2]);
+    gl.makeCurrent();
+    if (auto texture = parameterTexture(gl, target)) {
+        texture->setParam(name, value);
+        texture->bindToTarget(target);
+    }
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                                 Args argv)
+{
+    if (argc < 2)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLenum name = toUnsigned(ctx, argv[1]);
+    gl.makeCurrent();
+    auto texture = parameterTexture(gl, target);
+    return JSValueMakeNumber(ctx, texture ? texture->getParam(name) : 0);
+}
+
+JSValueRef QZWebGLPixelTransfer::getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                              Args argv)
+{
+    if (argc < 1)
+        return nullptr;
+    const GLenum name = toUnsigned(ctx, argv[0]);
+    gl.makeCurrent();
+    switch (name) {
+    case kUnpackFlipY:
+        return JSValueMakeBoolean(ctx, gl.unpackFlipY);
+    case kUnpackPremultiplyAlpha:
+        return JSValueMakeBoolean(ctx, gl.premultiplyAlpha);
+    case kUnpackColorspaceConversion:
+        return JSValueMakeBoolean(ctx, false);
+    case GL_LINE_WIDTH:
+    case GL_DEPTH_CLEAR_VALUE:
+    case GL_POLYGON_OFFSET_UNITS:
+    case GL_POLYGON_OFFSET_FACTOR:
+    case GL_SAMPLE_COVERAGE_VALUE: {
+        GLfloat values[16] = {};
+        glGetFloatv(name, values);
+        return JSValueMakeNumber(ctx, values[0]);
+    }
+    case GL_DEPTH_RANGE:
+    case GL_ALIASED_POINT_SIZE_RANGE:
+    case GL_ALIASED_LINE_WIDTH_RANGE:
+        return floatQuery(ctx, name, 2);
+    case GL_COLOR_CLEAR_VALUE:
+    case GL_BLEND_COLOR:
+        return floatQuery(ctx, name, 4);
+    case GL_VIEWPORT:
+    case GL_SCISSOR_BOX:
+        return integerQuery(ctx, name, 4);
+    case GL_MAX_VIEWPORT_DIMS:
+        return integerQuery(ctx, name, 2);
+    case GL_COLOR_WRITEMASK: {
+        GLint values[16] = {};
+        glGetIntegerv(name, values);
+        return booleanArray(ctx, values, 4);
+    }
+    case GL_VENDOR:
+    case GL_RENDERER:
+    case GL_VERSION:
+    case GL_SHADING_LANGUAGE_VERSION: {
+        const auto* text = reinterpret_cast<const char*>(glGetString(name));
+        return stringToScriptValue(ctx, text ? std::string(text) : std::string());
+    }
+    case GL_ARRAY_BUFFER_BINDING:
+    case GL_ELEMENT_ARRAY_BUFFER_BINDING:
+        return registryEntry(gl.buffers(), ctx, name);
+    case GL_FRAMEBUFFER_BINDING:
+        return registryEntry(gl.framebuffers(), ctx, name);
+    case GL_RENDERBUFFER_BINDING:
+        return registryEntry(gl.renderbuffers(), ctx, name);
+    case GL_CURRENT_PROGRAM:
+        return registryEntry(gl.programs(), ctx, name);
+    case GL_TEXTURE_BINDING_2D:
+    case GL_TEXTURE_BINDING_CUBE_MAP:
+        return registryEntry(gl.textures(), ctx, name);
+    case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS:
+        return JSValueMakeNumber(ctx, QZBindingCanvasContextWebGL::kTextureUnitCount);
+    case GL_COMPRESSED_TEXTURE_FORMATS:
+        return JSObjectMakeTypedArrayOfKind(ctx, kJSTypedArrayKindFloat32Array, 0);
+    default:
+        return JSValueMakeNumber(ctx, queryInteger(name));
+    }
+}
+
+JSValueRef QZWebGLPixelTransfer::getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                            Args argv)
+{
+    if (argc < 2)
+        return nullptr;
+    gl.makeCurrent();
+    const GLuint program = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]);
+    const auto wanted =
+        static_cast<GLint>(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLUniformLocation>(ctx, argv[1]));
+    GLint count = 0;
+    GLint maxLength = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+    if (count <= 0)
+        return nullptr;
+    const GLint nameLength = std::clamp(maxLength, 1, kMaxUniformNameLength);
+    std::vector<char> name(static_cast<size_t>(nameLength) + 1, 0);
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        std::fill(name.begin(), name.end(), 0);
+        glGetActiveUniform(program, static_cast<GLuint>(i), nameLength, nullptr, &size, &type, name.data());
+        if (glGetUniformLocation(program, name.data()) == wanted)
+            return uniformValue(ctx, program, wanted, type);
+    }
+    return nullptr;
+}
+
+JSValueRef QZWebGLPixelTransfer::getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                                 Args argv)
+{
+    if (argc < 2)
+        return nullptr;
+    const GLuint index = toUnsigned(ctx, argv[0]);
+    const GLenum name = toUnsigned(ctx, argv[1]);
+    gl.makeCurrent();
+    if (name == GL_CURRENT_VERTEX_ATTRIB) {
+        GLfloat values[16] = {};
+        glGetVertexAttribfv(index, name, values);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, 4);
+    }
+    GLint values[16] = {};
+    glGetVertexAttribiv(index, name, values);
+    if (name == GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING)
+        return values[0] > 0 ? gl.buffers().lookup(ctx, static_cast<GLuint>(values[0])) : nullptr;
+    return JSValueMakeNumber(ctx, values[0]);
+}
+
+JSValueRef QZWebGLPixelTransfer::getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl,
+                                                                   JSContextRef ctx, size_t argc, Args argv)
+{
+    if (argc < 3)
+        return nullptr;
+    const GLenum target = toUnsigned(ctx, argv[0]);
+    const GLenum attachment = toUnsigned(ctx, argv[1]);
+    const GLenum name = toUnsigned(ctx, argv[2]);
+    gl.makeCurrent();
+    GLint values[16] = {};
+    glGetFramebufferAttachmentParameteriv(target, attachment, name, values);
+    if (name != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)
+        return JSValueMakeNumber(ctx, values[0]);
+    GLint types[16] = {};
+    glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, types);
+    const auto objectName = static_cast<GLuint>(std::max(values[0], 0));
+    if (types[0] == GL_TEXTURE)
+        return gl.textures().lookup(ctx, objectName);
+    if (types[0] == GL_RENDERBUFFER)
+        return gl.renderbuffers().lookup(ctx, objectName);
+    return JSValueMakeNumber(ctx, values[0]);
+}
+
+JSValueRef QZWebGLPixelTransfer::getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
+                                                          size_t argc, Args argv)
+{
+    if (argc < 2)
+        return nullptr;
+    const GLenum shaderType = toUnsigned(ctx, argv[0]);
+    const GLenum precisionType = toUnsigned(ctx, argv[1]);
+    if (shaderType != GL_FRAGMENT_SHADER && shaderType != GL_VERTEX_SHADER)
+        return nullptr;
+    if (precisionType < GL_LOW_FLOAT || precisionType > GL_HIGH_INT)
+        return nullptr;
+    const bool isFloat = precisionType <= GL_HIGH_FLOAT;
+    return QZBindingWebGLShaderPrecisionFormat::createJSObject(ctx, gl.scriptView, isFloat ? 127 : 31,
+                                                               isFloat ? 127 : 30, isFloat ? 23 : 0);
+}

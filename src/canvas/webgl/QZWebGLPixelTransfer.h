@@ -1,0 +1,38 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <cstddef>
+
+class QZBindingCanvasContextWebGL;
+
+// The WebGL members that move pixels or answer queries whose results come in
+// several kinds (texImage2D, readPixels, getParameter, ...). They work on the
+// context binding's texture units, registries and unpack flags; the binding's
+// member table forwards to them.
+//
+// Every typed array is sized the way GL walks it (rows padded to the pack or
+// unpack alignment) before GL sees its memory, and uploads that flip or
+// premultiply work on a scratch copy, so the script's own array is never
+// changed and never over-read.
+class QZWebGLPixelTransfer {
+public:
+    using Args = const JSValueRef*;
+
+    static JSValueRef texImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef texSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef copyTexSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef texParameteri(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    static JSValueRef getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
+                                                        size_t argc, Args argv);
+    static JSValueRef getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                               Args argv);
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <JavaScriptCore/JavaScript.h>
+
+#include <memory>
+
+class QZTexture;
+
+// One of the eight texture units of a WebGL context binding: what the
+// script bound to TEXTURE_2D and TEXTURE_CUBE_MAP on it. The unit holds its
+// textures itself, so a texture the script deleted while bound stays valid
+// for the unit; the script objects are protected while stored.
+struct QZWebGLTextureUnit {
+    std::shared_ptr<QZTexture> texture;
+    JSValueRef jsTexture = nullptr;
+    std::shared_ptr<QZTexture> cubeMap;
+    JSValueRef jsCubeMap = nullptr;
+};

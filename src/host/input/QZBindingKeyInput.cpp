@@ -1,0 +1,145 @@
+#include "host/input/QZBindingKeyInput.h"
+
+#include "host/QZJavaScriptView.h"
+#include "host/QZScriptValue.h"
+#include "platform/KeyboardFocus.h"
+
+QZBindingKeyInput::QZBindingKeyInput() = default;
+
+QZBindingKeyInput::~QZBindingKeyInput()
+{
+    giveUpFocus();
+    jsSelf_.clear(scriptContext());
+}
+
+void QZBindingKeyInput::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingEventedBase::createWithJSObject(object, view);
+    inputController_ = std::make_unique<QZKeyInputResponder>();
+    inputController_->delegate = this;
+    value_.clear();
+    if (JSContextRef context = scriptContext())
+        jsSelf_.watch(context, object);
+}
+
+void QZBindingKeyInput::prepareGarbageCollection()
+{
+    QZBindingEventedBase::prepareGarbageCollection();
+    giveUpFocus();
+}
+
+void QZBindingKeyInput::detachFromScriptObject()
+{
+    jsSelf_.clear(scriptContext());
+    QZBindingEventedBase::detachFromScriptObject();
+}
+
+void QZBindingKeyInput::giveUpFocus()
+{
+    if (!inputController_)
+        return;
+    // Silently: the script object that would hear "blur" is going. Also
+    // runs inside a finalizer, so nothing here calls the engine.
+    inputController_->delegate = nullptr;
+    platform::KeyboardFocus::shared().forget(inputController_.get());
+}
+
+platform::View* QZBindingKeyInput::nextResponderForKeyInput(QZKeyInputResponder&)
+{
+    return scriptView;
+}
+
+void QZBindingKeyInput::keyInputInsertText(QZKeyInputResponder&, const std::string& text)
+{
+    value_ += text;
+    JSContextRef context = scriptContext();
+    if (!context)
+        return;
+    const QZEventProperty properties[] = {
+        {"char", stringToScriptValue(context, text)},
+        {nullptr, nullptr},
+    };
+    fire("keypress", properties);
+    fire("change", nullptr);
+}
+
+void QZBindingKeyInput::keyInputDidDeleteBackwards(QZKeyInputResponder&)
+{
+    fire("delete", nullptr);
+}
+
+void QZBindingKeyInput::keyInputDidResignFirstResponderStatus(QZKeyInputResponder&)
+{
+    fire("blur", nullptr);
+}
+
+void QZBindingKeyInput::keyInputDidBecomeFirstResponder(QZKeyInputResponder&)
+{
+    fire("focus", nullptr);
+}
+
+void QZBindingKeyInput::fire(const char* type, const QZEventProperty* properties)
+{
+    if (!scriptView || !jsObject || !hasListenersFor(type))
+        return;
+    JSContextRef context = scriptView->jsGlobalContext();
+    if (!context)
+        return;
+    // A listener may let this script object go: that waits until the call
+    // is over.
+    std::shared_ptr<QZBindingBase> self = shared_from_this();
+    JSObjectRef object = jsSelf_.get(context);
+    if (!object) {
+        // Dead, its finalizer still to come: it hears nothing more.
+        giveUpFocus();
+        return;
+    }
+    JSValueProtect(context, object);
+    triggerEvent(type, properties);
+    unprotectScriptValue(scriptContext(), object);
+}
+
+JSValueRef QZBindingKeyInput::_func_focus(JSContextRef context, size_t, const JSValueRef[])
+{
+    const bool granted = inputController_ && inputController_->becomeFirstResponder();
+    return JSValueMakeBoolean(context, granted);
+}
+
+JSValueRef QZBindingKeyInput::_func_blur(JSContextRef context, size_t, const JSValueRef[])
+{
+    const bool granted = inputController_ && inputController_->resignFirstResponder();
+    return JSValueMakeBoolean(context, granted);
+}
+
+JSValueRef QZBindingKeyInput::_func_isOpen(JSContextRef context, size_t, const JSValueRef[])
+{
+    return JSValueMakeBoolean(context, inputController_ && inputController_->isFirstResponder());
+}
+
+JSValueRef QZBindingKeyInput::_get_value(JSContextRef context)
+{
+    return stringToScriptValue(context, value_);
+}
+
+void QZBindingKeyInput::_set_value(JSContextRef context, JSValueRef value)
+{
+    // A value whose string conversion throws changes nothing.
+    if (std::optional<std::string> text = scriptValueToString(context, value))
+        value_ = std::move(*text);
+}
+
+namespace {
+constexpr QZBindingMember kMembers[] = {
+    QZFunction<&QZBindingKeyInput::_func_focus>("focus"),
+    QZFunction<&QZBindingKeyInput::_func_blur>("blur"),
+    QZFunction<&QZBindingKeyInput::_func_isOpen>("isOpen"),
+    QZProperty<&QZBindingKeyInput::_get_value, &QZBindingKeyInput::_set_value>("value"),
+    QZEventCallback<"focus">("onfocus"),
+    QZEventCallback<"blur">("onblur"),
+    QZEventCallback<"delete">("ondelete"),
+    QZEventCallback<"change">("onchange"),
+};
+} // namespace
+
+const QZBindingClassInfo QZBindingKeyInput::classInfo = {"KeyInput", &QZBindingEventedBase::classInfo, kMembers,
+                                                         &QZMakeBinding<QZBindingKeyInput>};

@@ -1,0 +1,96 @@
+#pragma once
+
+// Helpers of the 2D context binding tests: canvases made by script, their
+// native contexts, and pixels read back in device pixels (canvas row 0
+// first).
+
+#include "canvas/2d/QZBindingCanvasContext2D.h"
+#include "canvas/2d/QZCanvasContext2D.h"
+#include "canvas/QZBindingCanvas.h"
+#include "support/ScriptViewFixture.h"
+
+#include "platform/Screen.h"
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace bind2dtest {
+
+using Pixel = std::array<int, 4>;
+
+inline std::string describe(const Pixel& p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
+           std::to_string(p[3]) + ")";
+}
+
+inline bool near(const Pixel& a, const Pixel& b, int tolerance = 1)
+{
+    for (size_t i = 0; i < 4; ++i) {
+        if (std::abs(a[i] - b[i]) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+inline constexpr Pixel kRed{255, 0, 0, 255};
+inline constexpr Pixel kGreen{0, 255, 0, 255};
+inline constexpr Pixel kBlue{0, 0, 255, 255};
+inline constexpr Pixel kClear{0, 0, 0, 0};
+
+class Binding2DFixture : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        platform::Screen::main().configure(320, 568, 2);
+        makeView();
+        // The first canvas is the screen canvas; the tests' own canvases
+        // after it render into textures unless they ask for the screen.
+        eval("var screen = new Quazel.Canvas();");
+    }
+
+    // An offscreen canvas `name` of width x height with its context
+    // `<name>Ctx`; retina doubles its pixels on the scale-2 screen.
+    void makeCanvas(const std::string& name, int width, int height, bool retina = false)
+    {
+        eval("var " + name + " = new Quazel.Canvas(); " + name + ".retinaResolutionEnabled = " +
+             (retina ? "true" : "false") + "; " + name + ".width = " + std::to_string(width) + "; " + name +
+             ".height = " + std::to_string(height) + "; var " + name + "Ctx = " + name + ".getContext('2d');");
+    }
+
+    // The screen canvas's context `screenCtx`, at the given size.
+    void makeScreenContext(int width, int height, bool retina = false)
+    {
+        eval(std::string("screen.retinaResolutionEnabled = ") + (retina ? "true" : "false") +
+             "; screen.width = " + std::to_string(width) + "; screen.height = " + std::to_string(height) +
+             "; var screenCtx = screen.getContext('2d');");
+    }
+
+    QZBindingCanvasContext2D* binding(const std::string& expression)
+    {
+        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
+        return QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(context(), value);
+    }
+
+    std::shared_ptr<QZCanvasContext2D> native(const std::string& contextExpression)
+    {
+        QZBindingCanvasContext2D* found = binding(contextExpression);
+        return found ? found->renderingContext() : nullptr;
+    }
+
+    // One device pixel of a context, canvas row 0 first.
+    Pixel pixel(const std::string& contextExpression, int x, int y)
+    {
+        std::shared_ptr<QZCanvasContext2D> context = native(contextExpression);
+        if (!context)
+            return {-1, -1, -1, -1};
+        view_->setCurrentRenderingContext(context);
+        QZImagePixels read = context->getImageDataHD(static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1);
+        return {read.rgba[0], read.rgba[1], read.rgba[2], read.rgba[3]};
+    }
+};
+
+} // namespace bind2dtest
