@@ -12,6 +12,7 @@
 #include "canvas/webgl/QZBindingWebGLTexture.h"
 #include "canvas/webgl/QZBindingWebGLUniformLocation.h"
 #include "canvas/webgl/QZCanvasContextWebGL.h"
+#include "canvas/webgl/QZWebGLArguments.h"
 #include "canvas/webgl/QZWebGLConstants.h"
 #include "canvas/webgl/QZWebGLDrawCheck.h"
 #include "canvas/webgl/QZWebGLObjectRecords.h"
@@ -41,34 +42,14 @@ constexpr GLenum kDepthStencilAttachment = 0x821A;
 constexpr GLenum kDepthStencil = 0x84F9;
 constexpr GLenum kDepth24Stencil8 = 0x88F0;
 
-// Number conversions by GL parameter type (NaN 0, truncated, clamped).
-GLuint toUnsigned(JSContextRef ctx, JSValueRef value)
-{
-    return QZCheckedInteger<GLuint>(scriptValueToNumberFast(ctx, value));
-}
-
-GLint toSigned(JSContextRef ctx, JSValueRef value)
-{
-    return QZCheckedInteger<GLint>(scriptValueToNumberFast(ctx, value));
-}
-
-GLfloat toFloat(JSContextRef ctx, JSValueRef value)
-{
-    return QZCheckedFloat(scriptValueToNumberFast(ctx, value));
-}
+using QZWebGLArguments::queryInteger;
+using QZWebGLArguments::toFloat;
+using QZWebGLArguments::toSigned;
+using QZWebGLArguments::toUnsigned;
 
 GLboolean toFlag(JSContextRef ctx, JSValueRef value)
 {
     return toSigned(ctx, value) != 0 ? GL_TRUE : GL_FALSE;
-}
-
-// GL may write more values than the caller expects (ES 3 names write up to
-// several integers): every query goes into zeroed room.
-GLint queryInteger(GLenum name)
-{
-    GLint values[16] = {};
-    glGetIntegerv(name, values);
-    return values[0];
 }
 
 // Anything that is not a location object counts as location 0.
@@ -810,51 +791,43 @@ JSValueRef QZBindingCanvasContextWebGL::_func_finish(JSContextRef, size_t, const
 
 JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib1f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLfloat x = toFloat(ctx, argv[1]);
-    makeCurrent();
-    glVertexAttrib1f(index, x);
-    return nullptr;
+    return vertexAttribScalars(ctx, argc, argv, 1);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib2f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 3)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    makeCurrent();
-    glVertexAttrib2f(index, x, y);
-    return nullptr;
+    return vertexAttribScalars(ctx, argc, argv, 2);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib3f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 4)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    const GLfloat z = toFloat(ctx, argv[3]);
-    makeCurrent();
-    glVertexAttrib3f(index, x, y, z);
-    return nullptr;
+    return vertexAttribScalars(ctx, argc, argv, 3);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib4f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 5)
+    return vertexAttribScalars(ctx, argc, argv, 4);
+}
+
+// The scalar rows differ only in count; index and values are converted
+// before the context is made current.
+JSValueRef QZBindingCanvasContextWebGL::vertexAttribScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                                                            int n)
+{
+    if (argc < static_cast<size_t>(n) + 1)
         return nullptr;
     const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    const GLfloat z = toFloat(ctx, argv[3]);
-    const GLfloat w = toFloat(ctx, argv[4]);
+    GLfloat f[4] = {};
+    for (int k = 0; k < n; ++k)
+        f[k] = toFloat(ctx, argv[k + 1]);
     makeCurrent();
-    glVertexAttrib4f(index, x, y, z, w);
+    switch (n) {
+    case 1: glVertexAttrib1f(index, f[0]); break;
+    case 2: glVertexAttrib2f(index, f[0], f[1]); break;
+    case 3: glVertexAttrib3f(index, f[0], f[1], f[2]); break;
+    case 4: glVertexAttrib4f(index, f[0], f[1], f[2], f[3]); break;
+    default: break;
+    }
     return nullptr;
 }
 
@@ -957,101 +930,73 @@ JSValueRef QZBindingCanvasContextWebGL::_func_isEnabled(JSContextRef ctx, size_t
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform1f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 2)
-        return nullptr;
-    const GLfloat x = toFloat(ctx, argv[1]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform1f(location, x);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 1, false);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform2f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 3)
-        return nullptr;
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform2f(location, x, y);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 2, false);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform3f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 4)
-        return nullptr;
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    const GLfloat z = toFloat(ctx, argv[3]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform3f(location, x, y, z);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 3, false);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform4f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 5)
-        return nullptr;
-    const GLfloat x = toFloat(ctx, argv[1]);
-    const GLfloat y = toFloat(ctx, argv[2]);
-    const GLfloat z = toFloat(ctx, argv[3]);
-    const GLfloat w = toFloat(ctx, argv[4]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform4f(location, x, y, z, w);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 4, false);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform1i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 2)
-        return nullptr;
-    const GLint x = toSigned(ctx, argv[1]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform1i(location, x);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 1, true);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform2i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 3)
-        return nullptr;
-    const GLint x = toSigned(ctx, argv[1]);
-    const GLint y = toSigned(ctx, argv[2]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform2i(location, x, y);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 2, true);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform3i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 4)
-        return nullptr;
-    const GLint x = toSigned(ctx, argv[1]);
-    const GLint y = toSigned(ctx, argv[2]);
-    const GLint z = toSigned(ctx, argv[3]);
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform3i(location, x, y, z);
-    return nullptr;
+    return uniformScalars(ctx, argc, argv, 3, true);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_uniform4i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 5)
+    return uniformScalars(ctx, argc, argv, 4, true);
+}
+
+// The scalar rows differ only in count and type. Every value is converted
+// (which may run script) before the context is made current, as in the
+// other rows.
+JSValueRef QZBindingCanvasContextWebGL::uniformScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n,
+                                                       bool integers)
+{
+    if (argc < static_cast<size_t>(n) + 1)
         return nullptr;
-    const GLint x = toSigned(ctx, argv[1]);
-    const GLint y = toSigned(ctx, argv[2]);
-    const GLint z = toSigned(ctx, argv[3]);
-    const GLint w = toSigned(ctx, argv[4]);
+    GLfloat f[4] = {};
+    GLint i[4] = {};
+    for (int k = 0; k < n; ++k) {
+        if (integers)
+            i[k] = toSigned(ctx, argv[k + 1]);
+        else
+            f[k] = toFloat(ctx, argv[k + 1]);
+    }
     makeCurrent();
     const GLint location = uniformLocation(ctx, argv[0]);
-    glUniform4i(location, x, y, z, w);
+    switch (integers ? n + 4 : n) {
+    case 1: glUniform1f(location, f[0]); break;
+    case 2: glUniform2f(location, f[0], f[1]); break;
+    case 3: glUniform3f(location, f[0], f[1], f[2]); break;
+    case 4: glUniform4f(location, f[0], f[1], f[2], f[3]); break;
+    case 5: glUniform1i(location, i[0]); break;
+    case 6: glUniform2i(location, i[0], i[1]); break;
+    case 7: glUniform3i(location, i[0], i[1], i[2]); break;
+    case 8: glUniform4i(location, i[0], i[1], i[2], i[3]); break;
+    default: break;
+    }
     return nullptr;
 }
 

@@ -235,6 +235,8 @@ public:
 private:
     void deleteRegistered(QZWebGLRegistry& registry, QZWebGLDeleteQueue::Kind kind, GLuint name);
     void tearDown();
+    JSValueRef vertexAttribScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);
+    JSValueRef uniformScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n, bool integers);
     JSValueRef uniformVector(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n, bool integers);
     JSValueRef uniformMatrix(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);
     JSValueRef vertexAttribVector(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);

@@ -8,6 +8,7 @@
 #include "canvas/webgl/QZBindingWebGLProgram.h"
 #include "canvas/webgl/QZBindingWebGLShaderPrecisionFormat.h"
 #include "canvas/webgl/QZBindingWebGLUniformLocation.h"
+#include "canvas/webgl/QZWebGLArguments.h"
 #include "canvas/webgl/QZWebGLPixelLayout.h"
 #include "host/QZBindingBase.h"
 #include "host/QZNumber.h"
@@ -31,24 +32,9 @@ constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
 constexpr GLenum kUnpackColorspaceConversion = 0x9243;
 constexpr int32_t kMaxUniformNameLength = 4096;
 
-GLuint toUnsigned(JSContextRef ctx, JSValueRef value)
-{
-    return QZCheckedInteger<GLuint>(scriptValueToNumberFast(ctx, value));
-}
-
-GLint toSigned(JSContextRef ctx, JSValueRef value)
-{
-    return QZCheckedInteger<GLint>(scriptValueToNumberFast(ctx, value));
-}
-
-// GL may write more values than the caller reads: every query goes into
-// zeroed room.
-GLint queryInteger(GLenum name)
-{
-    GLint values[16] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
+using QZWebGLArguments::queryInteger;
+using QZWebGLArguments::toSigned;
+using QZWebGLArguments::toUnsigned;
 
 // The typed-array kinds that may carry pixels of a GL type.
 bool kindPairsWithType(JSTypedArrayKind kind, GLenum type)

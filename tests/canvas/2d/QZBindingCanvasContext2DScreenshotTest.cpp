@@ -2,39 +2,22 @@
 // the screenshot it writes at exit shows what the script drew.
 
 #include "platform/ImageDecoder.h"
+#include "support/CommandRun.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-struct TikuRun {
-    int status = -1;
-    std::string output;
-};
-
-TikuRun runTiku(const std::string& arguments)
+CommandRun runTiku(const std::string& arguments)
 {
-    const std::string command = std::string(TIKU_EXECUTABLE) + " " + arguments + " 2>&1";
-    TikuRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    return CommandRun::of(std::string(TIKU_EXECUTABLE) + " " + arguments);
 }
 
 std::array<int, 4> pixelAt(const platform::ImageDecoder::Result& image, int x, int y)
@@ -66,8 +49,8 @@ ctx.fillRect(0, 0, 60, 60);
 ctx.clearRect(10, 10, 10, 10);
 )JS";
     const fs::path shot = dir / "out.png";
-    const TikuRun run = runTiku("--headless --fixed-step --frames 3 --screen 320x480@1 --resources " + dir.string() +
-                            " --script draw.js --screenshot " + shot.string());
+    const CommandRun run = runTiku("--headless --fixed-step --frames 3 --screen 320x480@1 --resources " + dir.string() +
+                               " --script draw.js --screenshot " + shot.string());
     ASSERT_EQ(run.status, 0) << run.output;
     ASSERT_TRUE(fs::exists(shot)) << run.output;
 

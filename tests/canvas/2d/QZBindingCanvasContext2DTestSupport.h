@@ -7,33 +7,22 @@
 #include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/QZBindingCanvas.h"
+#include "Canvas2DTestSupport.h"
 #include "support/ScriptViewFixture.h"
 
 #include "platform/Screen.h"
 
 #include <array>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 namespace bind2dtest {
 
-using Pixel = std::array<int, 4>;
-
-inline std::string describe(const Pixel& p)
-{
-    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
-           std::to_string(p[3]) + ")";
-}
-
-inline bool near(const Pixel& a, const Pixel& b, int tolerance = 1)
-{
-    for (size_t i = 0; i < 4; ++i) {
-        if (std::abs(a[i] - b[i]) > tolerance)
-            return false;
-    }
-    return true;
-}
+// Pixels are compared and described as in the renderer tests, so a failure
+// reads alike in both.
+using canvas2dtest::Pixel;
+using canvas2dtest::describe;
+using canvas2dtest::near;
 
 inline constexpr Pixel kRed{255, 0, 0, 255};
 inline constexpr Pixel kGreen{0, 255, 0, 255};

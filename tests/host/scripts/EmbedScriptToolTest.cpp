@@ -1,25 +1,20 @@
 // The build step that embeds script texts: a script the engine cannot parse,
 // or that is not UTF-8, fails the build and leaves no source behind.
+#include "support/CommandRun.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <ostream>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct ToolRun {
-    int status = -1;
-    std::string output;
-};
 
 struct EmbedCase {
     const char* name;
@@ -43,22 +38,12 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    ToolRun embed(const std::string& script)
+    CommandRun embed(const std::string& script)
     {
         std::ofstream(dir_ / "in.js", std::ios::binary) << script;
         std::string command = std::string(TIKU_BINARY_DIR) + "/tiku_embed_script " + (dir_ / "in.js").string() + " "
-                              + (dir_ / "out.cpp").string() + " kTestScript 2>&1";
-        ToolRun run;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return run;
-        char buffer[1024];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            run.output.append(buffer, n);
-        int status = pclose(pipe);
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return run;
+                              + (dir_ / "out.cpp").string() + " kTestScript";
+        return CommandRun::of(command);
     }
 
     fs::path dir_;
@@ -66,7 +51,7 @@ protected:
 
 TEST_P(EmbedScriptToolTest, ChecksTheScript)
 {
-    ToolRun run = embed(GetParam().script);
+    CommandRun run = embed(GetParam().script);
     if (GetParam().accepted) {
         EXPECT_EQ(run.status, 0) << run.output;
         ASSERT_TRUE(fs::exists(dir_ / "out.cpp"));
