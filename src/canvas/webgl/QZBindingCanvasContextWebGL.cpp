@@ -1515,49 +1515,45 @@ JSValueRef QZBindingCanvasContextWebGL::_func_deleteObject(JSContextRef ctx, siz
     return nullptr;
 }
 
-JSValueRef QZBindingCanvasContextWebGL::_func_isBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+namespace {
+
+// The is* queries: the wrapper's GL name (0 for anything that is not a
+// wrapper of the kind) asked of GL.
+template <typename K>
+JSValueRef askGLAboutWrapper(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, const JSValueRef argv[],
+                             GLboolean (*isName)(GLuint))
 {
     if (argc < 1)
         return nullptr;
-    makeCurrent();
-    return JSValueMakeBoolean(ctx,
-                              glIsBuffer(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLBuffer>(ctx, argv[0])));
+    gl.makeCurrent();
+    return JSValueMakeBoolean(ctx, isName(QZBindingWebGLObject::indexFromJSValue<K>(ctx, argv[0])));
+}
+
+} // namespace
+
+JSValueRef QZBindingCanvasContextWebGL::_func_isBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    return askGLAboutWrapper<QZBindingWebGLBuffer>(*this, ctx, argc, argv, glIsBuffer);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_isFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    return JSValueMakeBoolean(
-        ctx, glIsFramebuffer(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLFramebuffer>(ctx, argv[0])));
+    return askGLAboutWrapper<QZBindingWebGLFramebuffer>(*this, ctx, argc, argv, glIsFramebuffer);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_isProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    return JSValueMakeBoolean(ctx,
-                              glIsProgram(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0])));
+    return askGLAboutWrapper<QZBindingWebGLProgram>(*this, ctx, argc, argv, glIsProgram);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_isRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    return JSValueMakeBoolean(
-        ctx, glIsRenderbuffer(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLRenderbuffer>(ctx, argv[0])));
+    return askGLAboutWrapper<QZBindingWebGLRenderbuffer>(*this, ctx, argc, argv, glIsRenderbuffer);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_isShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    return JSValueMakeBoolean(ctx,
-                              glIsShader(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLShader>(ctx, argv[0])));
+    return askGLAboutWrapper<QZBindingWebGLShader>(*this, ctx, argc, argv, glIsShader);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_isTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[])
