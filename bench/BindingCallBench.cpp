@@ -6,8 +6,8 @@
 #include "host/QZBindingRegistry.h"
 #include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
-#include "platform/DisplayRefresh.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/Log.h"
 
 #include <benchmark/benchmark.h>

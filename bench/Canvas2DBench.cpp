@@ -13,9 +13,9 @@
 #include "canvas/QZSharedOpenGLContext.h"
 #include "canvas/texture/QZTexture.h"
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
-#include "platform/DisplayRefresh.h"
-#include "platform/GLContext.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/DisplayRefresh.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
 
 #include <benchmark/benchmark.h>

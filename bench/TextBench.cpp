@@ -10,9 +10,9 @@
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/text/QZFontDescriptor.h"
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
-#include "platform/DisplayRefresh.h"
-#include "platform/GLContext.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/DisplayRefresh.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
 
 #include <benchmark/benchmark.h>

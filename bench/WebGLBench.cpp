@@ -9,10 +9,10 @@
 #include "canvas/webgl/QZCanvasContextWebGL.h"
 #include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
-#include "platform/DisplayRefresh.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/Log.h"
-#include "platform/Screen.h"
+#include "platform/ui/Screen.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "app/AppDelegate.h"
 
-#include "platform/Bundle.h"
-#include "platform/CrashReporter.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/CrashReporter.h"
 
 #include <cstdlib>
 

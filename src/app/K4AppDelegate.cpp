@@ -1,9 +1,9 @@
 #include "app/K4AppDelegate.h"
 
 #include "app/ScriptAppViewController.h"
-#include "platform/Application.h"
-#include "platform/Screen.h"
-#include "platform/Window.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 bool K4AppDelegate::didFinishLaunching()
 {

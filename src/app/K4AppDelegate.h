@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ApplicationDelegate.h"
+#include "platform/ui/ApplicationDelegate.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "app/AppDelegate.h"
-#include "platform/Application.h"
-#include "platform/LaunchOptions.h"
+#include "platform/ui/Application.h"
+#include "platform/system/LaunchOptions.h"
 
 #include <cstdio>
 #include <memory>

@@ -14,10 +14,10 @@
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
 
-#include "platform/GLContext.h"
-#include "platform/JpegCodec.h"
+#include "platform/gl/GLContext.h"
+#include "platform/media/JpegCodec.h"
 #include "platform/Log.h"
-#include "platform/PngCodec.h"
+#include "platform/media/PngCodec.h"
 
 #include <GLES2/gl2.h>
 

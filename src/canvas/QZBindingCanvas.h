@@ -3,7 +3,7 @@
 #include "canvas/texture/QZDrawable.h"
 #include "host/QZBindingBase.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <cstddef>
 #include <cstdint>

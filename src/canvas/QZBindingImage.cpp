@@ -6,7 +6,7 @@
 #include "host/QZScriptValue.h"
 
 #include "platform/Log.h"
-#include "platform/Operation.h"
+#include "platform/runloop/Operation.h"
 
 QZBindingImage::QZBindingImage() : proxy_(QZNonRetainingProxy<QZBindingImage>::proxyWithTarget(this)) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 // What screen rendering contexts add: showing their pixels on the screen.
 // The rectangle is the canvas's style in points; a width or height of 0

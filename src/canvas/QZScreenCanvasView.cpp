@@ -1,6 +1,6 @@
 #include "canvas/QZScreenCanvasView.h"
 
-#include "host/EAGLView.h"
+#include "canvas/EAGLView.h"
 #include "host/QZJavaScriptView.h"
 
 QZScreenCanvasView::QZScreenCanvasView(platform::Rect style) : style_(style) {}

@@ -5,8 +5,8 @@
 #include "canvas/shaders/QZShaderSources2D.h"
 #include "host/QZSharedInstance.h"
 
-#include "platform/GLContext.h"
-#include "platform/GLShareGroup.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLShareGroup.h"
 #include "platform/Log.h"
 
 std::shared_ptr<QZSharedOpenGLContext> QZSharedOpenGLContext::instance()

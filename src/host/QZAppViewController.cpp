@@ -1,9 +1,9 @@
 #include "host/QZAppViewController.h"
 
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
-#include "platform/Device.h"
-#include "platform/Screen.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Device.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 constexpr unsigned kLandscapeMask = 24; // landscape left and right

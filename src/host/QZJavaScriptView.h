@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/QZNonRetainingProxy.h"
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <JavaScriptCore/JavaScript.h>
 

@@ -2,7 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "platform/Clock.h"
+#include "platform/runloop/Clock.h"
 
 QZTimer::QZTimer(QZJavaScriptView* view, JSObjectRef callback, double interval, bool repeat)
     : interval_(interval)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Touch.h"
+#include "platform/ui/Touch.h"
 
 #include <string>
 

@@ -5,9 +5,9 @@
 
 #include "canvas/QZVertex.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
-#include "platform/PngCodec.h"
+#include "platform/media/PngCodec.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

@@ -6,13 +6,13 @@
 #include "canvas/QZSharedOpenGLContext.h"
 #include "canvas/shaders/QZGLProgram2D.h"
 #include "canvas/texture/QZTexture.h"
-#include "host/EAGLView.h"
+#include "canvas/EAGLView.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/DataUri.h"
-#include "platform/GLLayer.h"
-#include "platform/ImageDecoder.h"
-#include "platform/Screen.h"
+#include "platform/net/DataUri.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/media/ImageDecoder.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 #include "support/ScriptViewFixture.h"
 #include "support/TestHttpServer.h"
 
-#include "platform/HttpFetch.h"
+#include "platform/net/HttpFetch.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
-#include "platform/RunLoopTimer.h"
-#include "platform/Screen.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/runloop/RunLoopTimer.h"
+#include "platform/ui/Screen.h"
 
 #include <gtest/gtest.h>
 

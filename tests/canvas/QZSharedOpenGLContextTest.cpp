@@ -5,8 +5,8 @@
 #include "canvas/shaders/QZGLProgram2DRadialGradient.h"
 #include "canvas/shaders/QZShaderSources2D.h"
 
-#include "platform/Bundle.h"
-#include "platform/GLContext.h"
+#include "platform/system/Bundle.h"
+#include "platform/gl/GLContext.h"
 
 #include <gtest/gtest.h>
 

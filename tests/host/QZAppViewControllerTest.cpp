@@ -1,9 +1,9 @@
 #include "support/ScriptViewFixture.h"
 
 #include "host/QZAppViewController.h"
-#include "platform/Bundle.h"
-#include "platform/Device.h"
-#include "platform/Screen.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/Device.h"
+#include "platform/ui/Screen.h"
 
 class QZAppViewControllerTest : public ScriptViewFixture {
 protected:

@@ -7,13 +7,13 @@
 #include "host/QZScriptValue.h"
 #include "host/QZTouchDelegate.h"
 #include "host/QZWindowEventsDelegate.h"
-#include "platform/Application.h"
-#include "platform/DisplayLink.h"
-#include "platform/GLContext.h"
-#include "platform/NotificationCenter.h"
-#include "platform/Operation.h"
-#include "platform/OperationQueue.h"
-#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/runloop/DisplayLink.h"
+#include "platform/gl/GLContext.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "support/ScriptViewFixture.h"
 
 #include "host/QZTimerCollection.h"
-#include "platform/Clock.h"
+#include "platform/runloop/Clock.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 #include "host/QZJSString.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 
 #include "host/QZScriptValue.h"
 #include "host/QZJSString.h"
-#include "platform/Bundle.h"
-#include "platform/Clock.h"
-#include "platform/DisplayRefresh.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <filesystem>
 #include <fstream>

@@ -13,9 +13,9 @@
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
-#include "platform/Screen.h"
+#include "platform/ui/Screen.h"
 
 #include <GLES3/gl3.h>
 

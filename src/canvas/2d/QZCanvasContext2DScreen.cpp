@@ -2,10 +2,10 @@
 
 #include "canvas/QZNumberText.h"
 #include "canvas/texture/QZTexture.h"
-#include "host/EAGLView.h"
+#include "canvas/EAGLView.h"
 #include "host/QZJavaScriptView.h"
 
-#include "platform/GLLayer.h"
+#include "platform/gl/GLLayer.h"
 #include "platform/Log.h"
 
 #include <GLES3/gl3.h>

@@ -5,7 +5,7 @@
 #include "canvas/QZScreenCanvasView.h"
 #include "canvas/texture/QZDrawable.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "canvas/QZVertex.h"
 #include "host/QZTextFile.h"
 
-#include "platform/Bundle.h"
+#include "platform/system/Bundle.h"
 #include "platform/Log.h"
 
 #include <algorithm>

@@ -7,10 +7,10 @@
 #include "canvas/text/QZShareGroupContextScope.h"
 #include "canvas/texture/QZTexture.h"
 
-#include "platform/FontFace.h"
-#include "platform/FontLibrary.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/FontLibrary.h"
 #include "platform/Log.h"
-#include "platform/TextShaper.h"
+#include "platform/text/TextShaper.h"
 
 #include <GLES2/gl2.h>
 

@@ -3,8 +3,8 @@
 #include "canvas/text/QZFont.h"
 #include "host/QZSharedInstance.h"
 
-#include "platform/Application.h"
-#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/runloop/NotificationCenter.h"
 
 #include <cmath>
 

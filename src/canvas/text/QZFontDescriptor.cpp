@@ -1,6 +1,6 @@
 #include "canvas/text/QZFontDescriptor.h"
 
-#include "platform/FontLibrary.h"
+#include "platform/text/FontLibrary.h"
 
 #include <cmath>
 #include <utility>

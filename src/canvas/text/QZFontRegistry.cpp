@@ -2,7 +2,7 @@
 
 #include "canvas/text/QZFont.h"
 
-#include "platform/FontLibrary.h"
+#include "platform/text/FontLibrary.h"
 
 QZFontRegistry& QZFontRegistry::shared()
 {

@@ -1,6 +1,6 @@
 #include "canvas/text/QZShareGroupContextScope.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 
 QZShareGroupContextScope::QZShareGroupContextScope(const std::shared_ptr<platform::GLContext>& groupContext)
 {

@@ -3,7 +3,7 @@
 #include "canvas/texture/QZTexture.h"
 #include "host/QZSharedInstance.h"
 
-#include "platform/Clock.h"
+#include "platform/runloop/Clock.h"
 
 #include <array>
 #include <vector>

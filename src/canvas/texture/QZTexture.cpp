@@ -8,12 +8,12 @@
 #include "canvas/texture/QZTextureStorage.h"
 #include "host/QZNumber.h"
 
-#include "platform/Bitmap.h"
+#include "platform/media/Bitmap.h"
 #include "platform/Log.h"
-#include "platform/Operation.h"
-#include "platform/OperationQueue.h"
-#include "platform/RunLoop.h"
-#include "platform/Screen.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <GLES3/gl3.h>
 

@@ -3,7 +3,7 @@
 #include "canvas/texture/QZTextureLoader.h"
 #include "canvas/texture/QZTextureParams.h"
 
-#include "platform/Bitmap.h"
+#include "platform/media/Bitmap.h"
 
 #include <GLES2/gl2.h>
 

@@ -3,9 +3,9 @@
 #include "canvas/texture/QZPVRFile.h"
 #include "canvas/texture/QZTexture.h"
 
-#include "platform/DataUri.h"
-#include "platform/HttpFetch.h"
-#include "platform/ImageDecoder.h"
+#include "platform/net/DataUri.h"
+#include "platform/net/HttpFetch.h"
+#include "platform/media/ImageDecoder.h"
 #include "platform/Log.h"
 
 #include <GLES2/gl2.h>

@@ -1,6 +1,6 @@
 #include "canvas/texture/QZTextureStorage.h"
 
-#include "platform/Clock.h"
+#include "platform/runloop/Clock.h"
 
 QZTextureStorage::QZTextureStorage(bool immutable) : immutable_(immutable)
 {

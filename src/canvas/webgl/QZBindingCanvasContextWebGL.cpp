@@ -24,7 +24,7 @@
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
 
 #include <GLES2/gl2ext.h>

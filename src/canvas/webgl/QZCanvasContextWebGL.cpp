@@ -6,9 +6,9 @@
 #include "host/QZFinalizerScope.h"
 #include "host/QZJavaScriptView.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <GLES2/gl2ext.h>
 

@@ -1,10 +1,10 @@
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
 
 #include "canvas/QZNumberText.h"
-#include "host/EAGLView.h"
+#include "canvas/EAGLView.h"
 #include "host/QZJavaScriptView.h"
 
-#include "platform/GLLayer.h"
+#include "platform/gl/GLLayer.h"
 #include "platform/Log.h"
 
 #include <GLES3/gl3.h>

@@ -4,7 +4,7 @@
 #include "canvas/QZScreenCanvasView.h"
 #include "canvas/webgl/QZCanvasContextWebGL.h"
 
-#include "platform/View.h"
+#include "platform/ui/View.h"
 
 #include <memory>
 

@@ -3,8 +3,8 @@
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZCanvasContextWebGL.h"
 #include "host/QZFinalizerScope.h"
-#include "platform/GLContext.h"
-#include "platform/RunLoop.h"
+#include "platform/gl/GLContext.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <GLES3/gl3.h>
 

@@ -2,8 +2,8 @@
 
 #include "host/QZBindingEventedBase.h"
 #include "host/QZDeviceMotionDelegate.h"
-#include "host/input/QZWeakScriptObject.h"
-#include "platform/MotionManager.h"
+#include "host/QZWeakScriptObject.h"
+#include "platform/ui/MotionManager.h"
 
 #include <memory>
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "platform/KeyboardFocus.h"
+#include "platform/ui/KeyboardFocus.h"
 
 QZBindingKeyInput::QZBindingKeyInput() = default;
 

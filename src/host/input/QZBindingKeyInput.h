@@ -3,7 +3,7 @@
 #include "host/QZBindingEventedBase.h"
 #include "host/input/QZKeyInputDelegate.h"
 #include "host/input/QZKeyInputResponder.h"
-#include "host/input/QZWeakScriptObject.h"
+#include "host/QZWeakScriptObject.h"
 
 #include <memory>
 #include <string>

@@ -3,7 +3,7 @@
 #include "host/QZBindingEventedBase.h"
 #include "host/QZJSString.h"
 #include "host/QZTouchDelegate.h"
-#include "host/input/QZWeakScriptObject.h"
+#include "host/QZWeakScriptObject.h"
 
 #include <array>
 #include <cstdint>

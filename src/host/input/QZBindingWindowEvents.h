@@ -2,7 +2,7 @@
 
 #include "host/QZBindingEventedBase.h"
 #include "host/QZWindowEventsDelegate.h"
-#include "host/input/QZWeakScriptObject.h"
+#include "host/QZWeakScriptObject.h"
 
 // Turns the script view's pause, resume and size changes into "pagehide",
 // "pageshow" and "resize". Made, it becomes the view's window-events

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TextInputResponder.h"
+#include "platform/ui/TextInputResponder.h"
 
 class QZKeyInputDelegate;
 

@@ -3,7 +3,7 @@
 #include "host/QZBindingBase.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "host/input/QZWeakScriptObject.h"
+#include "host/QZWeakScriptObject.h"
 
 QZScriptDeliveryScope::QZScriptDeliveryScope(QZBindingBase& binding, const QZWeakScriptObject& jsSelf)
 {

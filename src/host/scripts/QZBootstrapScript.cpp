@@ -1,7 +1,7 @@
 #include "host/scripts/QZBootstrapScript.h"
 
 #include "host/QZJavaScriptView.h"
-#include "platform/Bundle.h"
+#include "platform/system/Bundle.h"
 
 #include <cstddef>
 

@@ -2,7 +2,7 @@
 
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
-#include "platform/UserDefaults.h"
+#include "platform/system/UserDefaults.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "services/audio/QZAudioSourceOpenAL.h"
 
-#include "platform/RunLoopTimer.h"
+#include "platform/runloop/RunLoopTimer.h"
 #include "services/audio/QZOpenALBuffer.h"
 #include "services/audio/QZSharedOpenALManager.h"
 

@@ -2,8 +2,8 @@
 
 #include "host/QZNumber.h"
 #include "platform/Log.h"
-#include "platform/OperationQueue.h"
-#include "platform/SoundFile.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/media/SoundFile.h"
 #include "services/audio/QZSharedOpenALManager.h"
 
 #include <algorithm>

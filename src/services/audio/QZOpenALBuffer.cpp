@@ -2,7 +2,7 @@
 
 #include "host/QZNumber.h"
 #include "platform/Log.h"
-#include "platform/SoundFile.h"
+#include "platform/media/SoundFile.h"
 #include "services/audio/QZSharedOpenALManager.h"
 
 #include <algorithm>

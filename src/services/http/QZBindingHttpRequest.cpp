@@ -6,10 +6,10 @@
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
 #include "platform/Log.h"
-#include "platform/TextDecoder.h"
-#include "platform/Url.h"
-#include "platform/UrlSession.h"
-#include "platform/UrlTask.h"
+#include "platform/text/TextDecoder.h"
+#include "platform/net/Url.h"
+#include "platform/net/UrlSession.h"
+#include "platform/net/UrlTask.h"
 
 #include <cstring>
 #include <new>

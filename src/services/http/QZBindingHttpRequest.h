@@ -1,9 +1,9 @@
 #pragma once
 
 #include "host/QZBindingEventedBase.h"
-#include "platform/UrlRequest.h"
-#include "platform/UrlResponse.h"
-#include "platform/UrlTaskDelegate.h"
+#include "platform/net/UrlRequest.h"
+#include "platform/net/UrlResponse.h"
+#include "platform/net/UrlTaskDelegate.h"
 
 #include <cstddef>
 #include <cstdint>

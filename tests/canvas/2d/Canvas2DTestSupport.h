@@ -12,7 +12,7 @@
 #include "host/QZJavaScriptView.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 
 #include <GLES2/gl2.h>
 

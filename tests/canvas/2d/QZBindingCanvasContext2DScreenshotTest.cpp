@@ -1,7 +1,7 @@
 // The executable run headless on a script that draws with the 2D context:
 // the screenshot it writes at exit shows what the script drew.
 
-#include "platform/ImageDecoder.h"
+#include "platform/media/ImageDecoder.h"
 #include "support/CommandRun.h"
 
 #include <gtest/gtest.h>

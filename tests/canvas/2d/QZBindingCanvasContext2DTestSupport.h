@@ -10,7 +10,7 @@
 #include "Canvas2DTestSupport.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/Screen.h"
+#include "platform/ui/Screen.h"
 
 #include <array>
 #include <memory>

@@ -5,11 +5,11 @@
 #include "canvas/text/QZFontLayout.h"
 #include "canvas/texture/QZTexture.h"
 
-#include "platform/Application.h"
-#include "platform/FontFace.h"
-#include "platform/FontLibrary.h"
-#include "platform/GLContext.h"
-#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/FontLibrary.h"
+#include "platform/gl/GLContext.h"
+#include "platform/runloop/NotificationCenter.h"
 
 #include <gtest/gtest.h>
 

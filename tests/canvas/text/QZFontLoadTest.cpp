@@ -3,7 +3,7 @@
 #include "canvas/text/QZFontDescriptor.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/FontLibrary.h"
+#include "platform/text/FontLibrary.h"
 
 #include <gtest/gtest.h>
 

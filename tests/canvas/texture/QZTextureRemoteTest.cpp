@@ -6,9 +6,9 @@
 #include "canvas/CanvasTestSupport.h"
 #include "platform/LocalHttpServer.h"
 
-#include "platform/Operation.h"
-#include "platform/OperationQueue.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <gtest/gtest.h>
 

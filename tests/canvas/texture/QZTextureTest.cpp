@@ -6,11 +6,11 @@
 
 #include "canvas/CanvasTestSupport.h"
 
-#include "platform/Clock.h"
-#include "platform/Operation.h"
-#include "platform/OperationQueue.h"
-#include "platform/RunLoop.h"
-#include "platform/Screen.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

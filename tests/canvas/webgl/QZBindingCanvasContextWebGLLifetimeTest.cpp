@@ -9,8 +9,8 @@
 #include "canvas/webgl/WebGLBindingFixture.h"
 #include "host/QZFinalizerScope.h"
 
-#include "platform/GLContext.h"
-#include "platform/RunLoop.h"
+#include "platform/gl/GLContext.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

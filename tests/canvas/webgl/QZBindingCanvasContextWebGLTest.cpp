@@ -6,7 +6,7 @@
 #include "canvas/webgl/QZWebGLDeleteQueue.h"
 #include "canvas/webgl/WebGLBindingFixture.h"
 
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

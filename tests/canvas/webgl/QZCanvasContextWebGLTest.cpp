@@ -6,14 +6,14 @@
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
 #include "canvas/webgl/QZCanvasContextWebGLTexture.h"
-#include "host/EAGLView.h"
+#include "canvas/EAGLView.h"
 #include "host/QZFinalizerScope.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/GLContext.h"
-#include "platform/GLLayer.h"
-#include "platform/RunLoop.h"
-#include "platform/Screen.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "support/GuardedBuffer.h"
 
-#include "platform/GLContext.h"
+#include "platform/gl/GLContext.h"
 
 #include <GLES2/gl2ext.h>
 #include <GLES3/gl3.h>

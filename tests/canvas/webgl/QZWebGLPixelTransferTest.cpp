@@ -6,7 +6,7 @@
 #include "canvas/webgl/WebGLBindingFixture.h"
 #include "support/GuardedBuffer.h"
 
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <gtest/gtest.h>
 

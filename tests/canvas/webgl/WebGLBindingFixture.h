@@ -18,9 +18,9 @@
 #include "host/QZScriptValue.h"
 #include "support/ScriptViewFixture.h"
 
-#include "platform/GLLayer.h"
-#include "platform/RunLoop.h"
-#include "platform/Screen.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "host/QZDeviceMotionDelegate.h"
 #include "host/QZJSString.h"
 #include "host/input/QZBindingDeviceMotion.h"
-#include "platform/MotionManager.h"
+#include "platform/ui/MotionManager.h"
 
 #include <memory>
 #include <ostream>

@@ -1,7 +1,7 @@
 #include "support/ScriptViewFixture.h"
 
 #include "host/input/QZBindingKeyInput.h"
-#include "platform/KeyboardFocus.h"
+#include "platform/ui/KeyboardFocus.h"
 
 #include <ostream>
 #include <string>

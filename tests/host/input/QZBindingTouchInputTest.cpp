@@ -3,7 +3,7 @@
 #include "host/QZJSString.h"
 #include "host/QZTouchDelegate.h"
 #include "host/input/QZBindingTouchInput.h"
-#include "platform/Touch.h"
+#include "platform/ui/Touch.h"
 
 #include <memory>
 #include <string>

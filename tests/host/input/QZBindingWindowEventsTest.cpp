@@ -2,8 +2,8 @@
 
 #include "host/QZWindowEventsDelegate.h"
 #include "host/input/QZBindingWindowEvents.h"
-#include "platform/Application.h"
-#include "platform/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/runloop/NotificationCenter.h"
 
 #include <memory>
 #include <string>

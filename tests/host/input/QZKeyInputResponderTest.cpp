@@ -1,7 +1,7 @@
 #include "host/input/QZKeyInputDelegate.h"
 #include "host/input/QZKeyInputResponder.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/View.h"
+#include "platform/ui/KeyboardFocus.h"
+#include "platform/ui/View.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "support/ScriptViewFixture.h"
 
 #include "host/scripts/QZBootstrapScript.h"
-#include "platform/Bundle.h"
-#include "platform/KeyboardFocus.h"
-#include "platform/Touch.h"
+#include "platform/system/Bundle.h"
+#include "platform/ui/KeyboardFocus.h"
+#include "platform/ui/Touch.h"
 
 #include <memory>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "support/ScriptViewFixture.h"
 
-#include "platform/Bundle.h"
-#include "platform/RunLoop.h"
-#include "platform/UserDefaults.h"
+#include "platform/system/Bundle.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/system/UserDefaults.h"
 
 #include <cstdio>
 #include <cstdlib>

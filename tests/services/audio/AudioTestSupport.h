@@ -3,8 +3,8 @@
 // Sound fixtures for the audio tests, made at test time with libsndfile,
 // and a few helpers to wait for and measure what played.
 
-#include "platform/RunLoop.h"
-#include "platform/RunLoopTimer.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/runloop/RunLoopTimer.h"
 #include "services/audio/QZAudioSource.h"
 #include "services/audio/QZAudioSourceDelegate.h"
 

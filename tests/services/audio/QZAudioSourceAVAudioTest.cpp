@@ -1,7 +1,7 @@
 #include "services/audio/AudioTestSupport.h"
 
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 #include "services/audio/QZAudioSourceAVAudio.h"
 #include "services/audio/QZAudioStreamPlayer.h"
 #include "services/audio/QZSharedOpenALManager.h"

@@ -1,7 +1,7 @@
 #include "services/audio/AudioTestSupport.h"
 
 #include "platform/Log.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/RunLoop.h"
 #include "services/audio/QZAudioSourceOpenAL.h"
 #include "services/audio/QZOpenALBuffer.h"
 #include "services/audio/QZSharedOpenALManager.h"

@@ -1,9 +1,9 @@
 #include "services/audio/AudioTestSupport.h"
 
 #include "platform/Log.h"
-#include "platform/Operation.h"
-#include "platform/OperationQueue.h"
-#include "platform/RunLoop.h"
+#include "platform/runloop/Operation.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
 #include "services/audio/QZAudioSourceOpenAL.h"
 #include "services/audio/QZOpenALBuffer.h"
 #include "services/audio/QZSharedOpenALManager.h"

@@ -3,8 +3,8 @@
 #include "host/QZBindingBase.h"
 #include "host/QZJSString.h"
 #include "host/QZTypedArray.h"
-#include "platform/RunLoop.h"
-#include "platform/UrlSession.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/net/UrlSession.h"
 #include "support/ScriptViewFixture.h"
 #include "support/TestHttpServer.h"
 

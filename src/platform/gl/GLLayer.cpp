@@ -1,0 +1,291 @@
+#include "platform/gl/GLLayer.h"
+
+#include "platform/gl/GLBackend.h"
+#include "platform/gl/GLContext.h"
+#include "platform/Log.h"
+
+#include <GLES2/gl2.h>
+#include <GLES2/gl2ext.h>
+#include <GLES3/gl3.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+// Larger than any renderbuffer GL will give; keeps the pixel arithmetic far
+// from overflow whatever the bounds and scale are.
+constexpr float kMaxPixelExtent = 65536;
+
+int toPixels(float points, float scale)
+{
+    // Bounds and scale are finite and not negative, so the product is a
+    // number or overflows to +infinity, which the clamp takes.
+    const float pixels = std::round(points * scale);
+    if (std::isnan(pixels) || pixels <= 0)
+        return 0;
+    return static_cast<int>(std::fmin(pixels, kMaxPixelExtent));
+}
+
+float sanitizedExtent(float value)
+{
+    return std::isfinite(value) && value > 0 ? value : 0;
+}
+
+struct CaptureState {
+    bool enabled = false;
+    CapturedFrame frame;
+    uint64_t presents = 0;
+};
+
+CaptureState& captureState()
+{
+    static CaptureState state;
+    return state;
+}
+
+GLint queryInteger(GLenum name)
+{
+    // Some ES 3 names write more than one integer.
+    GLint values[8] = {};
+    glGetIntegerv(name, values);
+    return values[0];
+}
+
+// Everything a present touches, taken from the caller's context and put back
+// afterwards: the script that owns the context must find its own state.
+class SavedState {
+public:
+    SavedState()
+        : readFramebuffer_(queryInteger(GL_READ_FRAMEBUFFER_BINDING))
+        , drawFramebuffer_(queryInteger(GL_DRAW_FRAMEBUFFER_BINDING))
+        , renderbuffer_(queryInteger(GL_RENDERBUFFER_BINDING))
+        , pixelPackBuffer_(queryInteger(GL_PIXEL_PACK_BUFFER_BINDING))
+        , packAlignment_(queryInteger(GL_PACK_ALIGNMENT))
+        , packRowLength_(queryInteger(GL_PACK_ROW_LENGTH))
+        , packSkipPixels_(queryInteger(GL_PACK_SKIP_PIXELS))
+        , packSkipRows_(queryInteger(GL_PACK_SKIP_ROWS))
+        , scissorTest_(glIsEnabled(GL_SCISSOR_TEST))
+    {
+    }
+
+    ~SavedState()
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelPackBuffer_);
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
+        glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength_);
+        glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels_);
+        glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows_);
+        if (scissorTest_)
+            glEnable(GL_SCISSOR_TEST);
+        else
+            glDisable(GL_SCISSOR_TEST);
+    }
+
+    SavedState(const SavedState&) = delete;
+    SavedState& operator=(const SavedState&) = delete;
+
+private:
+    GLint readFramebuffer_;
+    GLint drawFramebuffer_;
+    GLint renderbuffer_;
+    GLint pixelPackBuffer_;
+    GLint packAlignment_;
+    GLint packRowLength_;
+    GLint packSkipPixels_;
+    GLint packSkipRows_;
+    GLboolean scissorTest_;
+};
+
+// A framebuffer of our own that reads the presented renderbuffer. Made after
+// SavedState, it is deleted before the caller's bindings are put back.
+class ReadFramebuffer {
+public:
+    explicit ReadFramebuffer(GLuint renderbuffer)
+    {
+        glGenFramebuffers(1, &name_);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, name_);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+        complete_ = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    ~ReadFramebuffer() { glDeleteFramebuffers(1, &name_); }
+
+    ReadFramebuffer(const ReadFramebuffer&) = delete;
+    ReadFramebuffer& operator=(const ReadFramebuffer&) = delete;
+
+    bool isComplete() const { return complete_; }
+
+private:
+    GLuint name_ = 0;
+    bool complete_ = false;
+};
+
+void captureFrame(int width, int height, CapturedFrame& frame)
+{
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+
+    // GL's row 0 is the bottom of the picture; the captured frame starts at
+    // the top.
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(pixels.size());
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* source = pixels.data() + static_cast<size_t>(height - 1 - row) * rowBytes;
+        std::memcpy(frame.pixels.data() + static_cast<size_t>(row) * rowBytes, source, rowBytes);
+    }
+}
+
+void showInWindow(int width, int height)
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GLBackend::shared().drawableSize(windowWidth, windowHeight);
+    if (windowWidth <= 0 || windowHeight <= 0)
+        return;
+    // The window and the renderbuffer both keep their bottom row first, so
+    // the picture is scaled but not flipped.
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    const GLenum filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
+}
+
+} // namespace
+
+void GLLayer::setBounds(float widthPoints, float heightPoints)
+{
+    width_ = sanitizedExtent(widthPoints);
+    height_ = sanitizedExtent(heightPoints);
+}
+
+void GLLayer::setContentsScale(float scale)
+{
+    if (std::isfinite(scale) && scale > 0)
+        scale_ = scale;
+}
+
+int GLLayer::pixelWidth() const
+{
+    return toPixels(width_, scale_);
+}
+
+int GLLayer::pixelHeight() const
+{
+    return toPixels(height_, scale_);
+}
+
+bool GLLayer::renderbufferStorage()
+{
+    if (!GLContext::current()) {
+        Log::line("GLLayer: no current GL context for the renderbuffer storage");
+        return false;
+    }
+    const int width = pixelWidth();
+    const int height = pixelHeight();
+    if (width <= 0 || height <= 0) {
+        Log::line("GLLayer: the layer has no size; no renderbuffer storage given");
+        return false;
+    }
+    if (queryInteger(GL_RENDERBUFFER_BINDING) == 0) {
+        Log::line("GLLayer: no renderbuffer is bound");
+        return false;
+    }
+    const GLint maxSize = queryInteger(GL_MAX_RENDERBUFFER_SIZE);
+    if (width > maxSize || height > maxSize) {
+        Log::line("GLLayer: " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels is larger than GL's renderbuffer limit of " + std::to_string(maxSize));
+        return false;
+    }
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, width, height);
+    // Asking GL for the result leaves the caller's error flags alone.
+    GLint storedWidth = 0;
+    GLint storedHeight = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &storedWidth);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &storedHeight);
+    if (storedWidth != width || storedHeight != height) {
+        Log::line("GLLayer: the renderbuffer storage could not be given");
+        return false;
+    }
+    return true;
+}
+
+bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
+{
+    if (!GLContext::current()) {
+        Log::line("GLLayer: present without a current GL context");
+        return false;
+    }
+    if (renderbuffer == 0 || !glIsRenderbuffer(renderbuffer)) {
+        Log::line("GLLayer: present of something that is not a renderbuffer");
+        return false;
+    }
+    CaptureState& state = captureState();
+    const bool headless = GLBackend::isHeadless();
+    if (state.enabled || !headless) {
+        SavedState saved;
+        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+        GLint width = 0;
+        GLint height = 0;
+        GLint samples = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        if (width <= 0 || height <= 0) {
+            Log::line("GLLayer: present of a renderbuffer without storage");
+            return false;
+        }
+        if (samples > 0) {
+            Log::line("GLLayer: a multisampled renderbuffer cannot be presented; resolve it first");
+            return false;
+        }
+        ReadFramebuffer source(renderbuffer);
+        if (!source.isComplete()) {
+            Log::line("GLLayer: the renderbuffer cannot be read");
+            return false;
+        }
+        if (state.enabled)
+            captureFrame(width, height, state.frame);
+        if (!headless)
+            showInWindow(width, height);
+    }
+    // Bindings are back; the swap shows framebuffer 0 whatever is bound.
+    if (!headless)
+        GLBackend::shared().swapBuffers();
+    ++state.presents;
+    return true;
+}
+
+void GLLayer::setCaptureEnabled(bool enabled)
+{
+    captureState().enabled = enabled;
+}
+
+bool GLLayer::captureEnabled()
+{
+    return captureState().enabled;
+}
+
+const CapturedFrame& GLLayer::lastCapturedFrame()
+{
+    return captureState().frame;
+}
+
+uint64_t GLLayer::presentCount()
+{
+    return captureState().presents;
+}
+
+} // namespace platform

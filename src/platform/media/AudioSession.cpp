@@ -1,0 +1,11 @@
+#include "platform/media/AudioSession.h"
+
+namespace platform {
+
+AudioSession& AudioSession::shared()
+{
+    static AudioSession session;
+    return session;
+}
+
+} // namespace platform

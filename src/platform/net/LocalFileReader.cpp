@@ -1,0 +1,67 @@
+#include "platform/net/LocalFileReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+std::unique_ptr<LocalFileReader> LocalFileReader::open(const std::string& path, UrlError& error)
+{
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int reason = errno;
+        error.code = (reason == ENOENT || reason == ENOTDIR) ? UrlError::Code::FileDoesNotExist
+                                                             : UrlError::Code::FileNotReadable;
+        error.description = path + ": " + std::strerror(reason);
+        return nullptr;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error.code = UrlError::Code::FileNotReadable;
+        error.description = path + ": not a regular file";
+        return nullptr;
+    }
+    return std::unique_ptr<LocalFileReader>(new LocalFileReader(fd, static_cast<int64_t>(info.st_size)));
+}
+
+LocalFileReader::~LocalFileReader()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<std::vector<uint8_t>> LocalFileReader::read(size_t maxBytes, UrlError& error)
+{
+    std::vector<uint8_t> piece;
+    const int64_t left = size_ - offset_;
+    if (left <= 0)
+        atEnd_ = true;
+    if (atEnd_ || maxBytes == 0)
+        return piece;
+    const size_t wanted = static_cast<uint64_t>(left) < maxBytes ? static_cast<size_t>(left) : maxBytes;
+    piece.resize(wanted);
+    ssize_t count;
+    do {
+        count = ::read(fd_, piece.data(), wanted);
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) {
+        error.code = UrlError::Code::FileNotReadable;
+        error.description = std::strerror(errno);
+        return std::nullopt;
+    }
+    piece.resize(static_cast<size_t>(count));
+    offset_ += count;
+    // A file cut short since it was opened ends early.
+    if (count == 0 || offset_ >= size_)
+        atEnd_ = true;
+    return piece;
+}
+
+} // namespace platform

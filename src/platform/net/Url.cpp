@@ -1,0 +1,188 @@
+#include "platform/net/Url.h"
+
+namespace platform {
+
+namespace {
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isSchemeChar(char c)
+{
+    return isAlpha(c) || isDigit(c) || c == '+' || c == '-' || c == '.';
+}
+
+char toLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+int hexValue(char c)
+{
+    if (isDigit(c))
+        return c - '0';
+    c = toLower(c);
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// Where the scheme's colon is, or npos for a relative reference.
+size_t schemeEnd(std::string_view text)
+{
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !isAlpha(text[0]))
+        return std::string_view::npos;
+    for (size_t i = 1; i < colon; ++i) {
+        if (!isSchemeChar(text[i]))
+            return std::string_view::npos;
+    }
+    return colon;
+}
+
+struct AuthorityRange {
+    size_t begin = std::string_view::npos; // npos: no authority
+    size_t end = std::string_view::npos;
+};
+
+AuthorityRange findAuthority(std::string_view text)
+{
+    AuthorityRange range;
+    const size_t colon = schemeEnd(text);
+    const size_t start = colon == std::string_view::npos ? 0 : colon + 1;
+    if (text.substr(start, 2) != "//")
+        return range;
+    range.begin = start + 2;
+    range.end = text.find_first_of("/?#", range.begin);
+    if (range.end == std::string_view::npos)
+        range.end = text.size();
+    return range;
+}
+
+std::string percentDecode(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexValue(text[i + 1]);
+            const int low = hexValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        decoded.push_back(text[i]);
+    }
+    return decoded;
+}
+
+bool keptInPath(unsigned char c)
+{
+    if (isAlpha(static_cast<char>(c)) || isDigit(static_cast<char>(c)))
+        return true;
+    switch (c) {
+    case '-': case '.': case '_': case '~': case '/':
+    case '!': case '$': case '&': case '\'': case '(': case ')':
+    case '*': case '+': case ',': case ';': case '=': case ':': case '@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+Url Url::parse(std::string_view text)
+{
+    Url url;
+    size_t position = 0;
+    const size_t colon = schemeEnd(text);
+    if (colon != std::string_view::npos) {
+        for (size_t i = 0; i < colon; ++i)
+            url.scheme_.push_back(toLower(text[i]));
+        position = colon + 1;
+    }
+    const AuthorityRange authority = findAuthority(text);
+    if (authority.begin != std::string_view::npos) {
+        std::string_view hostPort = text.substr(authority.begin, authority.end - authority.begin);
+        const size_t at = hostPort.rfind('@');
+        if (at != std::string_view::npos) {
+            const std::string_view userInfo = hostPort.substr(0, at);
+            const size_t separator = userInfo.find(':');
+            url.user_ = percentDecode(userInfo.substr(0, separator));
+            if (separator != std::string_view::npos)
+                url.password_ = percentDecode(userInfo.substr(separator + 1));
+            hostPort.remove_prefix(at + 1);
+        }
+        if (!hostPort.empty() && hostPort.front() == '[') {
+            const size_t close = hostPort.find(']');
+            url.host_ = std::string(hostPort.substr(0, close == std::string_view::npos ? hostPort.size() : close + 1));
+        } else {
+            url.host_ = std::string(hostPort.substr(0, hostPort.rfind(':')));
+        }
+        position = authority.end;
+    }
+    const size_t pathEnd = text.find_first_of("?#", position);
+    url.path_ = std::string(text.substr(position, pathEnd == std::string_view::npos ? std::string_view::npos : pathEnd - position));
+    return url;
+}
+
+std::optional<std::string> Url::decodedPath() const
+{
+    std::string decoded = percentDecode(path_);
+    if (decoded.find('\0') != std::string::npos)
+        return std::nullopt;
+    return decoded;
+}
+
+std::string Url::redacted(std::string_view text)
+{
+    const AuthorityRange authority = findAuthority(text);
+    if (authority.begin == std::string_view::npos)
+        return std::string(text);
+    const std::string_view hostPort = text.substr(authority.begin, authority.end - authority.begin);
+    const size_t at = hostPort.rfind('@');
+    if (at == std::string_view::npos)
+        return std::string(text);
+    std::string result(text.substr(0, authority.begin));
+    result += "***";
+    result += text.substr(authority.begin + at);
+    return result;
+}
+
+std::string Url::fileUrlForPath(std::string_view path)
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    url.reserve(url.size() + path.size());
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (keptInPath(byte)) {
+            url.push_back(c);
+        } else {
+            url.push_back('%');
+            url.push_back(kHex[byte >> 4]);
+            url.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return url;
+}
+
+std::optional<std::string> Url::filePathOfUrl(std::string_view text)
+{
+    const Url url = parse(text);
+    if (url.scheme() != "file" || (url.hasHost() && url.host() != "localhost"))
+        return std::nullopt;
+    return url.decodedPath();
+}
+
+} // namespace platform

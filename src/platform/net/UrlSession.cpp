@@ -1,0 +1,324 @@
+#include "platform/net/UrlSession.h"
+
+#include "platform/net/CurlTransfer.h"
+#include "platform/runloop/FileDescriptorSource.h"
+#include "platform/net/LocalFileReader.h"
+#include "platform/Log.h"
+#include "platform/runloop/RunLoopTimer.h"
+#include "platform/net/Url.h"
+#include "platform/net/UrlTask.h"
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <deque>
+#include <exception>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+struct UrlSession::State {
+    struct Report {
+        std::shared_ptr<UrlTask> task;
+        std::function<void(UrlTask&)> deliver;
+    };
+
+    CURLM* multi = nullptr;
+    std::map<curl_socket_t, std::unique_ptr<FileDescriptorSource>> sockets;
+    std::shared_ptr<RunLoopTimer> curlTimer;
+    std::map<CURL*, std::shared_ptr<UrlTask>> transfers;
+    // Transfers retired while libcurl was running: freed once it returns.
+    std::vector<std::unique_ptr<CurlTransfer>> retired;
+    int insideCurl = 0;
+
+    std::deque<Report> reports;
+    std::shared_ptr<RunLoopTimer> deliveryTimer;
+
+    static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
+    {
+        static_cast<State*>(user)->watchSocket(socket, what);
+        return 0;
+    }
+
+    static int timerCallback(CURLM*, long timeoutMs, void* user)
+    {
+        static_cast<State*>(user)->setCurlTimer(timeoutMs);
+        return 0;
+    }
+
+    // Inside libcurl: only run-loop sources change here.
+    void watchSocket(curl_socket_t socket, int what)
+    {
+        if (what == CURL_POLL_REMOVE) {
+            sockets.erase(socket);
+            return;
+        }
+        short events = 0;
+        if (what & CURL_POLL_IN)
+            events = static_cast<short>(events | POLLIN);
+        if (what & CURL_POLL_OUT)
+            events = static_cast<short>(events | POLLOUT);
+        auto found = sockets.find(socket);
+        if (found != sockets.end() && found->second) {
+            found->second->setEvents(events);
+            return;
+        }
+        sockets[socket] = FileDescriptorSource::watch(socket, events, [this, socket](short revents) {
+            socketReady(socket, revents);
+            return true;
+        });
+    }
+
+    void setCurlTimer(long timeoutMs)
+    {
+        if (curlTimer)
+            curlTimer->invalidate();
+        curlTimer.reset();
+        if (timeoutMs < 0)
+            return;
+        curlTimer = RunLoopTimer::schedule(static_cast<double>(timeoutMs) / 1000.0, false, [this] { act(CURL_SOCKET_TIMEOUT, 0); });
+    }
+
+    void socketReady(curl_socket_t socket, short revents)
+    {
+        int mask = 0;
+        if (revents & (POLLIN | POLLHUP))
+            mask |= CURL_CSELECT_IN;
+        if (revents & POLLOUT)
+            mask |= CURL_CSELECT_OUT;
+        if (revents & POLLERR)
+            mask |= CURL_CSELECT_ERR;
+        act(socket, mask);
+    }
+
+    void act(curl_socket_t socket, int mask)
+    {
+        int running = 0;
+        ++insideCurl;
+        const CURLMcode code = curl_multi_socket_action(multi, socket, mask, &running);
+        --insideCurl;
+        if (code != CURLM_OK)
+            Log::line(std::string("UrlSession: ") + curl_multi_strerror(code));
+        collectFinished();
+        freeRetired();
+    }
+
+    // Outside libcurl's callbacks: the finished transfers leave the multi
+    // handle, and their tasks queue what they ended with.
+    void collectFinished()
+    {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg != CURLMSG_DONE)
+                continue;
+            // The message dies with the removal: copy it first.
+            CURL* handle = message->easy_handle;
+            const CURLcode result = message->data.result;
+            std::shared_ptr<UrlTask> task;
+            auto found = transfers.find(handle);
+            if (found != transfers.end()) {
+                task = std::move(found->second);
+                transfers.erase(found);
+            }
+            curl_multi_remove_handle(multi, handle);
+            if (task)
+                task->transferDidComplete(result);
+        }
+    }
+
+    void freeRetired()
+    {
+        if (insideCurl > 0)
+            return;
+        auto transfersToFree = std::move(retired);
+        retired.clear();
+        for (auto& transfer : transfersToFree)
+            curl_multi_remove_handle(multi, transfer->handle());
+    }
+
+    void scheduleDelivery()
+    {
+        if (deliveryTimer && deliveryTimer->isValid())
+            return;
+        deliveryTimer = RunLoopTimer::schedule(0, false, [this] { deliver(); });
+    }
+
+    void deliver()
+    {
+        // Reports queued while these run get a timer of their own; this loop
+        // usually takes them first.
+        if (deliveryTimer)
+            deliveryTimer->invalidate();
+        while (!reports.empty()) {
+            Report report = std::move(reports.front());
+            reports.pop_front();
+            if (!report.task || report.task->state() == UrlTask::State::Cancelled)
+                continue;
+            try {
+                report.deliver(*report.task);
+            } catch (const std::exception& e) {
+                Log::line(std::string("UrlSession: a delegate threw: ") + e.what());
+            } catch (...) {
+                Log::line("UrlSession: a delegate threw an unknown exception");
+            }
+        }
+    }
+};
+
+UrlSession& UrlSession::shared()
+{
+    // Never destroyed: run-loop sources may reach it while statics go.
+    static UrlSession* session = new UrlSession();
+    return *session;
+}
+
+UrlSession::UrlSession()
+    : state_(std::make_unique<State>())
+{
+    CurlTransfer::initialiseLibrary();
+    state_->multi = curl_multi_init();
+    if (!state_->multi) {
+        Log::line("UrlSession: no libcurl multi handle; asynchronous loads will fail");
+        return;
+    }
+    curl_multi_setopt(state_->multi, CURLMOPT_SOCKETFUNCTION, &State::socketCallback);
+    curl_multi_setopt(state_->multi, CURLMOPT_SOCKETDATA, state_.get());
+    curl_multi_setopt(state_->multi, CURLMOPT_TIMERFUNCTION, &State::timerCallback);
+    curl_multi_setopt(state_->multi, CURLMOPT_TIMERDATA, state_.get());
+}
+
+UrlSession::~UrlSession() = default;
+
+std::shared_ptr<UrlTask> UrlSession::dataTask(UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate)
+{
+    return std::shared_ptr<UrlTask>(new UrlTask(*this, std::move(request), std::move(delegate)));
+}
+
+bool UrlSession::attach(const std::shared_ptr<UrlTask>& task, CurlTransfer& transfer)
+{
+    if (!state_->multi || !transfer.handle())
+        return false;
+    if (curl_multi_add_handle(state_->multi, transfer.handle()) != CURLM_OK)
+        return false;
+    state_->transfers[transfer.handle()] = task;
+    return true;
+}
+
+void UrlSession::retire(std::unique_ptr<CurlTransfer> transfer)
+{
+    if (!transfer)
+        return;
+    CURL* handle = transfer->handle();
+    // The task may be the caller's last reference holder: keep it until the
+    // handle is out.
+    std::shared_ptr<UrlTask> task;
+    auto found = state_->transfers.find(handle);
+    if (found != state_->transfers.end()) {
+        task = std::move(found->second);
+        state_->transfers.erase(found);
+    }
+    if (state_->insideCurl > 0) {
+        state_->retired.push_back(std::move(transfer));
+        return;
+    }
+    if (handle)
+        curl_multi_remove_handle(state_->multi, handle);
+}
+
+void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report)
+{
+    state_->reports.push_back({std::move(task), std::move(report)});
+    state_->scheduleDelivery();
+}
+
+size_t UrlSession::activeTransferCount() const
+{
+    return state_->transfers.size();
+}
+
+size_t UrlSession::pendingReportCount() const
+{
+    return state_->reports.size();
+}
+
+namespace {
+
+UrlSession::Result readWholeFile(const UrlRequest& request)
+{
+    UrlSession::Result result;
+    UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redacted(request.url)};
+    std::unique_ptr<LocalFileReader> file;
+    if (auto path = Url::filePathOfUrl(request.url))
+        file = LocalFileReader::open(*path, error);
+    if (file && static_cast<uint64_t>(file->size()) > CurlTransfer::kMaxBodyBytes) {
+        file.reset();
+        error = {UrlError::Code::ResourceTooLarge, "the file passes " + std::to_string(CurlTransfer::kMaxBodyBytes) + " bytes"};
+    }
+    if (!file) {
+        result.error = error;
+        return result;
+    }
+    UrlResponse response;
+    response.url = request.url;
+    response.expectedContentLength = file->size();
+    result.response = response;
+    result.data.reserve(static_cast<size_t>(file->size()));
+    while (!file->atEnd()) {
+        auto piece = file->read(UrlTask::kFilePieceBytes, error);
+        if (!piece) {
+            result.response.reset();
+            result.data.clear();
+            result.error = error;
+            return result;
+        }
+        result.data.insert(result.data.end(), piece->begin(), piece->end());
+    }
+    return result;
+}
+
+} // namespace
+
+UrlSession::Result UrlSession::sendSynchronousRequest(const UrlRequest& request, const ChallengeHandler& onChallenge)
+{
+    if (Url::parse(request.url).scheme() == "file")
+        return readWholeFile(request);
+
+    std::optional<UrlCredential> credential;
+    int credentialsOffered = 0;
+    for (;;) {
+        Result result;
+        CurlTransfer transfer(
+            request, credential, [&result](const UrlResponse& response) { result.response = response; },
+            [&result](const uint8_t* bytes, size_t length) { result.data.insert(result.data.end(), bytes, bytes + length); });
+        const CurlTransfer::Outcome outcome = transfer.complete(transfer.perform());
+        if (outcome == CurlTransfer::Outcome::Finished)
+            return result;
+        if (outcome == CurlTransfer::Outcome::Failed) {
+            result.error = transfer.error();
+            return result;
+        }
+        UrlChallenge::Answer answer;
+        answer.disposition = UrlChallenge::Answer::Disposition::ContinueWithoutCredential;
+        if (onChallenge)
+            answer = onChallenge(transfer.challenge(credentialsOffered));
+        const bool offers = answer.disposition == UrlChallenge::Answer::Disposition::UseCredential && answer.credential;
+        if (offers && credentialsOffered >= UrlTask::kMaxCredentialOffers) {
+            answer.disposition = UrlChallenge::Answer::Disposition::Cancel;
+        } else if (offers) {
+            ++credentialsOffered;
+            credential = answer.credential;
+            continue;
+        }
+        if (answer.disposition == UrlChallenge::Answer::Disposition::Cancel) {
+            result = Result();
+            result.error = UrlError{UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"};
+            return result;
+        }
+        transfer.releaseHeldResponse();
+        return result;
+    }
+}
+
+} // namespace platform

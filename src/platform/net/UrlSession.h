@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/net/UrlChallenge.h"
+#include "platform/net/UrlError.h"
+#include "platform/net/UrlRequest.h"
+#include "platform/net/UrlResponse.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class CurlTransfer;
+class UrlTask;
+class UrlTaskDelegate;
+
+// URL loading for the main thread: asynchronous tasks driven by the main run
+// loop (one libcurl multi handle whose sockets and timer are run-loop
+// sources) and blocking requests on an easy handle of their own. Every report
+// a transfer makes inside libcurl is queued and handed to its delegate at a
+// later run-loop turn, when libcurl has returned and may be called again.
+class UrlSession {
+public:
+    static UrlSession& shared();
+
+    // A suspended task; resume() starts it. The delegate is not held.
+    std::shared_ptr<UrlTask> dataTask(UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate);
+
+    struct Result {
+        std::optional<UrlResponse> response;
+        std::vector<uint8_t> data;
+        std::optional<UrlError> error;
+    };
+    // Asked after libcurl returned, between attempts; no handler means the
+    // refusal is taken as the response.
+    using ChallengeHandler = std::function<UrlChallenge::Answer(const UrlChallenge&)>;
+    // Blocks until the load ends (the run loop does not turn meanwhile).
+    Result sendSynchronousRequest(const UrlRequest& request, const ChallengeHandler& onChallenge);
+
+    // Transfers inside libcurl now (tests).
+    size_t activeTransferCount() const;
+    // Reports queued and not yet delivered (tests).
+    size_t pendingReportCount() const;
+
+private:
+    friend class UrlTask;
+
+    UrlSession();
+    ~UrlSession();
+    UrlSession(const UrlSession&) = delete;
+    UrlSession& operator=(const UrlSession&) = delete;
+
+    // Puts a transfer into the multi handle; the session keeps the task
+    // alive until the transfer ends or is retired.
+    bool attach(const std::shared_ptr<UrlTask>& task, CurlTransfer& transfer);
+    // Takes a transfer out of the multi handle and frees it; inside a
+    // libcurl call that waits until libcurl has returned.
+    void retire(std::unique_ptr<CurlTransfer> transfer);
+    void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace platform

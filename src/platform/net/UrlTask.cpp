@@ -1,0 +1,222 @@
+#include "platform/net/UrlTask.h"
+
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/LocalFileReader.h"
+#include "platform/runloop/RunLoopTimer.h"
+#include "platform/net/Url.h"
+#include "platform/net/UrlSession.h"
+#include "platform/net/UrlTaskDelegate.h"
+
+#include <utility>
+
+namespace platform {
+
+UrlTask::UrlTask(UrlSession& session, UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate)
+    : session_(session), request_(std::move(request)), delegate_(std::move(delegate))
+{
+}
+
+UrlTask::~UrlTask()
+{
+    // A running transfer keeps its task alive (the session holds it), so
+    // none is inside libcurl here.
+    if (fileTimer_)
+        fileTimer_->invalidate();
+}
+
+void UrlTask::resume()
+{
+    if (state_ != State::Suspended)
+        return;
+    state_ = State::Running;
+    if (Url::parse(request_.url).scheme() == "file") {
+        // A path that cannot be a file name (an escaped NUL) fails like a
+        // missing file.
+        filePath_ = Url::filePathOfUrl(request_.url);
+        scheduleFilePiece();
+        return;
+    }
+    startTransfer(std::nullopt);
+}
+
+void UrlTask::cancel()
+{
+    if (state_ == State::Completed || state_ == State::Cancelled)
+        return;
+    // Letting go of the file timer may drop the last other reference.
+    auto keepAlive = shared_from_this();
+    state_ = State::Cancelled;
+    if (transfer_ && transferAttached_)
+        session_.retire(std::move(transfer_));
+    transferAttached_ = false;
+    transfer_.reset();
+    file_.reset();
+    if (fileTimer_)
+        fileTimer_->invalidate();
+    fileTimer_.reset();
+}
+
+void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
+{
+    // The callbacks run inside libcurl: they only queue. The transfer is
+    // this task's, so it never outlives it.
+    transfer_ = std::make_unique<CurlTransfer>(
+        request_, credential,
+        [this](const UrlResponse& response) {
+            session_.post(shared_from_this(), [response](UrlTask& task) { task.deliverResponse(response); });
+        },
+        [this](const uint8_t* bytes, size_t length) {
+            std::vector<uint8_t> piece(bytes, bytes + length);
+            session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
+        });
+    if (!transfer_->handle() || !session_.attach(shared_from_this(), *transfer_)) {
+        transfer_.reset();
+        finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
+        return;
+    }
+    transferAttached_ = true;
+}
+
+void UrlTask::transferDidComplete(int curlCode)
+{
+    transferAttached_ = false;
+    if (state_ != State::Running || !transfer_)
+        return;
+    switch (transfer_->complete(static_cast<CURLcode>(curlCode))) {
+    case CurlTransfer::Outcome::Finished:
+        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        break;
+    case CurlTransfer::Outcome::Failed:
+        finishWithError(transfer_->error());
+        break;
+    case CurlTransfer::Outcome::Challenged:
+        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverChallenge(); });
+        break;
+    }
+}
+
+void UrlTask::scheduleFilePiece()
+{
+    // The timer holds the task: a running file load goes on when its owner
+    // lets go, like a transfer inside the session.
+    auto self = shared_from_this();
+    fileTimer_ = RunLoopTimer::schedule(0, false, [self] { self->readNextFilePiece(); });
+}
+
+void UrlTask::readNextFilePiece()
+{
+    if (state_ != State::Running)
+        return;
+    if (!file_) {
+        UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redacted(request_.url)};
+        if (filePath_)
+            file_ = LocalFileReader::open(*filePath_, error);
+        if (!file_) {
+            finishWithError(error);
+            return;
+        }
+        if (static_cast<uint64_t>(file_->size()) > CurlTransfer::kMaxBodyBytes) {
+            file_.reset();
+            finishWithError({UrlError::Code::ResourceTooLarge, "the file passes " + std::to_string(CurlTransfer::kMaxBodyBytes) + " bytes"});
+            return;
+        }
+        UrlResponse response;
+        response.url = request_.url;
+        response.expectedContentLength = file_->size();
+        session_.post(shared_from_this(), [response](UrlTask& task) { task.deliverResponse(response); });
+    }
+    UrlError error;
+    auto piece = file_->read(kFilePieceBytes, error);
+    if (!piece) {
+        file_.reset();
+        finishWithError(error);
+        return;
+    }
+    if (!piece->empty())
+        session_.post(shared_from_this(), [bytes = std::move(*piece)](UrlTask& task) { task.deliverData(bytes); });
+    if (file_->atEnd()) {
+        file_.reset();
+        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        return;
+    }
+    scheduleFilePiece();
+}
+
+void UrlTask::finishWithError(UrlError error)
+{
+    session_.post(shared_from_this(), [error = std::move(error)](UrlTask& task) { task.deliverFailure(error); });
+}
+
+void UrlTask::end()
+{
+    state_ = State::Completed;
+    transfer_.reset();
+    file_.reset();
+    if (fileTimer_)
+        fileTimer_->invalidate();
+    fileTimer_.reset();
+}
+
+void UrlTask::deliverResponse(const UrlResponse& response)
+{
+    if (auto delegate = delegate_.lock())
+        delegate->urlTaskDidReceiveResponse(*this, response);
+}
+
+void UrlTask::deliverData(const std::vector<uint8_t>& bytes)
+{
+    if (auto delegate = delegate_.lock())
+        delegate->urlTaskDidReceiveData(*this, bytes.data(), bytes.size());
+}
+
+void UrlTask::deliverFinish()
+{
+    end();
+    if (auto delegate = delegate_.lock())
+        delegate->urlTaskDidFinish(*this);
+}
+
+void UrlTask::deliverFailure(const UrlError& error)
+{
+    end();
+    if (auto delegate = delegate_.lock())
+        delegate->urlTaskDidFail(*this, error);
+}
+
+void UrlTask::deliverChallenge()
+{
+    if (!transfer_)
+        return;
+    auto delegate = delegate_.lock();
+    if (!delegate) {
+        end();
+        return;
+    }
+    const UrlChallenge::Answer answer = delegate->urlTaskDidReceiveChallenge(*this, transfer_->challenge(credentialsOffered_));
+    // The delegate may have cancelled the task meanwhile.
+    if (state_ != State::Running || !transfer_)
+        return;
+    switch (answer.disposition) {
+    case UrlChallenge::Answer::Disposition::UseCredential:
+        if (answer.credential && credentialsOffered_ >= kMaxCredentialOffers) {
+            finishWithError({UrlError::Code::UserCancelledAuthentication, "too many credentials were refused"});
+            return;
+        }
+        if (answer.credential) {
+            ++credentialsOffered_;
+            transfer_.reset();
+            startTransfer(answer.credential);
+            return;
+        }
+        [[fallthrough]];
+    case UrlChallenge::Answer::Disposition::ContinueWithoutCredential:
+        transfer_->releaseHeldResponse();
+        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        return;
+    case UrlChallenge::Answer::Disposition::Cancel:
+        finishWithError({UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"});
+        return;
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/net/UrlCredential.h"
+#include "platform/net/UrlError.h"
+#include "platform/net/UrlRequest.h"
+#include "platform/net/UrlResponse.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class CurlTransfer;
+class LocalFileReader;
+class RunLoopTimer;
+class UrlSession;
+class UrlTaskDelegate;
+
+// One asynchronous load made by the URL session: HTTP and HTTPS through the
+// session's libcurl multi handle, "file:" URLs by reading the file a piece
+// per run-loop turn. Its reports reach the delegate on the main run loop,
+// queued and delivered only after libcurl has returned. The session keeps a
+// running task alive; nothing reaches the delegate after cancel(). Main
+// thread only.
+class UrlTask : public std::enable_shared_from_this<UrlTask> {
+public:
+    enum class State { Suspended, Running, Completed, Cancelled };
+
+    // Bytes a file piece holds at most.
+    static constexpr size_t kFilePieceBytes = 64 * 1024;
+    // Credentials one request offers at most: a delegate that answers every
+    // refusal with another one ends with UserCancelledAuthentication rather
+    // than asking for ever.
+    static constexpr int kMaxCredentialOffers = 4;
+
+    ~UrlTask();
+    UrlTask(const UrlTask&) = delete;
+    UrlTask& operator=(const UrlTask&) = delete;
+
+    const UrlRequest& request() const { return request_; }
+    State state() const { return state_; }
+
+    // Starts a suspended task; nothing otherwise.
+    void resume();
+    // Stops the load; no report follows, also none already queued.
+    void cancel();
+
+private:
+    friend class UrlSession;
+
+    UrlTask(UrlSession& session, UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate);
+
+    void startTransfer(const std::optional<UrlCredential>& credential);
+    // The session took the transfer out of libcurl: queue what it ended with.
+    void transferDidComplete(int curlCode);
+    void readNextFilePiece();
+    void scheduleFilePiece();
+    void finishWithError(UrlError error);
+
+    // Deliveries, run by the session outside libcurl.
+    void deliverResponse(const UrlResponse& response);
+    void deliverData(const std::vector<uint8_t>& bytes);
+    void deliverFinish();
+    void deliverFailure(const UrlError& error);
+    void deliverChallenge();
+    void end();
+
+    UrlSession& session_;
+    UrlRequest request_;
+    std::weak_ptr<UrlTaskDelegate> delegate_;
+    State state_ = State::Suspended;
+    std::optional<std::string> filePath_;
+    std::unique_ptr<CurlTransfer> transfer_;
+    bool transferAttached_ = false;
+    // Credentials offered so far; each one a later challenge sees refused.
+    int credentialsOffered_ = 0;
+    std::unique_ptr<LocalFileReader> file_;
+    std::shared_ptr<RunLoopTimer> fileTimer_;
+};
+
+} // namespace platform

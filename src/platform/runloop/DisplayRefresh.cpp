@@ -1,0 +1,259 @@
+#include "platform/runloop/DisplayRefresh.h"
+
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/DisplayLink.h"
+#include "platform/Log.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <glib.h>
+
+#include <exception>
+#include <limits>
+#include <map>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+constexpr double fixedStepSeconds = 1.0 / 60.0;
+constexpr gint64 refreshesPerSecond = 60;
+constexpr gint64 microsecondsPerSecond = 1000000;
+
+// Paces RealTime60Hz on absolute times (start + n/60 s), so the rate does not
+// drift with the time each refresh takes. A loop that falls a whole refresh
+// behind starts over from now instead of firing a burst to catch up.
+struct FrameSource {
+    GSource base;
+    gint64 start;
+    gint64 frames;
+};
+
+gint64 frameTime(const FrameSource* self)
+{
+    return self->start + self->frames * microsecondsPerSecond / refreshesPerSecond;
+}
+
+gboolean dispatchFrame(GSource* source, GSourceFunc, gpointer)
+{
+    auto* self = reinterpret_cast<FrameSource*>(source);
+    ++self->frames;
+    const gint64 now = g_get_monotonic_time();
+    if (frameTime(self) <= now) {
+        self->start = now;
+        self->frames = 1;
+    }
+    g_source_set_ready_time(source, frameTime(self));
+    DisplayRefresh::shared().tick();
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs frameFuncs = {nullptr, nullptr, &dispatchFrame, nullptr, nullptr, nullptr};
+
+GSource* newFrameSource()
+{
+    GSource* source = g_source_new(&frameFuncs, sizeof(FrameSource));
+    auto* self = reinterpret_cast<FrameSource*>(source);
+    self->start = g_get_monotonic_time();
+    self->frames = 1;
+    g_source_set_ready_time(source, frameTime(self));
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    return source;
+}
+
+GSource* newIdleSource()
+{
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
+    g_source_set_callback(
+        source,
+        [](gpointer) -> gboolean {
+            DisplayRefresh::shared().tick();
+            return G_SOURCE_CONTINUE;
+        },
+        nullptr, nullptr);
+    return source;
+}
+
+void callGuarded(const std::function<void()>& fn, const char* what)
+{
+    if (!fn)
+        return;
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        Log::line(std::string("DisplayRefresh: ") + what + " threw: " + e.what());
+    } catch (...) {
+        Log::line(std::string("DisplayRefresh: ") + what + " threw an unknown exception");
+    }
+}
+
+} // namespace
+
+struct DisplayRefresh::State {
+    Mode mode = Mode::RealTime60Hz;
+    // The links in the run loop by the order of their last add. Links are
+    // looked up again after every callback, so one removed (or freed) by an
+    // earlier callback is never reached.
+    std::map<uint64_t, DisplayLink*> links;
+    uint64_t nextOrder = 1;
+    uint64_t refreshCount = 0;
+    bool ticking = false;
+
+    bool limitPending = false;
+    uint64_t limitTarget = 0;
+    std::function<void()> onLimitReached;
+
+    GSource* source = nullptr; // our reference
+    Mode sourceMode = Mode::Manual;
+    bool madeClockVirtual = false;
+};
+
+DisplayRefresh& DisplayRefresh::shared()
+{
+    // Never destroyed: links held by static objects leave it at exit.
+    static DisplayRefresh* instance = new DisplayRefresh();
+    return *instance;
+}
+
+DisplayRefresh::DisplayRefresh()
+    : state_(std::make_unique<State>())
+{
+}
+
+void DisplayRefresh::setMode(Mode mode)
+{
+    State& s = *state_;
+    if (mode == Mode::FixedStep && !Clock::isVirtual()) {
+        Clock::useVirtualTime(true);
+        s.madeClockVirtual = true;
+    }
+    if (mode == s.mode)
+        return;
+    // Leaving fixed steps gives real time back, unless someone else asked for
+    // the virtual clock.
+    if (s.mode == Mode::FixedStep && s.madeClockVirtual) {
+        Clock::useVirtualTime(false);
+        s.madeClockVirtual = false;
+    }
+    s.mode = mode;
+    scheduleSource();
+}
+
+DisplayRefresh::Mode DisplayRefresh::mode() const
+{
+    return state_->mode;
+}
+
+void DisplayRefresh::tick()
+{
+    State& s = *state_;
+    if (s.ticking) {
+        Log::line("DisplayRefresh: tick() during a refresh is ignored");
+        return;
+    }
+    s.ticking = true;
+    if (s.mode == Mode::FixedStep)
+        Clock::advance(fixedStepSeconds);
+
+    // Links added during this refresh get orders from `end` on and wait for
+    // the next one.
+    const uint64_t end = s.nextOrder;
+    for (auto it = s.links.begin(); it != s.links.end() && it->first < end;) {
+        const uint64_t order = it->first;
+        DisplayLink* link = it->second;
+        // Held for the call: the callback may drop the last reference to its
+        // own link.
+        std::shared_ptr<DisplayLink> keep = link->weak_from_this().lock();
+        if (keep) {
+            link->firing_ = true;
+            callGuarded(link->callback_, "a display link callback");
+            link->firing_ = false;
+            if (!link->valid_)
+                link->callback_ = nullptr;
+        }
+        keep.reset();
+        it = s.links.upper_bound(order);
+    }
+
+    ++s.refreshCount;
+    s.ticking = false;
+
+    if (s.limitPending && s.refreshCount >= s.limitTarget) {
+        s.limitPending = false;
+        std::function<void()> onReached = std::move(s.onLimitReached);
+        s.onLimitReached = nullptr;
+        scheduleSource();
+        callGuarded(onReached, "the refresh limit callback");
+    }
+}
+
+uint64_t DisplayRefresh::refreshCount() const
+{
+    return state_->refreshCount;
+}
+
+void DisplayRefresh::setRefreshLimit(uint64_t count, std::function<void()> onReached)
+{
+    State& s = *state_;
+    // A limit replaces the one pending, whose callback is dropped uncalled.
+    s.onLimitReached = nullptr;
+    if (count == 0) {
+        s.limitPending = false;
+        scheduleSource();
+        // Called from the loop rather than from here, so a caller that quits
+        // the loop in it does so once the loop runs.
+        RunLoop::main().invoke(std::move(onReached));
+        return;
+    }
+    const uint64_t room = std::numeric_limits<uint64_t>::max() - s.refreshCount;
+    s.limitTarget = s.refreshCount + (count < room ? count : room);
+    s.limitPending = true;
+    s.onLimitReached = std::move(onReached);
+    scheduleSource();
+}
+
+size_t DisplayRefresh::activeLinkCount() const
+{
+    return state_->links.size();
+}
+
+void DisplayRefresh::add(DisplayLink* link)
+{
+    State& s = *state_;
+    link->order_ = s.nextOrder++;
+    link->inRunLoop_ = true;
+    s.links[link->order_] = link;
+    scheduleSource();
+}
+
+void DisplayRefresh::remove(DisplayLink* link)
+{
+    State& s = *state_;
+    auto it = s.links.find(link->order_);
+    if (it != s.links.end() && it->second == link)
+        s.links.erase(it);
+    link->inRunLoop_ = false;
+    scheduleSource();
+}
+
+// Keeps a source only while something needs refreshes: links to fire or a
+// limit to reach (so `--frames N` ends even with no link). Manual mode never
+// has one.
+void DisplayRefresh::scheduleSource()
+{
+    State& s = *state_;
+    const bool wanted = s.mode != Mode::Manual && (!s.links.empty() || s.limitPending);
+    if (s.source && (!wanted || s.sourceMode != s.mode)) {
+        g_source_destroy(s.source);
+        g_source_unref(s.source);
+        s.source = nullptr;
+    }
+    if (!wanted || s.source)
+        return;
+    s.source = s.mode == Mode::RealTime60Hz ? newFrameSource() : newIdleSource();
+    s.sourceMode = s.mode;
+    g_source_attach(s.source, g_main_context_default());
+}
+
+} // namespace platform

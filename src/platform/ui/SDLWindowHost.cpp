@@ -1,0 +1,444 @@
+#include "platform/ui/SDLWindowHost.h"
+
+#include "platform/ui/Application.h"
+#include "platform/gl/GLBackend.h"
+#include "platform/gl/GLContext.h"
+#include "platform/ui/KeyboardFocus.h"
+#include "platform/Log.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <string>
+
+namespace platform {
+
+namespace {
+
+// SDL is polled this often from the main run loop.
+constexpr guint kPollIntervalMs = 4;
+// Room for the window's title bar when the desktop is smaller than the window.
+constexpr int kTitleBarAllowance = 48;
+
+const std::pair<int64_t, int64_t> kMouseTouchKey{std::numeric_limits<int64_t>::min(), 0};
+
+gboolean pollSDL(gpointer data)
+{
+    // A C callback: nothing may unwind through GLib.
+    try {
+        static_cast<SDLWindowHost*>(data)->pumpEvents();
+    } catch (const std::exception& error) {
+        Log::line(std::string("SDLWindowHost: event handling failed: ") + error.what());
+    } catch (...) {
+        Log::line("SDLWindowHost: event handling failed");
+    }
+    return G_SOURCE_CONTINUE;
+}
+
+void setWindowGLAttributes()
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    // An alpha channel would let a compositor show the desktop through the
+    // window; frames are drawn into renderbuffers, so no depth either.
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+}
+
+// The window's size in pixels: the screen's, made smaller (same shape) when
+// the desktop cannot hold it.
+void fitToDesktop(float widthPixels, float heightPixels, int& width, int& height)
+{
+    double factor = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > kTitleBarAllowance) {
+        factor = std::min({1.0, usable.w / static_cast<double>(widthPixels),
+            (usable.h - kTitleBarAllowance) / static_cast<double>(heightPixels)});
+    }
+    width = std::max(1, static_cast<int>(std::lround(widthPixels * factor)));
+    height = std::max(1, static_cast<int>(std::lround(heightPixels * factor)));
+}
+
+// Makes sure a GL ES context can be made for the window before the GL
+// backend is committed to it; also asks for vsync, which paces continuous
+// refresh (the swap interval belongs to the window's surface).
+bool windowCanDoGL(SDL_Window* window)
+{
+    SDL_GLContext probe = SDL_GL_CreateContext(window);
+    if (!probe) {
+        Log::line(std::string("SDLWindowHost: no OpenGL ES context for the window (") + SDL_GetError()
+            + "); running headless");
+        return false;
+    }
+    if (SDL_GL_SetSwapInterval(1) != 0)
+        Log::line(std::string("SDLWindowHost: no vsync: ") + SDL_GetError());
+    SDL_GL_MakeCurrent(window, nullptr);
+    SDL_GL_DeleteContext(probe);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heightPoints, float scale)
+{
+    const float widthPixels = widthPoints * scale;
+    const float heightPixels = heightPoints * scale;
+    if (!std::isfinite(widthPixels) || !std::isfinite(heightPixels) || widthPoints <= 0 || heightPoints <= 0
+        || scale <= 0 || widthPixels > 65536 || heightPixels > 65536) {
+        char text[160];
+        std::snprintf(text, sizeof text, "SDLWindowHost: no window for a screen of %g x %g points at scale %g; running headless",
+            widthPoints, heightPoints, scale);
+        Log::line(text);
+        return nullptr;
+    }
+    // Windows and headless contexts cannot share GL objects.
+    if (GLBackend::isChosen()) {
+        Log::line("SDLWindowHost: GL already runs headless; no window");
+        return nullptr;
+    }
+
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    // Touches are handled as touches; SDL need not turn them into clicks.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Log::line(std::string("SDLWindowHost: no display (") + SDL_GetError() + "); running headless");
+        return nullptr;
+    }
+    setWindowGLAttributes();
+    int width = 0;
+    int height = 0;
+    fitToDesktop(widthPixels, heightPixels, width, height);
+    SDL_Window* window = SDL_CreateWindow("tiku", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!window) {
+        Log::line(std::string("SDLWindowHost: no window (") + SDL_GetError() + "); running headless");
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    if (!windowCanDoGL(window)) {
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    GLBackend::useWindow(window);
+    if (GLBackend::isHeadless()) {
+        // Another thread chose headless GL in the meantime.
+        Log::line("SDLWindowHost: GL already runs headless; no window");
+        SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+
+    std::unique_ptr<SDLWindowHost> host(new SDLWindowHost());
+    host->window_ = window;
+    host->widthPoints_ = widthPoints;
+    host->heightPoints_ = heightPoints;
+    host->updateWindowSize();
+    host->attachToRunLoop();
+    host->followKeyboardFocus();
+    if (width != std::lround(widthPixels) || height != std::lround(heightPixels))
+        Log::line("SDLWindowHost: window scaled to " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels to fit the desktop");
+    return host;
+}
+
+SDLWindowHost::~SDLWindowHost()
+{
+    *alive_ = false;
+    KeyboardFocus::shared().removeObserver(focusObserver_);
+    SDL_StopTextInput();
+    if (pollSource_) {
+        g_source_destroy(pollSource_);
+        g_source_unref(pollSource_);
+    }
+    touches_.clear();
+    // Nothing may stay current on a window that is going away.
+    GLContext::setCurrent(nullptr);
+    GLBackend::useWindow(nullptr);
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SDLWindowHost::attachToRunLoop()
+{
+    pollSource_ = g_timeout_source_new(kPollIntervalMs);
+    g_source_set_priority(pollSource_, G_PRIORITY_DEFAULT);
+    g_source_set_name(pollSource_, "SDL events");
+    g_source_set_callback(pollSource_, pollSDL, this, nullptr);
+    g_source_attach(pollSource_, g_main_context_default());
+}
+
+void SDLWindowHost::followKeyboardFocus()
+{
+    // The desktop's text input (and its input method) is on only while a
+    // responder holds the keyboard focus, as the on-screen keyboard shows
+    // only then.
+    auto apply = [](TextInputResponder* responder) {
+        if (responder)
+            SDL_StartTextInput();
+        else
+            SDL_StopTextInput();
+    };
+    apply(KeyboardFocus::shared().firstResponder());
+    focusObserver_ = KeyboardFocus::shared().addObserver(apply);
+}
+
+void SDLWindowHost::updateWindowSize()
+{
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width > 0 && height > 0) {
+        pointsPerUnitX_ = widthPoints_ / static_cast<float>(width);
+        pointsPerUnitY_ = heightPoints_ / static_cast<float>(height);
+    }
+}
+
+void SDLWindowHost::pumpEvents()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        handleEvent(event);
+        if (alive.expired())
+            return;
+    }
+}
+
+void SDLWindowHost::handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        Application::shared().terminate();
+        break;
+    case SDL_WINDOWEVENT:
+        handleWindowEvent(event);
+        break;
+    case SDL_KEYDOWN:
+        handleKey(event);
+        break;
+    case SDL_TEXTINPUT:
+        KeyboardFocus::shared().insertText(event.text.text);
+        break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+        handleFinger(event);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+        handleMouse(event);
+        break;
+    default:
+        break;
+    }
+}
+
+void SDLWindowHost::handleWindowEvent(const SDL_Event& event)
+{
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        cancelAllTouches();
+        Application::shared().resignActive();
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        cancelAllTouches();
+        Application::shared().enterBackground();
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+        Application::shared().enterForeground();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        Application::shared().becomeActive();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        updateWindowSize();
+        break;
+    default:
+        break;
+    }
+}
+
+void SDLWindowHost::handleKey(const SDL_Event& event)
+{
+    const SDL_Keycode key = event.key.keysym.sym;
+    // Typed text comes as text events; the keys that type no text but edit
+    // it go to the focus here, repeating while held.
+    KeyboardFocus& focus = KeyboardFocus::shared();
+    if (focus.firstResponder()) {
+        if (key == SDLK_BACKSPACE) {
+            focus.deleteBackward();
+            return;
+        }
+        if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+            focus.insertText("\n");
+            return;
+        }
+    }
+    if (event.key.repeat)
+        return;
+    const bool control = (event.key.keysym.mod & KMOD_CTRL) != 0;
+    if (key == SDLK_F5 || (key == SDLK_m && control))
+        Application::shared().receiveMemoryWarning();
+}
+
+void SDLWindowHost::handleFinger(const SDL_Event& event)
+{
+    // Touches that SDL makes up from the mouse are handled as the mouse.
+    if (event.tfinger.touchId == SDL_MOUSE_TOUCHID)
+        return;
+    const TouchKey key{event.tfinger.touchId, event.tfinger.fingerId};
+    // Finger positions are fractions of the window.
+    const float x = event.tfinger.x * widthPoints_;
+    const float y = event.tfinger.y * heightPoints_;
+    if (event.type == SDL_FINGERDOWN)
+        touchDown(key, x, y);
+    else if (event.type == SDL_FINGERMOTION)
+        touchMove(key, x, y);
+    else
+        touchUp(key, x, y);
+}
+
+void SDLWindowHost::handleMouse(const SDL_Event& event)
+{
+    if (event.type == SDL_MOUSEMOTION) {
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !findTouch(kMouseTouchKey))
+            return;
+        touchMove(kMouseTouchKey, event.motion.x * pointsPerUnitX_, event.motion.y * pointsPerUnitY_);
+        return;
+    }
+    if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
+        return;
+    const float x = event.button.x * pointsPerUnitX_;
+    const float y = event.button.y * pointsPerUnitY_;
+    if (event.type == SDL_MOUSEBUTTONDOWN) {
+        // Where there are real fingers, the mouse is only a mouse.
+        if (touchDeviceCount() == 0)
+            touchDown(kMouseTouchKey, x, y);
+    } else {
+        touchUp(kMouseTouchKey, x, y);
+    }
+}
+
+int SDLWindowHost::touchDeviceCount()
+{
+    int count = 0;
+    for (int index = 0; index < SDL_GetNumTouchDevices(); ++index) {
+        if (SDL_GetTouchDevice(index) != SDL_MOUSE_TOUCHID)
+            ++count;
+    }
+    return count;
+}
+
+SDLWindowHost::ActiveTouch* SDLWindowHost::findTouch(TouchKey key)
+{
+    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const ActiveTouch& t) { return t.key == key; });
+    return it == touches_.end() ? nullptr : &*it;
+}
+
+void SDLWindowHost::touchDown(TouchKey key, float x, float y)
+{
+    if (ActiveTouch* existing = findTouch(key)) {
+        // A down without its up (the up went elsewhere): the finger moved.
+        existing->touch->moveTo(x, y, Touch::Phase::Moved);
+        deliver(Touch::Phase::Moved, {existing->touch});
+        return;
+    }
+    Window* window = Application::shared().keyWindow();
+    View* target = window ? window->touchTarget() : nullptr;
+    // A view without multiple touch follows the first finger only.
+    if (target && !target->isMultipleTouchEnabled() && !touches_.empty())
+        return;
+    auto touch = std::make_shared<Touch>(x, y, Touch::Phase::Began);
+    touches_.push_back({key, touch});
+    deliver(Touch::Phase::Began, {touch});
+}
+
+void SDLWindowHost::touchMove(TouchKey key, float x, float y)
+{
+    ActiveTouch* active = findTouch(key);
+    if (!active)
+        return;
+    active->touch->moveTo(x, y, Touch::Phase::Moved);
+    deliver(Touch::Phase::Moved, {active->touch});
+}
+
+void SDLWindowHost::touchUp(TouchKey key, float x, float y)
+{
+    ActiveTouch* active = findTouch(key);
+    if (!active)
+        return;
+    active->touch->moveTo(x, y, Touch::Phase::Ended);
+    deliver(Touch::Phase::Ended, {active->touch});
+}
+
+void SDLWindowHost::cancelAllTouches()
+{
+    if (touches_.empty())
+        return;
+    TouchSet cancelled;
+    for (ActiveTouch& active : touches_) {
+        active.touch->moveTo(active.touch->x(), active.touch->y(), Touch::Phase::Cancelled);
+        cancelled.push_back(active.touch);
+    }
+    deliver(Touch::Phase::Cancelled, cancelled);
+}
+
+void SDLWindowHost::deliver(Touch::Phase phase, const TouchSet& changed)
+{
+    TouchEvent event;
+    for (ActiveTouch& active : touches_) {
+        const bool isChanged = std::find(changed.begin(), changed.end(), active.touch) != changed.end();
+        if (!isChanged)
+            active.touch->moveTo(active.touch->x(), active.touch->y(), Touch::Phase::Stationary);
+        event.allTouches.push_back(active.touch);
+    }
+    // Ended and cancelled touches are in this event's allTouches, and in no
+    // later one.
+    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
+        touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
+                           [](const ActiveTouch& active) {
+                               const Touch::Phase p = active.touch->phase();
+                               return p == Touch::Phase::Ended || p == Touch::Phase::Cancelled;
+                           }),
+            touches_.end());
+    }
+
+    Window* window = Application::shared().keyWindow();
+    View* target = window ? window->touchTarget() : nullptr;
+    if (!target)
+        return;
+    // The view may release the window (and this host) while handling touches:
+    // keep it alive for the call.
+    const std::shared_ptr<View> keep = target->weak_from_this().lock();
+    switch (phase) {
+    case Touch::Phase::Began:
+        target->touchesBegan(changed, event);
+        break;
+    case Touch::Phase::Moved:
+    case Touch::Phase::Stationary:
+        target->touchesMoved(changed, event);
+        break;
+    case Touch::Phase::Ended:
+        target->touchesEnded(changed, event);
+        break;
+    case Touch::Phase::Cancelled:
+        target->touchesCancelled(changed, event);
+        break;
+    }
+}
+
+} // namespace platform

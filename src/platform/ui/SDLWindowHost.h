@@ -1,0 +1,88 @@
+#pragma once
+
+#include "platform/ui/Touch.h"
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct SDL_Window;
+union SDL_Event;
+typedef struct _GSource GSource;
+
+namespace platform {
+
+// The desktop window the application shows in, made with SDL2, and the
+// source of window events: quit, focus and minimise turn into lifecycle
+// calls, fingers (or the left mouse button where there is no touch device)
+// into touches for the key window, typed text, backspace and return into key
+// input for the keyboard focus. SDL is polled from the main run loop,
+// since SDL's own wait cannot watch the sockets the run loop also serves.
+class SDLWindowHost {
+public:
+    // Opens a window of the given size in points times scale (made smaller,
+    // keeping its shape, when the desktop is smaller) and gives it to the GL
+    // backend. Null, with a log line, when there is no display or GL already
+    // runs headless: the application then runs headless.
+    static std::unique_ptr<SDLWindowHost> open(float widthPoints, float heightPoints, float scale);
+    ~SDLWindowHost();
+
+    SDLWindowHost(const SDLWindowHost&) = delete;
+    SDLWindowHost& operator=(const SDLWindowHost&) = delete;
+
+    // Handles every waiting SDL event. Runs about every 4 ms from the main
+    // run loop; callable directly (tests).
+    void pumpEvents();
+
+    SDL_Window* window() const { return window_; }
+    // Points per window coordinate (SDL's window coordinates are pixels on
+    // this platform), across and down.
+    float pointsPerWindowUnitX() const { return pointsPerUnitX_; }
+    float pointsPerWindowUnitY() const { return pointsPerUnitY_; }
+
+private:
+    // SDL's touch device and finger ids; the mouse has a key of its own.
+    using TouchKey = std::pair<int64_t, int64_t>;
+    struct ActiveTouch {
+        TouchKey key;
+        std::shared_ptr<Touch> touch;
+    };
+
+    SDLWindowHost() = default;
+    void attachToRunLoop();
+    void followKeyboardFocus();
+    void updateWindowSize();
+
+    void handleEvent(const SDL_Event& event);
+    void handleWindowEvent(const SDL_Event& event);
+    void handleKey(const SDL_Event& event);
+    void handleFinger(const SDL_Event& event);
+    void handleMouse(const SDL_Event& event);
+
+    void touchDown(TouchKey key, float x, float y);
+    void touchMove(TouchKey key, float x, float y);
+    void touchUp(TouchKey key, float x, float y);
+    void cancelAllTouches();
+    ActiveTouch* findTouch(TouchKey key);
+    // Sends the changed touches to the key window's touch target with every
+    // current touch (changed ones included), then forgets ended ones.
+    void deliver(Touch::Phase phase, const TouchSet& changed);
+
+    static int touchDeviceCount();
+
+    SDL_Window* window_ = nullptr;
+    GSource* pollSource_ = nullptr;
+    int focusObserver_ = 0;
+    float widthPoints_ = 0;
+    float heightPoints_ = 0;
+    float pointsPerUnitX_ = 1;
+    float pointsPerUnitY_ = 1;
+    // In touch-down order, so allTouches keeps a stable order.
+    std::vector<ActiveTouch> touches_;
+    // Dropped by the destructor: an event handler that closes the window
+    // (quit) ends the pump loop instead of reading freed state.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace platform

@@ -1,0 +1,60 @@
+#include "platform/ui/View.h"
+
+#include <algorithm>
+
+namespace platform {
+
+View::View(Rect frame) : frame_(frame) {}
+
+View::~View()
+{
+    for (auto& child : subviews_)
+        child->superview_ = nullptr;
+}
+
+void View::setFrame(Rect frame)
+{
+    frame_ = frame;
+    setNeedsLayout();
+}
+
+void View::addSubview(std::shared_ptr<View> view)
+{
+    if (!view || view.get() == this)
+        return;
+    view->removeFromSuperview();
+    view->superview_ = this;
+    subviews_.push_back(std::move(view));
+    setNeedsLayout();
+}
+
+void View::removeFromSuperview()
+{
+    View* parent = superview_;
+    if (!parent)
+        return;
+    superview_ = nullptr;
+    auto& siblings = parent->subviews_;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& v) { return v.get() == this; });
+    if (it != siblings.end())
+        siblings.erase(it); // may release this view: touch nothing after
+}
+
+void View::setNeedsLayout()
+{
+    needsLayout_ = true;
+}
+
+void View::layoutIfNeeded()
+{
+    if (needsLayout_) {
+        needsLayout_ = false;
+        layoutSubviews();
+    }
+    // Children may be removed by a layout pass; walk a copy.
+    auto children = subviews_;
+    for (auto& child : children)
+        child->layoutIfNeeded();
+}
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "platform/ui/Touch.h"
+
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+struct Rect {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+class GLLayer;
+
+// A rectangle of the window tree. Sizes are points.
+class View : public std::enable_shared_from_this<View> {
+public:
+    explicit View(Rect frame);
+    virtual ~View();
+
+    Rect frame() const { return frame_; }
+    void setFrame(Rect frame);
+    Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+
+    float contentScaleFactor() const { return contentScale_; }
+    void setContentScaleFactor(float scale) { contentScale_ = scale; }
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden) { hidden_ = hidden; }
+
+    bool isMultipleTouchEnabled() const { return multipleTouch_; }
+    void setMultipleTouchEnabled(bool enabled) { multipleTouch_ = enabled; }
+
+    void addSubview(std::shared_ptr<View> view);
+    void removeFromSuperview();
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    View* superview() const { return superview_; }
+
+    // The GL drawable of views that show GL content; null for plain views.
+    virtual GLLayer* glLayer() { return nullptr; }
+
+    // Layout pass: layoutSubviews runs at the next layoutIfNeeded after
+    // setNeedsLayout (a frame change sets it).
+    void setNeedsLayout();
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+
+    virtual void touchesBegan(const TouchSet& touches, const TouchEvent& event) {}
+    virtual void touchesMoved(const TouchSet& touches, const TouchEvent& event) {}
+    virtual void touchesEnded(const TouchSet& touches, const TouchEvent& event) {}
+    virtual void touchesCancelled(const TouchSet& touches, const TouchEvent& event) {}
+
+private:
+    Rect frame_;
+    float contentScale_ = 1;
+    bool hidden_ = false;
+    bool multipleTouch_ = false;
+    bool needsLayout_ = true;
+    View* superview_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+};
+
+} // namespace platform

@@ -1,0 +1,345 @@
+#include "platform/ui/SDLWindowHost.h"
+
+#include "platform/ui/Application.h"
+#include "platform/gl/GLBackend.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <SDL.h>
+
+#include <GLES2/gl2.h>
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::GLBackend;
+using platform::GLContext;
+using platform::GLLayer;
+using platform::SDLWindowHost;
+using platform::Touch;
+using platform::TouchEvent;
+using platform::TouchSet;
+using platform::View;
+
+using Pixel = std::array<uint8_t, 4>;
+
+// Whatever the video driver (the suite runs with the dummy one), opening
+// either gives a window or gives up cleanly, and GL then works either way.
+TEST(SDLWindowHostTest, OpensOrFallsBackToHeadless)
+{
+    if (!std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    auto host = SDLWindowHost::open(320, 568, 2);
+    if (host) {
+        EXPECT_FALSE(GLBackend::isHeadless());
+        host->pumpEvents();
+    } else {
+        EXPECT_TRUE(GLBackend::isHeadless());
+    }
+    auto context = GLContext::create();
+    ASSERT_TRUE(context);
+    EXPECT_TRUE(GLContext::setCurrent(context));
+    EXPECT_TRUE(GLContext::setCurrent(nullptr));
+}
+
+TEST(SDLWindowHostTest, RefusesScreensThatAreNotSizes)
+{
+    EXPECT_EQ(SDLWindowHost::open(0, 568, 2), nullptr);
+    EXPECT_EQ(SDLWindowHost::open(320, -1, 2), nullptr);
+    EXPECT_EQ(SDLWindowHost::open(320, 568, 0), nullptr);
+    EXPECT_EQ(SDLWindowHost::open(1e30f, 568, 2), nullptr);
+}
+
+// SDL's offscreen driver keeps the window in a single-buffered EGL surface,
+// so what present blitted can be read back from framebuffer 0 after the swap.
+TEST(SDLWindowHostTest, PresentShowsTheFrameUprightInTheWindow)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto host = SDLWindowHost::open(8, 6, 2);
+    if (!host)
+        GTEST_SKIP() << "no offscreen window here (or GL already chose headless in this process)";
+    ASSERT_FALSE(GLBackend::isHeadless());
+    EXPECT_FLOAT_EQ(host->pointsPerWindowUnitX(), 0.5f);
+
+    auto context = GLContext::create();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(GLContext::setCurrent(context));
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GLBackend::shared().drawableSize(windowWidth, windowHeight);
+    ASSERT_EQ(windowWidth, 16);
+    ASSERT_EQ(windowHeight, 12);
+
+    GLLayer layer;
+    layer.setBounds(8, 6);
+    layer.setContentsScale(2);
+    GLuint renderbuffer = 0;
+    GLuint framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(layer.renderbufferStorage());
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glClearColor(0, 0, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 16, 2);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    GLLayer::setCaptureEnabled(true);
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    EXPECT_EQ(GLLayer::lastCapturedFrame().width, 16);
+    EXPECT_EQ(GLLayer::lastCapturedFrame().height, 12);
+    EXPECT_EQ(GLLayer::lastCapturedFrame().pixels[0], 0) << "top-left of the captured frame is blue";
+    GLint bound = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, static_cast<GLint>(framebuffer));
+
+    // Framebuffer 0 is the window; its bottom row is the frame's bottom row.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    Pixel bottom{};
+    Pixel top{};
+    glReadPixels(8, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom.data());
+    glReadPixels(8, 11, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
+    EXPECT_EQ(bottom, (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(top, (Pixel{0, 0, 255, 255}));
+
+    GLLayer::setCaptureEnabled(false);
+    host->pumpEvents();
+    std::weak_ptr<GLContext> watch = context;
+    context.reset();
+    host.reset();
+    // Closing the window releases the current context.
+    EXPECT_EQ(GLContext::current(), nullptr);
+    EXPECT_TRUE(watch.expired());
+}
+
+// What a view saw of one touch call.
+struct TouchCall {
+    std::string kind;
+    TouchSet changed;
+    TouchSet all;
+    std::vector<Touch::Phase> allPhases;
+    // Where the first changed touch was at the call (touch objects move on).
+    float x = 0;
+    float y = 0;
+};
+
+class RecordingView : public View {
+public:
+    RecordingView() : View({0, 0, 8, 6}) {}
+    void touchesBegan(const TouchSet& t, const TouchEvent& e) override { record("began", t, e); }
+    void touchesMoved(const TouchSet& t, const TouchEvent& e) override { record("moved", t, e); }
+    void touchesEnded(const TouchSet& t, const TouchEvent& e) override { record("ended", t, e); }
+    void touchesCancelled(const TouchSet& t, const TouchEvent& e) override { record("cancelled", t, e); }
+
+    std::vector<TouchCall> calls;
+
+private:
+    void record(const char* kind, const TouchSet& changed, const TouchEvent& event)
+    {
+        TouchCall call{kind, changed, event.allTouches, {}, changed.at(0)->x(), changed.at(0)->y()};
+        for (const auto& touch : event.allTouches)
+            call.allPhases.push_back(touch->phase());
+        calls.push_back(std::move(call));
+    }
+};
+
+class RecordingController : public platform::ViewController {
+public:
+    void loadView() override { setView(std::make_shared<RecordingView>()); }
+    void didReceiveMemoryWarning() override { ++memoryWarnings; }
+    int memoryWarnings = 0;
+};
+
+// An 8 x 6 point window at scale 2 (16 x 12 pixels) on SDL's offscreen
+// driver, with a key window whose touch target records what it gets.
+class SDLWindowEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        host_ = SDLWindowHost::open(8, 6, 2);
+        if (!host_)
+            GTEST_SKIP() << "no offscreen window here (or GL already chose headless in this process)";
+        controller_ = std::make_shared<RecordingController>();
+        window_ = std::make_shared<platform::Window>(platform::Rect{0, 0, 8, 6});
+        window_->setRootViewController(controller_);
+        window_->makeKeyAndVisible();
+        view_ = static_cast<RecordingView*>(controller_->view().get());
+        view_->setMultipleTouchEnabled(true);
+    }
+
+    void TearDown() override
+    {
+        platform::Application::shared().setKeyWindow(nullptr);
+        host_.reset();
+    }
+
+    static void pushFinger(Uint32 type, SDL_FingerID finger, float x, float y)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.tfinger.touchId = 1;
+        event.tfinger.fingerId = finger;
+        event.tfinger.x = x;
+        event.tfinger.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void pushMouseButton(Uint32 type, int x, int y)
+    {
+        SDL_Event event{};
+        event.type = type;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.x = x;
+        event.button.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void pushMouseMotion(int x, int y, Uint32 buttons)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.state = buttons;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    }
+
+    static void pushWindowEvent(Uint8 what)
+    {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        SDL_PushEvent(&event);
+    }
+
+    std::unique_ptr<SDLWindowHost> host_;
+    std::shared_ptr<RecordingController> controller_;
+    std::shared_ptr<platform::Window> window_;
+    RecordingView* view_ = nullptr;
+};
+
+TEST_F(SDLWindowEventsTest, FingersBecomeStableTouchesInPoints)
+{
+    pushFinger(SDL_FINGERDOWN, 7, 0.5f, 0.25f);
+    pushFinger(SDL_FINGERDOWN, 9, 0.25f, 0.5f);
+    pushFinger(SDL_FINGERMOTION, 7, 0.75f, 0.5f);
+    pushFinger(SDL_FINGERUP, 7, 0.75f, 0.5f);
+    pushFinger(SDL_FINGERUP, 9, 0.25f, 0.5f);
+    host_->pumpEvents();
+
+    auto& calls = view_->calls;
+    ASSERT_EQ(calls.size(), 5u);
+    const auto first = calls[0].changed.at(0);
+    const auto second = calls[1].changed.at(0);
+    EXPECT_EQ(calls[0].kind, "began");
+    EXPECT_FLOAT_EQ(calls[0].x, 4);
+    EXPECT_FLOAT_EQ(calls[0].y, 1.5f);
+    EXPECT_EQ(calls[0].all, (TouchSet{first}));
+
+    EXPECT_EQ(calls[1].kind, "began");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(calls[1].all, (TouchSet{first, second}));
+    EXPECT_EQ(calls[1].allPhases, (std::vector{Touch::Phase::Stationary, Touch::Phase::Began}));
+
+    EXPECT_EQ(calls[2].kind, "moved");
+    EXPECT_EQ(calls[2].changed, (TouchSet{first}));
+    EXPECT_EQ(calls[2].allPhases, (std::vector{Touch::Phase::Moved, Touch::Phase::Stationary}));
+    EXPECT_FLOAT_EQ(calls[2].x, 6);
+    EXPECT_FLOAT_EQ(calls[2].y, 3);
+
+    // An ended touch is in its own call's allTouches and in no later one.
+    EXPECT_EQ(calls[3].kind, "ended");
+    EXPECT_EQ(calls[3].changed, (TouchSet{first}));
+    EXPECT_EQ(calls[3].all, (TouchSet{first, second}));
+    EXPECT_EQ(calls[3].allPhases, (std::vector{Touch::Phase::Ended, Touch::Phase::Stationary}));
+    EXPECT_EQ(calls[4].kind, "ended");
+    EXPECT_EQ(calls[4].all, (TouchSet{second}));
+}
+
+TEST_F(SDLWindowEventsTest, ViewWithoutMultipleTouchFollowsTheFirstFinger)
+{
+    view_->setMultipleTouchEnabled(false);
+    pushFinger(SDL_FINGERDOWN, 1, 0.1f, 0.1f);
+    pushFinger(SDL_FINGERDOWN, 2, 0.9f, 0.9f);
+    pushFinger(SDL_FINGERMOTION, 2, 0.8f, 0.8f);
+    pushFinger(SDL_FINGERUP, 2, 0.8f, 0.8f);
+    pushFinger(SDL_FINGERUP, 1, 0.1f, 0.1f);
+    host_->pumpEvents();
+    ASSERT_EQ(view_->calls.size(), 2u);
+    EXPECT_EQ(view_->calls[0].kind, "began");
+    EXPECT_EQ(view_->calls[1].kind, "ended");
+    EXPECT_EQ(view_->calls[1].changed, view_->calls[0].changed);
+}
+
+TEST_F(SDLWindowEventsTest, LeftMouseButtonIsOneTouchWithoutATouchDevice)
+{
+    if (SDL_GetNumTouchDevices() > 0)
+        GTEST_SKIP() << "this machine has a touch device";
+    pushMouseMotion(2, 2, 0); // no button: nothing
+    pushMouseButton(SDL_MOUSEBUTTONDOWN, 4, 6);
+    pushMouseMotion(10, 8, SDL_BUTTON_LMASK);
+    pushMouseButton(SDL_MOUSEBUTTONUP, 12, 10);
+    host_->pumpEvents();
+
+    auto& calls = view_->calls;
+    ASSERT_EQ(calls.size(), 3u);
+    const auto touch = calls[0].changed.at(0);
+    EXPECT_EQ(calls[0].kind, "began");
+    EXPECT_EQ(calls[1].kind, "moved");
+    EXPECT_EQ(calls[2].kind, "ended");
+    EXPECT_EQ(calls[2].changed, (TouchSet{touch}));
+    // Window pixels at scale 2 are half points.
+    EXPECT_FLOAT_EQ(calls[0].x, 2);
+    EXPECT_FLOAT_EQ(calls[0].y, 3);
+    EXPECT_FLOAT_EQ(calls[1].x, 5);
+    EXPECT_FLOAT_EQ(calls[1].y, 4);
+    EXPECT_FLOAT_EQ(calls[2].x, 6);
+    EXPECT_FLOAT_EQ(calls[2].y, 5);
+}
+
+TEST_F(SDLWindowEventsTest, FocusAndKeysDriveTheApplication)
+{
+    auto& application = platform::Application::shared();
+    application.becomeActive();
+    pushFinger(SDL_FINGERDOWN, 3, 0.5f, 0.5f);
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    host_->pumpEvents();
+    EXPECT_FALSE(application.isActive());
+    // Focus lost cancels the touch that was down.
+    ASSERT_EQ(view_->calls.size(), 2u);
+    EXPECT_EQ(view_->calls[1].kind, "cancelled");
+    EXPECT_EQ(view_->calls[1].changed, view_->calls[0].changed);
+
+    pushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    host_->pumpEvents();
+    EXPECT_TRUE(application.isActive());
+
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_F5;
+    SDL_PushEvent(&key);
+    key.key.keysym.sym = SDLK_m;
+    key.key.keysym.mod = KMOD_LCTRL;
+    SDL_PushEvent(&key);
+    key.key.keysym.mod = KMOD_NONE;
+    SDL_PushEvent(&key); // plain "m": nothing
+    host_->pumpEvents();
+    EXPECT_EQ(controller_->memoryWarnings, 2);
+}
+
+} // namespace
