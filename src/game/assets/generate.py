@@ -32,9 +32,11 @@ def main():
     art.set_font_path(args.font)
 
     import ingame
+    import sounds
 
     copy_font(args.out, args.font)
     ingame.generate(args.out)
+    sounds.generate(args.out)
     return 0
 
 

@@ -138,6 +138,40 @@ def check_in_game(app):
     check(80 <= width <= 160 and 70 <= height <= 130, "the handcuffs are %dx%d" % (width, height))
 
 
+# ---- sounds ----------------------------------------------------------------
+
+STREAM_THRESHOLD = 524288
+EFFECTS = ["tiku_8Bitbutton_sfx_fnl.wav", "tiku_8bitCaught_sfx_fnl.wav", "tiku_counter_sfx_fnl_v2.wav",
+           "tiku_counter10_sfx_fnl_v1.wav", "tiku_8Bitfall1_sfx_fnl.wav", "tiku_gameOver_sfx_fnl.wav",
+           "tiku_8Bitjump1_sfx_fnl.wav", "tiku_8Bitjump2_sfx_fnl.wav", "tiku_8Bitjump3_sfx_fnl.wav",
+           "tiku_8Bitjump4_sfx_fnl.wav", "tiku_8Bitfall2_sfx_fnl.wav"] + \
+    ["ClimbingSounds/tiku_8Bitclimb%d_sfx_fnl.wav" % i for i in range(1, 7)]
+
+
+def check_sounds(app):
+    import wave
+    folder = os.path.join(app, "resources/audio/SFX")
+    for name in EFFECTS:
+        path = os.path.join(folder, name)
+        if not check(os.path.isfile(path), "missing effect %s" % name):
+            continue
+        check(os.path.getsize(path) < STREAM_THRESHOLD, "%s is too large to be decoded whole" % name)
+        with wave.open(path, "rb") as sound:
+            check(sound.getsampwidth() == 2 and sound.getcomptype() == "NONE", "%s is not 16-bit PCM" % name)
+            check(sound.getnframes() > 0, "%s is empty" % name)
+    # Names are case-sensitive: exactly these files and no others.
+    found = sorted(os.path.relpath(os.path.join(d, f), folder) for d, _, fs in os.walk(folder) for f in fs)
+    check(found == sorted(EFFECTS), "effects folder holds %s" % found)
+    music = os.path.join(app, "resources/audio/music")
+    for name, streamed in (("Tiku_Menu_music.mp3", False), ("Tiku_Gameplay_Music.mp3", True)):
+        path = os.path.join(music, name)
+        if not check(os.path.isfile(path), "missing music %s" % name):
+            continue
+        check((os.path.getsize(path) > STREAM_THRESHOLD) == streamed, "%s is on the wrong audio path" % name)
+        head = open(path, "rb").read(4)
+        check(head[:3] == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0), "%s is not MPEG audio" % name)
+
+
 # ---- whole tree ------------------------------------------------------------
 
 def check_tree(app):
@@ -174,6 +208,7 @@ def main():
     args = parser.parse_args()
     check_font(args.app)
     check_in_game(args.app)
+    check_sounds(args.app)
     check_tree(args.app)
     if args.generator:
         check_same_bytes(args.app, args.generator, args.font)
