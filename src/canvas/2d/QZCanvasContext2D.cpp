@@ -2,6 +2,7 @@
 
 #include "canvas/2d/QZFillableGradient.h"
 #include "canvas/2d/QZFillablePattern.h"
+#include "canvas/QZGLState.h"
 #include "canvas/QZSharedOpenGLContext.h"
 #include "canvas/shaders/QZGLProgram2D.h"
 #include "canvas/shaders/QZGLProgram2DRadialGradient.h"
@@ -47,14 +48,6 @@ int16_t truncToExtent(float value)
     if (value >= 32767)
         return 32767;
     return static_cast<int16_t>(value);
-}
-
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
 }
 
 } // namespace
@@ -190,16 +183,12 @@ void QZCanvasContext2D::createStencilBufferOnce()
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, stencilBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, msaaEnabled_ ? msaaRenderBuffer_ : viewRenderBuffer_);
 
-    // A clear obeys the write masks, which a clip or a stroke may have left
-    // off: open them for the clear and give them back.
-    GLboolean depthMask = GL_TRUE;
-    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-    const GLint stencilWriteMask = queryInteger(GL_STENCIL_WRITEMASK);
-    glDepthMask(GL_TRUE);
-    glStencilMask(0xFF);
-    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    glDepthMask(depthMask);
-    glStencilMask(static_cast<GLuint>(stencilWriteMask));
+    {
+        // A clear obeys the write masks, which a clip or a stroke may have
+        // left off.
+        QZWriteMaskScope openMasks;
+        glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     glEnable(GL_DEPTH_TEST);
 }
 
@@ -678,20 +667,14 @@ void QZCanvasContext2D::resolveMultisample()
 {
     if (!msaaEnabled_ || !msaaFrameBuffer_ || !viewFrameBuffer_)
         return;
-    const GLint readFramebuffer = queryInteger(GL_READ_FRAMEBUFFER_BINDING);
-    const GLint drawFramebuffer = queryInteger(GL_DRAW_FRAMEBUFFER_BINDING);
+    QZFramebufferBindingScope restoreBindings;
     // The blit obeys the scissor of whichever context is current (a WebGL
     // context may have one set): the whole buffer must be copied.
-    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-    glDisable(GL_SCISSOR_TEST);
+    QZScissorScope noScissor;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFrameBuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, viewFrameBuffer_);
     glBlitFramebuffer(0, 0, bufferWidth_, bufferHeight_, 0, 0, bufferWidth_, bufferHeight_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
-    if (scissor)
-        glEnable(GL_SCISSOR_TEST);
 }
 
 QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, int16_t sx, int16_t sy, int16_t sw,

@@ -1,18 +1,12 @@
 #include "canvas/texture/QZPixelStoreScope.h"
 
+#include "canvas/QZGLState.h"
+
 #include <GLES3/gl3.h>
 
 #include <cstring>
 
 namespace {
-
-// Some names are answered with several integers: query into room to spare.
-GLint queryInteger(GLenum name)
-{
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
 
 bool versionIsES3OrLater()
 {
@@ -62,18 +56,18 @@ QZPixelStoreScope::QZPixelStoreScope(Transfer transfer) : names_(namesFor(transf
     hasRowState_ = hasBuffers_ ||
                    hasExtension(transfer == Transfer::Upload ? "GL_EXT_unpack_subimage" : "GL_NV_pack_subimage");
 
-    alignment_ = queryInteger(names_.alignment);
+    alignment_ = glInteger(names_.alignment);
     glPixelStorei(names_.alignment, 1);
     if (hasRowState_) {
-        rowLength_ = queryInteger(names_.rowLength);
-        skipRows_ = queryInteger(names_.skipRows);
-        skipPixels_ = queryInteger(names_.skipPixels);
+        rowLength_ = glInteger(names_.rowLength);
+        skipRows_ = glInteger(names_.skipRows);
+        skipPixels_ = glInteger(names_.skipPixels);
         glPixelStorei(names_.rowLength, 0);
         glPixelStorei(names_.skipRows, 0);
         glPixelStorei(names_.skipPixels, 0);
     }
     if (hasBuffers_) {
-        buffer_ = queryInteger(names_.bufferBinding);
+        buffer_ = glInteger(names_.bufferBinding);
         if (buffer_)
             glBindBuffer(names_.buffer, 0);
     }

@@ -1,5 +1,6 @@
 #include "canvas/texture/QZTexture.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/texture/QZBytesPerPixel.h"
 #include "canvas/texture/QZPVRFile.h"
 #include "canvas/texture/QZPVRTCDecoder.h"
@@ -30,70 +31,12 @@ int16_t sizeField(double value)
     return std::max<int16_t>(QZCheckedInteger<int16_t>(value), 0);
 }
 
-GLint queryInteger(GLenum name)
-{
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
 std::string hexName(GLenum value)
 {
     char text[16];
     std::snprintf(text, sizeof text, "0x%04X", value);
     return text;
 }
-
-// Cube-map faces upload through their face target but bind as a cube map.
-GLenum bindTargetFor(GLenum target)
-{
-    return target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP;
-}
-
-// Gives the target's texture binding back when the scope ends: internal
-// uploads must not change what the current context has bound.
-class TextureBindingScope {
-public:
-    explicit TextureBindingScope(GLenum target)
-        : bindTarget_(bindTargetFor(target)),
-          previous_(queryInteger(bindTarget_ == GL_TEXTURE_2D ? GL_TEXTURE_BINDING_2D : GL_TEXTURE_BINDING_CUBE_MAP))
-    {
-    }
-    ~TextureBindingScope() { glBindTexture(bindTarget_, static_cast<GLuint>(previous_)); }
-    TextureBindingScope(const TextureBindingScope&) = delete;
-    TextureBindingScope& operator=(const TextureBindingScope&) = delete;
-
-private:
-    GLenum bindTarget_;
-    GLint previous_;
-};
-
-// The same for framebuffers around a read-back; under ES 3 the read and
-// draw bindings may differ (a multisample resolve in progress).
-class FramebufferBindingScope {
-public:
-    FramebufferBindingScope() : separate_(QZPixelStoreScope::contextIsES3())
-    {
-        draw_ = queryInteger(separate_ ? GL_DRAW_FRAMEBUFFER_BINDING : GL_FRAMEBUFFER_BINDING);
-        read_ = separate_ ? queryInteger(GL_READ_FRAMEBUFFER_BINDING) : draw_;
-    }
-    ~FramebufferBindingScope()
-    {
-        if (!separate_) {
-            glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(draw_));
-            return;
-        }
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_));
-    }
-    FramebufferBindingScope(const FramebufferBindingScope&) = delete;
-    FramebufferBindingScope& operator=(const FramebufferBindingScope&) = delete;
-
-private:
-    bool separate_;
-    GLint draw_ = 0;
-    GLint read_ = 0;
-};
 
 // What a background load hands to its main-thread upload step: the texture
 // and the caller's completion. Textures touch GL and the cache when they
@@ -543,7 +486,7 @@ void QZTexture::bindToTarget(GLenum target)
 {
     loadLazilyIfNeeded();
     if (textureStorage_)
-        textureStorage_->bindToTarget(bindTargetFor(target), params_);
+        textureStorage_->bindToTarget(glTextureBindTarget(target), params_);
 }
 
 void QZTexture::bindWithFilter(GLint filter)
@@ -575,7 +518,7 @@ void QZTexture::createWithPixels(std::span<const uint8_t> pixels, GLenum format,
         return;
     }
     format_ = format;
-    TextureBindingScope restoreBinding(target);
+    QZTextureBindingScope restoreBinding(target);
 
     if (isCompressed_) {
         uploadCompressedPixels(pixels, target);
@@ -588,7 +531,7 @@ void QZTexture::createWithPixels(std::span<const uint8_t> pixels, GLenum format,
         return;
     }
     auto storage = std::make_shared<QZTextureStorage>(true);
-    storage->bindToTarget(bindTargetFor(target), params_);
+    storage->bindToTarget(glTextureBindTarget(target), params_);
     {
         QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
         glTexImage2D(target, 0, static_cast<GLint>(format), width_, height_, 0, format, GL_UNSIGNED_BYTE, pixels.data());
@@ -624,7 +567,7 @@ void QZTexture::uploadCompressedPixels(std::span<const uint8_t> file, GLenum tar
         params_.minFilter = GL_LINEAR_MIPMAP_LINEAR;
 
     auto storage = std::make_shared<QZTextureStorage>(true);
-    storage->bindToTarget(bindTargetFor(target), params_);
+    storage->bindToTarget(glTextureBindTarget(target), params_);
     {
         QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
         for (size_t i = 0; i < levels->size(); ++i) {
@@ -670,7 +613,7 @@ void QZTexture::maybeReleaseStorage()
     if (!lazyLoaded_ || !textureStorage_)
         return;
     // The bound texture may still be in use by a batch not yet drawn.
-    if (static_cast<GLuint>(queryInteger(GL_TEXTURE_BINDING_2D)) == textureStorage_->textureId())
+    if (static_cast<GLuint>(glInteger(GL_TEXTURE_BINDING_2D)) == textureStorage_->textureId())
         return;
     textureStorage_.reset();
 }
@@ -693,7 +636,7 @@ void QZTexture::updateWithPixels(std::span<const uint8_t> pixels, int x, int y, 
                             " x " + std::to_string(height) + " texture update that needs " + std::to_string(needed) + ".");
         return;
     }
-    TextureBindingScope restoreBinding(GL_TEXTURE_2D);
+    QZTextureBindingScope restoreBinding(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, textureStorage_->textureId());
     QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
     glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, format_, GL_UNSIGNED_BYTE, pixels.data());
@@ -716,7 +659,7 @@ std::vector<uint8_t> QZTexture::pixels()
 
     GLuint temporary = 0;
     {
-        FramebufferBindingScope restoreBinding;
+        QZFramebufferBindingScope restoreBinding;
         if (fbo_) {
             glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
         } else {
@@ -791,5 +734,5 @@ platform::Bitmap QZTexture::imageWithPixels(std::span<const uint8_t> rgba, int w
 
 int QZTexture::maxTextureSize()
 {
-    return queryInteger(GL_MAX_TEXTURE_SIZE);
+    return glInteger(GL_MAX_TEXTURE_SIZE);
 }
