@@ -12,3 +12,32 @@ execute_process(
 if(NOT tiku_install_result EQUAL 0)
   message(FATAL_ERROR "Installing the script libraries failed (scripts/install-script-libraries)")
 endif()
+
+# The bundle's parts, in order, from src/game/scripts/bundle.list.
+set(TIKU_BUNDLE_LIST ${CMAKE_SOURCE_DIR}/src/game/scripts/bundle.list)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TIKU_BUNDLE_LIST})
+file(STRINGS ${TIKU_BUNDLE_LIST} tiku_bundle_lines)
+set(TIKU_BUNDLE_PARTS)
+foreach(line IN LISTS tiku_bundle_lines)
+  string(STRIP "${line}" line)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${line})
+    message(FATAL_ERROR "bundle.list names ${line}, which does not exist")
+  endif()
+  list(APPEND TIKU_BUNDLE_PARTS ${CMAKE_SOURCE_DIR}/${line})
+endforeach()
+
+# Joined into one generated file, then checked and embedded like the
+# bootstrap.
+set(TIKU_BUNDLE_OUTPUT ${CMAKE_BINARY_DIR}/generated/game/app.js)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated/game)
+string(REPLACE ";" "|" tiku_bundle_parts_arg "${TIKU_BUNDLE_PARTS}")
+add_custom_command(OUTPUT ${TIKU_BUNDLE_OUTPUT}
+  COMMAND ${CMAKE_COMMAND} -DPARTS=${tiku_bundle_parts_arg} -DOUTPUT=${TIKU_BUNDLE_OUTPUT}
+          -P ${CMAKE_SOURCE_DIR}/cmake/JoinScripts.cmake
+  DEPENDS ${TIKU_BUNDLE_PARTS} ${CMAKE_SOURCE_DIR}/cmake/JoinScripts.cmake
+  COMMENT "Joining the game bundle"
+  VERBATIM)
+tiku_embed_script(${TIKU_BUNDLE_OUTPUT} kK4GameBundle)

@@ -1,0 +1,164 @@
+// The one scene manager: the WebGL renderer on the screen canvas, the frame
+// loop, the stack of scenes with its path, the event bus and the forwarder
+// of native notifications into it.
+(function (global) {
+    'use strict';
+    var K4 = global.K4 = global.K4 || {};
+    var PIXI = global.PIXI;
+
+    K4.SceneManager = function () {
+        if (K4.SceneManager.sharedInstance)
+            return K4.SceneManager.sharedInstance;
+        if (!(this instanceof K4.SceneManager))
+            return new K4.SceneManager();
+        K4.SceneManager.sharedInstance = this;
+
+        this.storage = new K4.Storage();
+        this.assetCache = new K4.AssetCache();
+        this.audioManager = new K4.AudioManager();
+        this.eventCenter = global.Minibus.create();
+
+        this.runningScene = null;
+        this.sceneStack = [];
+        this.scenePath = '';
+        this.m_animating = false;
+        this.lastElapsed = 0;
+        this.nextDeltaShouldBeZero = false;
+        this.dt = 0;
+        this.animationID = 0;
+        this.m_boundRender = this.render.bind(this);
+
+        this.canvas = global.canvas;
+        this.canvasScale = global.devicePixelRatio;
+        this.canvasWidth = global.innerWidth * this.canvasScale;
+        this.canvasHeight = global.innerHeight * this.canvasScale;
+        this.renderer = new PIXI.WebGLRenderer(this.canvasWidth, this.canvasHeight, { view: this.canvas });
+        this.canvas.style.width = global.innerWidth;
+        this.canvas.style.height = global.innerHeight;
+
+        var self = this;
+        global.document.addEventListener('pagehide', function () { self.onAppBecameInvisible(); });
+        global.document.addEventListener('pageshow', function () { self.onAppBecameVisible(); });
+
+        this.notificationForwarder = new global.K4NotificationForwarder(this.eventCenter);
+        this.notificationForwarder.registerEvent(K4.SceneManager.memoryWarningEvent);
+
+        this.canvasSize = new global.K4GUI.Size(this.canvasWidth, this.canvasHeight);
+        this.inputManager = new K4.InputManager(this.canvas, this.canvasScale);
+    };
+
+    K4.SceneManager.sharedInstance = null;
+    K4.SceneManager.memoryWarningEvent = 'UIApplicationDidReceiveMemoryWarningNotification';
+    K4.SceneManager.scenePathChangedEvent = 'K4SceneManager_scenePathChanged';
+    K4.SceneManager.appBecameInvisible = 'K4SceneManager_appBecameInvisible';
+    K4.SceneManager.appBecameVisible = 'K4SceneManager_appBecameVisible';
+
+    Object.defineProperty(K4.SceneManager.prototype, 'animating', {
+        get: function () { return this.m_animating; },
+        set: function (animating) {
+            animating = !!animating;
+            if (animating === this.m_animating)
+                return;
+            this.m_animating = animating;
+            if (animating) {
+                this.nextDeltaShouldBeZero = true;
+                this.animationID = global.requestAnimationFrame(this.m_boundRender);
+            } else {
+                global.cancelAnimationFrame(this.animationID);
+                this.animationID = 0;
+            }
+        }
+    });
+
+    // The next frame is asked for before the update, so a scene whose update
+    // throws does not stop the loop.
+    K4.SceneManager.prototype.render = function (timeStamp) {
+        if (this.m_animating)
+            this.animationID = global.requestAnimationFrame(this.m_boundRender);
+        this.dt = 0.001 * (timeStamp - this.lastElapsed);
+        this.lastElapsed = timeStamp;
+        if (this.nextDeltaShouldBeZero) {
+            this.dt = 0;
+            this.nextDeltaShouldBeZero = false;
+        }
+        var scene = this.runningScene;
+        if (!scene)
+            return;
+        if (scene.updateLoaded)
+            scene.updateLoaded.call(scene, this.dt);
+        this.renderer.render(scene);
+    };
+
+    // A scene still loading enters itself when its loading completes.
+    K4.SceneManager.prototype.makeRunning = function (scene) {
+        this.runningScene = scene;
+        if (scene.loaded)
+            scene.onEnter();
+    };
+
+    K4.SceneManager.prototype.changeScenePath = function (path) {
+        this.scenePath = path;
+        console.log('Scene path: ' + path);
+        this.eventCenter.emit(K4.SceneManager.scenePathChangedEvent, this, path);
+    };
+
+    K4.SceneManager.prototype.appendToScenePath = function (name) {
+        if (name)
+            this.changeScenePath(this.scenePath + '/' + name);
+    };
+
+    K4.SceneManager.prototype.replaceLastInScenePath = function (name) {
+        if (name)
+            this.changeScenePath(this.scenePath.substring(0, this.scenePath.lastIndexOf('/') + 1) + name);
+    };
+
+    K4.SceneManager.prototype.setStartScene = function (scene) {
+        if (!scene)
+            return;
+        this.sceneStack = [scene];
+        this.makeRunning(scene);
+        if (scene.name)
+            this.changeScenePath('/' + scene.name);
+    };
+
+    K4.SceneManager.prototype.pushScene = function (scene) {
+        if (!scene)
+            return;
+        if (this.runningScene)
+            this.runningScene.onExit();
+        this.sceneStack.push(scene);
+        this.makeRunning(scene);
+        this.appendToScenePath(scene.name);
+    };
+
+    K4.SceneManager.prototype.popScene = function () {
+        if (this.sceneStack.length <= 1)
+            throw new Error('K4SceneManager cannot pop the last scene in the stack!');
+        var popped = this.sceneStack.pop();
+        popped.onExit();
+        this.makeRunning(this.sceneStack[this.sceneStack.length - 1]);
+        this.changeScenePath(this.scenePath.substring(0, this.scenePath.lastIndexOf('/')));
+        popped.destroy();
+    };
+
+    K4.SceneManager.prototype.replaceRunningScene = function (scene) {
+        if (!scene)
+            return;
+        var replaced = this.sceneStack.pop();
+        if (replaced)
+            replaced.onExit();
+        this.sceneStack.push(scene);
+        this.makeRunning(scene);
+        this.replaceLastInScenePath(scene.name);
+        if (replaced)
+            replaced.destroy();
+    };
+
+    K4.SceneManager.prototype.onAppBecameInvisible = function () {
+        this.eventCenter.emit(K4.SceneManager.appBecameInvisible, this);
+    };
+
+    K4.SceneManager.prototype.onAppBecameVisible = function () {
+        this.eventCenter.emit(K4.SceneManager.appBecameVisible, this);
+    };
+}(this));

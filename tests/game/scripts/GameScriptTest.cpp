@@ -1,0 +1,187 @@
+// Runs the game bundle's script tests inside the headless host: each case of
+// every tests/game/scripts/*.test.js file becomes one GoogleTest case (so
+// ctest reports it), run in a fresh script view with the bootstrap and the
+// real bundle, driven frame by frame until the case says it is done.
+#include "support/ScriptViewFixture.h"
+
+#include "game/scripts/K4GameBundle.h"
+#include "host/scripts/QZBootstrapScript.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kScriptTestDir = fs::path(TIKU_SOURCE_DIR) / "tests/game/scripts";
+// A real font file for the font manager (Debian's fonts-freefont-otf).
+const fs::path kTestFont = "/usr/share/fonts/opentype/freefont/FreeSansBold.otf";
+// Frames a case may take before it counts as hung.
+constexpr int kFrameLimit = 1200;
+
+struct ScriptCase {
+    std::string file; // below tests/game/scripts
+    std::string name; // as given to test()
+};
+
+void PrintTo(const ScriptCase& value, std::ostream* out)
+{
+    *out << value.file << ":" << value.name;
+}
+
+std::string readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Case names are read from the files when the test binary starts, so that
+// test discovery lists every case.
+std::vector<ScriptCase> discoverCases()
+{
+    std::vector<ScriptCase> cases;
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(kScriptTestDir, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 8 && name.ends_with(".test.js"))
+            files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    const std::regex caseLine(R"(^test\('([A-Za-z0-9_]+)')");
+    for (const auto& file : files) {
+        std::istringstream lines(readText(file));
+        std::string line;
+        std::smatch match;
+        while (std::getline(lines, line)) {
+            if (std::regex_search(line, match, caseLine))
+                cases.push_back({file.filename().string(), match[1]});
+        }
+    }
+    return cases;
+}
+
+std::string caseName(const ::testing::TestParamInfo<ScriptCase>& info)
+{
+    std::string stem = info.param.file.substr(0, info.param.file.size() - std::string(".test.js").size());
+    std::replace_if(stem.begin(), stem.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+    return stem + "_" + info.param.name;
+}
+
+void appendLittleEndian(std::string& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A mono 16-bit WAV of a quiet tone.
+std::string toneWav(double seconds)
+{
+    const uint32_t rate = 22050;
+    const auto frames = static_cast<uint32_t>(seconds * rate);
+    std::string wav = "RIFF";
+    appendLittleEndian(wav, 36 + frames * 2, 4);
+    wav += "WAVEfmt ";
+    appendLittleEndian(wav, 16, 4);
+    appendLittleEndian(wav, 1, 2);
+    appendLittleEndian(wav, 1, 2);
+    appendLittleEndian(wav, rate, 4);
+    appendLittleEndian(wav, rate * 2, 4);
+    appendLittleEndian(wav, 2, 2);
+    appendLittleEndian(wav, 16, 2);
+    wav += "data";
+    appendLittleEndian(wav, frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<int16_t>(2000 * std::sin(2 * M_PI * 440 * i / rate));
+        appendLittleEndian(wav, static_cast<uint16_t>(sample), 2);
+    }
+    return wav;
+}
+
+class GameScriptTest : public ScriptViewFixture, public ::testing::WithParamInterface<ScriptCase> {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        writeResource("App/audio/tone1.wav", toneWav(0.5));
+        writeResource("App/audio/tone2.wav", toneWav(0.5));
+        writeResource("App/audio/tone.b64", "not used");
+        if (fs::exists(kTestFont))
+            writeResource("App/fonts/test.otf", readText(kTestFont));
+        writeResource("App/fonts/broken.otf", "this is no font");
+    }
+
+    // Evaluates a script file of this folder under its own name, so errors
+    // point into it.
+    bool load(const std::string& file)
+    {
+        return view_->evaluateScript(readText(kScriptTestDir / file), file) != nullptr;
+    }
+
+    void startWorld()
+    {
+        makeView(320, 568);
+        ASSERT_NE(QZBootstrapScript::evaluate(*view_), nullptr) << logText();
+        ASSERT_TRUE(load("forwarder-stub.js")) << logText();
+        ASSERT_NE(K4GameBundle::evaluate(*view_), nullptr) << logText();
+        ASSERT_TRUE(load("harness.js")) << logText();
+    }
+
+    // Frames 1/60 s apart on the virtual clock until the case is done, with
+    // the run loop turned between them so requests and background loads
+    // complete.
+    bool runToEnd()
+    {
+        for (int frame = 0; frame < kFrameLimit; ++frame) {
+            if (evalBool("__testCaseDone()"))
+                return true;
+            platform::RunLoop::main().runUntil([] { return false; }, 0.002);
+            platform::Clock::advance(1.0 / 60);
+            tick();
+        }
+        return evalBool("__testCaseDone()");
+    }
+};
+
+TEST_P(GameScriptTest, Passes)
+{
+    startWorld();
+    ASSERT_TRUE(load(GetParam().file)) << logText();
+    eval("__runTestCase('" + GetParam().name + "')");
+    EXPECT_TRUE(runToEnd()) << "the case did not finish\n" << logText();
+    EXPECT_EQ(eval("__testCaseFailures()"), "") << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Js, GameScriptTest, ::testing::ValuesIn(discoverCases()), caseName);
+
+// Every file that the runner finds has cases: a file whose cases the name
+// pattern misses would otherwise pass silently.
+TEST(GameScriptFilesTest, EveryTestFileHasCases)
+{
+    std::vector<std::string> withCases;
+    for (const auto& scriptCase : discoverCases())
+        withCases.push_back(scriptCase.file);
+    for (const auto& entry : fs::directory_iterator(kScriptTestDir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with(".test.js")) {
+            EXPECT_NE(std::find(withCases.begin(), withCases.end(), name), withCases.end()) << name;
+        }
+    }
+}
+
+} // namespace
