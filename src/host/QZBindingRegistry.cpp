@@ -9,6 +9,13 @@
 #include "canvas/QZBindingImage.h"
 #include "canvas/QZBindingImageData.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
+#include "canvas/webgl/QZBindingWebGLExtension.h"
+#include "canvas/webgl/QZBindingWebGLExtensionEXT_texture_filter_anisotropic.h"
+#include "canvas/webgl/QZBindingWebGLExtensionOES_standard_derivatives.h"
+#include "canvas/webgl/QZBindingWebGLExtensionOES_texture_float.h"
+#include "canvas/webgl/QZBindingWebGLExtensionOES_texture_half_float.h"
+#include "canvas/webgl/QZBindingWebGLExtensionOES_texture_half_float_linear.h"
+#include "canvas/webgl/QZBindingWebGLExtensionOES_vertex_array_object.h"
 #include "host/QZBindingBase.h"
 #include "host/QZBindingClassInfo.h"
 #include "host/QZBindingEvent.h"
@@ -42,6 +49,13 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingCanvasGradient::classInfo,
     &QZBindingCanvasPattern::classInfo,
     &QZBindingCanvasContextWebGL::classInfo,
+    &QZBindingWebGLExtension::classInfo,
+    &QZBindingWebGLExtensionEXT_texture_filter_anisotropic::classInfo,
+    &QZBindingWebGLExtensionOES_texture_float::classInfo,
+    &QZBindingWebGLExtensionOES_texture_half_float::classInfo,
+    &QZBindingWebGLExtensionOES_texture_half_float_linear::classInfo,
+    &QZBindingWebGLExtensionOES_standard_derivatives::classInfo,
+    &QZBindingWebGLExtensionOES_vertex_array_object::classInfo,
     &QZBindingTouchInput::classInfo,
     &QZBindingDeviceMotion::classInfo,
     &QZBindingKeyInput::classInfo,

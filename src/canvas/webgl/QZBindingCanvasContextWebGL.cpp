@@ -173,7 +173,6 @@ void QZBindingCanvasContextWebGL::initWithCanvas(JSObjectRef canvas,
                                                  std::shared_ptr<QZCanvasContextWebGL> renderingContext)
 {
     QZBindingBase::initWithContext(nullptr, 0, nullptr);
-    QZBindingWebGLExtension::registerClasses();
     jsCanvas_ = canvas;
     renderingContext_ = std::move(renderingContext);
     records_ = QZWebGLObjectRecords::shared();

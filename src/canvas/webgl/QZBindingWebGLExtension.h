@@ -10,7 +10,8 @@ class QZBindingCanvasContextWebGL;
 
 // The base of the objects getExtension hands out. The class of the
 // extension "NAME" is the binding class "WebGLExtensionNAME" (a subclass of
-// this one); it holds the context that made it.
+// this one, listed with the engine's classes); it holds the context that
+// made it.
 class QZBindingWebGLExtension : public QZBindingBase {
 public:
     static const QZBindingClassInfo classInfo;
@@ -29,9 +30,6 @@ public:
         {"OES_standard_derivatives", "GL_OES_standard_derivatives"},
         {"OES_vertex_array_object", "GL_OES_vertex_array_object"},
     }};
-
-    // Makes the extension classes findable by name (once per process).
-    static void registerClasses();
 
     // A new extension object of the class and its script object.
     static JSObjectRef createJSObject(JSContextRef context, QZJavaScriptView* view, const QZBindingClassInfo& info,

@@ -186,6 +186,24 @@ INSTANTIATE_TEST_SUITE_P(
                      "expectGLError(gl.NO_ERROR, 'vertex arrays');"}),
     [](const ::testing::TestParamInfo<ExtensionRow>& info) { return std::string(info.param.name); });
 
+// The extension classes are engine classes like every other: the class
+// loader knows them before any WebGL context exists.
+TEST_F(QZBindingCanvasContextWebGLTest, ExtensionClassesAnswerTheSameBeforeAndAfterAContextExists)
+{
+    makeView(320, 480);
+    const std::string probe = R"JS(
+        ['WebGLExtension', 'WebGLExtensionEXT_texture_filter_anisotropic', 'WebGLExtensionOES_texture_float',
+         'WebGLExtensionOES_texture_half_float', 'WebGLExtensionOES_texture_half_float_linear',
+         'WebGLExtensionOES_standard_derivatives', 'WebGLExtensionOES_vertex_array_object'
+        ].map(function (name) { return name + ':' + typeof Quazel[name]; }).join(' ')
+    )JS";
+    const std::string before = eval(probe);
+    EXPECT_EQ(before.find("undefined"), std::string::npos) << before;
+    eval("var canvas = new Quazel.Canvas(); var gl = canvas.getContext('webgl'); gl.getExtension('OES_texture_float')");
+    ASSERT_NE(binding(), nullptr);
+    EXPECT_EQ(eval(probe), before);
+}
+
 TEST_F(QZBindingCanvasContextWebGLTest, SupportedExtensionsComeInTableOrderAndOthersAreUndefined)
 {
     makeWebGLView();
