@@ -185,7 +185,7 @@ void QZBindingCanvasContextWebGL::createWithJSObject(JSObjectRef object, QZJavaS
     // The canvas keeps this object alive, not the other way round: a weak
     // reference, so that `canvas` never yields a collected object.
     if (view && jsCanvas_)
-        canvas_.add(view->jsGlobalContext(), 0, jsCanvas_);
+        canvas_.watch(view->jsGlobalContext(), jsCanvas_);
     jsCanvas_ = nullptr;
 }
 
@@ -204,8 +204,9 @@ void QZBindingCanvasContextWebGL::detachFromScriptObject()
         unit.jsTexture = nullptr;
         unit.jsCubeMap = nullptr;
     }
+    canvas_.clear(context);
     for (QZWebGLRegistry* registry :
-         {&canvas_, &renderbuffers_, &framebuffers_, &buffers_, &textures_, &programs_, &shaders_, &vertexArrays_})
+         {&renderbuffers_, &framebuffers_, &buffers_, &textures_, &programs_, &shaders_, &vertexArrays_})
         registry->dropScriptObjects(context);
     QZBindingBase::detachFromScriptObject();
 }
@@ -364,7 +365,7 @@ void QZBindingCanvasContextWebGL::releaseTexture(std::shared_ptr<QZTexture> text
 
 JSValueRef QZBindingCanvasContextWebGL::_get_canvas(JSContextRef ctx)
 {
-    return canvas_.lookup(ctx, 0);
+    return canvas_.get(ctx);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_get_drawingBufferWidth(JSContextRef ctx)

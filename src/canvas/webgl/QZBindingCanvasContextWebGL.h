@@ -4,6 +4,7 @@
 #include "canvas/webgl/QZWebGLRegistry.h"
 #include "canvas/webgl/QZWebGLTextureUnit.h"
 #include "host/QZBindingBase.h"
+#include "host/QZWeakScriptObject.h"
 
 #include <GLES2/gl2.h>
 
@@ -249,7 +250,7 @@ private:
     GLint maxVertexAttributes();
 
     JSObjectRef jsCanvas_ = nullptr; // only until the script object exists
-    QZWebGLRegistry canvas_;         // the canvas under name 0, weakly
+    QZWeakScriptObject canvas_;
     std::shared_ptr<QZCanvasContextWebGL> renderingContext_;
     std::shared_ptr<QZWebGLObjectRecords> records_;
     QZWebGLRegistry renderbuffers_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/QZWeakScriptObject.h"
+
 #include <GLES2/gl2.h>
 #include <JavaScriptCore/JavaScript.h>
 
@@ -7,10 +9,10 @@
 #include <vector>
 
 // GL names of one kind mapped back to the script objects that stand for
-// them. An entry does not keep its script object alive: it holds a protected
-// script WeakRef, so that a wrapper the collector has judged dead but not
-// finalized yet is never handed back to a script (its finalizer removes the
-// entry later). Main thread only.
+// them. An entry does not keep its script object alive: it watches it
+// weakly, so that a wrapper the collector has judged dead but not finalized
+// yet is never handed back to a script (its finalizer removes the entry
+// later). Main thread only.
 class QZWebGLRegistry {
 public:
     QZWebGLRegistry() = default;
@@ -34,5 +36,5 @@ public:
     size_t size() const { return entries_.size(); }
 
 private:
-    std::map<GLuint, JSObjectRef> entries_; // name -> protected WeakRef, or null
+    std::map<GLuint, QZWeakScriptObject> entries_; // in map nodes: heap memory, as the weak reference needs
 };

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -84,6 +85,55 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, RegistryLookupsOfCollectedWrappe
     collectGarbage();
     EXPECT_FALSE(registryHasLiveObject(name));
 }
+
+// The registries and `canvas` hold their objects weakly through the
+// engine's own WeakRef, taken when the entry is made: what a script does to
+// the global WeakRef later, or while the entries are made, changes nothing.
+struct WeakRefTamperingRow {
+    const char* name;
+    const char* before; // runs before the second context and its objects are made
+    const char* after;  // runs after
+};
+
+void PrintTo(const WeakRefTamperingRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class QZBindingCanvasContextWebGLWeakRefTest : public QZBindingCanvasContextWebGLLifetimeTest,
+                                               public ::testing::WithParamInterface<WeakRefTamperingRow> {};
+
+TEST_P(QZBindingCanvasContextWebGLWeakRefTest, TamperingWithTheGlobalWeakRefChangesNothing)
+{
+    makeWebGLView();
+    const WeakRefTamperingRow& row = GetParam();
+    expectScriptPasses(std::string("var savedWeakRef = WeakRef, savedDeref = WeakRef.prototype.deref;") + row.before +
+                       R"JS(
+        var canvas2 = new Quazel.Canvas();
+        var gl2 = canvas2.getContext('webgl');
+        var buffer = gl2.createBuffer();
+        gl2.bindBuffer(gl2.ARRAY_BUFFER, buffer);
+        var program = gl2.createProgram(), shader = gl2.createShader(gl2.VERTEX_SHADER);
+        gl2.attachShader(program, shader);
+    )JS" + row.after + R"JS(
+        expectEq(gl2.canvas, canvas2, 'canvas');
+        expectEq(gl.canvas, canvas, 'canvas of the first context');
+        expectEq(gl2.getParameter(gl2.ARRAY_BUFFER_BINDING), buffer, 'the bound buffer');
+        expectEq(gl2.getAttachedShaders(program)[0], shader, 'the attached shader');
+        WeakRef = savedWeakRef;
+        WeakRef.prototype.deref = savedDeref;
+        expectEq(gl2.canvas, canvas2, 'canvas with WeakRef restored');
+    )JS");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QZBindingCanvasContextWebGLWeakRefTest,
+    ::testing::Values(
+        WeakRefTamperingRow{"DerefReplacedAfterwards", "",
+                            "WeakRef.prototype.deref = function () { return {}; };"},
+        WeakRefTamperingRow{"WeakRefHiddenWhileMade", "WeakRef = undefined;", "WeakRef = savedWeakRef;"},
+        WeakRefTamperingRow{"WeakRefHiddenAfterwards", "", "WeakRef = undefined;"}),
+    [](const ::testing::TestParamInfo<WeakRefTamperingRow>& info) { return std::string(info.param.name); });
 
 TEST_F(QZBindingCanvasContextWebGLLifetimeTest, FinalizersQueueTheirGLDeletes)
 {
