@@ -17,6 +17,7 @@
 #include "canvas/webgl/QZWebGLDrawCheck.h"
 #include "canvas/webgl/QZWebGLObjectRecords.h"
 #include "canvas/webgl/QZWebGLPixelTransfer.h"
+#include "canvas/webgl/QZWebGLRows.h"
 #include "host/QZBindingRegistry.h"
 #include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
@@ -52,90 +53,10 @@ GLboolean toFlag(JSContextRef ctx, JSValueRef value)
     return toSigned(ctx, value) != 0 ? GL_TRUE : GL_FALSE;
 }
 
-// Anything that is not a location object counts as location 0.
-GLint uniformLocation(JSContextRef ctx, JSValueRef value)
-{
-    return static_cast<GLint>(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLUniformLocation>(ctx, value));
-}
-
 std::string textOf(const std::vector<char>& buffer)
 {
     return std::string(buffer.data());
 }
-
-// An array argument of the uniform and attribute rows. Conversion (which may
-// run script: getters, valueOf) copies plain arrays; the typed array of the
-// row's own kind is read in place, its memory fetched only at data(), after
-// everything else.
-template <typename T, JSTypedArrayKind OwnKind>
-class ArrayArgument {
-public:
-    // False when the value does not convert (the row then does nothing).
-    bool convert(JSContextRef ctx, JSValueRef value, int n)
-    {
-        n_ = n;
-        if (!value || !JSValueIsObject(ctx, value))
-            return false;
-        if (JSObjectGetTypedArrayKind(ctx, value) == OwnKind) {
-            typed_ = value;
-            size_t bytes = 0;
-            JSObjectGetTypedArrayBytes(ctx, value, &bytes);
-            const size_t count = bytes / sizeof(T);
-            return count >= 1 && count % static_cast<size_t>(n) == 0;
-        }
-        JSObjectRef object = const_cast<JSObjectRef>(value);
-        JSValueRef exception = nullptr;
-        JSValueRef lengthValue = JSObjectGetProperty(ctx, object, QZJSString("length"), &exception);
-        if (exception)
-            return false;
-        const int32_t length = QZCheckedInteger<int32_t>(scriptValueToNumberFast(ctx, lengthValue));
-        // Any object can claim any length: refuse what no uniform needs.
-        if (length < 1 || length % n != 0 || length > QZBindingCanvasContextWebGL::kMaxArrayLength)
-            return false;
-        copy_.resize(static_cast<size_t>(length));
-        for (int32_t i = 0; i < length; ++i) {
-            JSValueRef element = JSObjectGetPropertyAtIndex(ctx, object, static_cast<unsigned>(i), &exception);
-            if (exception)
-                return false;
-            copy_[static_cast<size_t>(i)] = convertElement(ctx, element);
-        }
-        return true;
-    }
-
-    // The values and their count of n-element groups; none when a typed
-    // array changed under the conversion of other arguments.
-    const T* data(JSContextRef ctx, GLsizei* groups) const
-    {
-        *groups = 0;
-        if (!typed_) {
-            *groups = static_cast<GLsizei>(copy_.size() / static_cast<size_t>(n_));
-            return copy_.data();
-        }
-        size_t bytes = 0;
-        void* memory = JSObjectGetTypedArrayBytes(ctx, typed_, &bytes);
-        const size_t count = bytes / sizeof(T);
-        if (!memory || count < 1 || count % static_cast<size_t>(n_) != 0 || count / n_ > 0x7FFFFFFF)
-            return nullptr;
-        *groups = static_cast<GLsizei>(count / static_cast<size_t>(n_));
-        return static_cast<const T*>(memory);
-    }
-
-private:
-    static T convertElement(JSContextRef ctx, JSValueRef element)
-    {
-        if constexpr (std::is_same_v<T, GLfloat>)
-            return toFloat(ctx, element);
-        else
-            return toSigned(ctx, element);
-    }
-
-    int n_ = 1;
-    JSValueRef typed_ = nullptr; // on the stack of the call: a root
-    std::vector<T> copy_;
-};
-
-using FloatArray = ArrayArgument<GLfloat, kJSTypedArrayKindFloat32Array>;
-using IntArray = ArrayArgument<GLint, kJSTypedArrayKindInt32Array>;
 
 bool isBufferTarget(GLenum target)
 {
@@ -438,399 +359,8 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getExtension(JSContextRef ctx, siz
 
 // ---- Direct rows ---------------------------------------------------------------
 
-JSValueRef QZBindingCanvasContextWebGL::_func_blendColor(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLfloat red = toFloat(ctx, argv[0]);
-    const GLfloat green = toFloat(ctx, argv[1]);
-    const GLfloat blue = toFloat(ctx, argv[2]);
-    const GLfloat alpha = toFloat(ctx, argv[3]);
-    makeCurrent();
-    glBlendColor(red, green, blue, alpha);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_blendEquation(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum mode = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glBlendEquation(mode);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_blendEquationSeparate(JSContextRef ctx, size_t argc,
-                                                                    const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum rgb = toUnsigned(ctx, argv[0]);
-    const GLenum alpha = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    glBlendEquationSeparate(rgb, alpha);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_blendFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum source = toUnsigned(ctx, argv[0]);
-    const GLenum destination = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    glBlendFunc(source, destination);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_blendFuncSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLenum sourceRGB = toUnsigned(ctx, argv[0]);
-    const GLenum destinationRGB = toUnsigned(ctx, argv[1]);
-    const GLenum sourceAlpha = toUnsigned(ctx, argv[2]);
-    const GLenum destinationAlpha = toUnsigned(ctx, argv[3]);
-    makeCurrent();
-    glBlendFuncSeparate(sourceRGB, destinationRGB, sourceAlpha, destinationAlpha);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_clearColor(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLfloat red = toFloat(ctx, argv[0]);
-    const GLfloat green = toFloat(ctx, argv[1]);
-    const GLfloat blue = toFloat(ctx, argv[2]);
-    const GLfloat alpha = toFloat(ctx, argv[3]);
-    makeCurrent();
-    glClearColor(red, green, blue, alpha);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_clearDepth(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLfloat depth = toFloat(ctx, argv[0]);
-    makeCurrent();
-    glClearDepthf(depth);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_clearStencil(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLint stencil = toSigned(ctx, argv[0]);
-    makeCurrent();
-    glClearStencil(stencil);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_colorMask(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLboolean red = toFlag(ctx, argv[0]);
-    const GLboolean green = toFlag(ctx, argv[1]);
-    const GLboolean blue = toFlag(ctx, argv[2]);
-    const GLboolean alpha = toFlag(ctx, argv[3]);
-    makeCurrent();
-    glColorMask(red, green, blue, alpha);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_cullFace(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum mode = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glCullFace(mode);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_depthFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum function = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glDepthFunc(function);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_depthMask(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLboolean flag = toFlag(ctx, argv[0]);
-    makeCurrent();
-    glDepthMask(flag);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_depthRange(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLfloat nearValue = toFloat(ctx, argv[0]);
-    const GLfloat farValue = toFloat(ctx, argv[1]);
-    makeCurrent();
-    glDepthRangef(nearValue, farValue);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_disable(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum capability = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glDisable(capability);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_enable(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum capability = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glEnable(capability);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_disableVertexAttribArray(JSContextRef ctx, size_t argc,
-                                                                       const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glDisableVertexAttribArray(index);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_enableVertexAttribArray(JSContextRef ctx, size_t argc,
-                                                                      const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glEnableVertexAttribArray(index);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_frontFace(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum mode = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glFrontFace(mode);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_generateMipmap(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glGenerateMipmap(target);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_hint(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum mode = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    glHint(target, mode);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_lineWidth(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLfloat width = toFloat(ctx, argv[0]);
-    makeCurrent();
-    glLineWidth(width);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_polygonOffset(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLfloat factor = toFloat(ctx, argv[0]);
-    const GLfloat units = toFloat(ctx, argv[1]);
-    makeCurrent();
-    glPolygonOffset(factor, units);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_sampleCoverage(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLfloat value = toFloat(ctx, argv[0]);
-    const GLboolean invert = toFlag(ctx, argv[1]);
-    makeCurrent();
-    glSampleCoverage(value, invert);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_scissor(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLint x = toSigned(ctx, argv[0]);
-    const GLint y = toSigned(ctx, argv[1]);
-    const GLsizei width = toSigned(ctx, argv[2]);
-    const GLsizei height = toSigned(ctx, argv[3]);
-    makeCurrent();
-    glScissor(x, y, width, height);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 3)
-        return nullptr;
-    const GLenum function = toUnsigned(ctx, argv[0]);
-    const GLint reference = toSigned(ctx, argv[1]);
-    const GLuint mask = toUnsigned(ctx, argv[2]);
-    makeCurrent();
-    glStencilFunc(function, reference, mask);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilFuncSeparate(JSContextRef ctx, size_t argc,
-                                                                  const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLenum face = toUnsigned(ctx, argv[0]);
-    const GLenum function = toUnsigned(ctx, argv[1]);
-    const GLint reference = toSigned(ctx, argv[2]);
-    const GLuint mask = toUnsigned(ctx, argv[3]);
-    makeCurrent();
-    glStencilFuncSeparate(face, function, reference, mask);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilMask(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLuint mask = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    glStencilMask(mask);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilMaskSeparate(JSContextRef ctx, size_t argc,
-                                                                  const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum face = toUnsigned(ctx, argv[0]);
-    const GLuint mask = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    glStencilMaskSeparate(face, mask);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilOp(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 3)
-        return nullptr;
-    const GLenum fail = toUnsigned(ctx, argv[0]);
-    const GLenum depthFail = toUnsigned(ctx, argv[1]);
-    const GLenum pass = toUnsigned(ctx, argv[2]);
-    makeCurrent();
-    glStencilOp(fail, depthFail, pass);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_stencilOpSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    const GLenum face = toUnsigned(ctx, argv[0]);
-    const GLenum fail = toUnsigned(ctx, argv[1]);
-    const GLenum depthFail = toUnsigned(ctx, argv[2]);
-    const GLenum pass = toUnsigned(ctx, argv[3]);
-    makeCurrent();
-    glStencilOpSeparate(face, fail, depthFail, pass);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_flush(JSContextRef, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    glFlush();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_finish(JSContextRef, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    glFinish();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib1f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribScalars(ctx, argc, argv, 1);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib2f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribScalars(ctx, argc, argv, 2);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib3f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribScalars(ctx, argc, argv, 3);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib4f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribScalars(ctx, argc, argv, 4);
-}
-
 // The scalar rows differ only in count; index and values are converted
 // before the context is made current.
-JSValueRef QZBindingCanvasContextWebGL::vertexAttribScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[],
-                                                            int n)
-{
-    if (argc < static_cast<size_t>(n) + 1)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    GLfloat f[4] = {};
-    for (int k = 0; k < n; ++k)
-        f[k] = toFloat(ctx, argv[k + 1]);
-    makeCurrent();
-    switch (n) {
-    case 1: glVertexAttrib1f(index, f[0]); break;
-    case 2: glVertexAttrib2f(index, f[0], f[1]); break;
-    case 3: glVertexAttrib3f(index, f[0], f[1], f[2]); break;
-    case 4: glVertexAttrib4f(index, f[0], f[1], f[2], f[3]); break;
-    default: break;
-    }
-    return nullptr;
-}
-
 JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttribPointer(JSContextRef ctx, size_t argc,
                                                                   const JSValueRef argv[])
 {
@@ -858,16 +388,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttribPointer(JSContextRef c
     return nullptr;
 }
 
-JSValueRef QZBindingCanvasContextWebGL::_func_checkFramebufferStatus(JSContextRef ctx, size_t argc,
-                                                                     const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    return JSValueMakeNumber(ctx, glCheckFramebufferStatus(target));
-}
-
 JSValueRef QZBindingCanvasContextWebGL::_func_getError(JSContextRef ctx, size_t, const JSValueRef[])
 {
     makeCurrent();
@@ -878,359 +398,12 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getError(JSContextRef ctx, size_t,
     return JSValueMakeNumber(ctx, error);
 }
 
-JSValueRef QZBindingCanvasContextWebGL::_func_getBufferParameter(JSContextRef ctx, size_t argc,
-                                                                 const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    GLint values[16] = {};
-    glGetBufferParameteriv(target, name, values);
-    return JSValueMakeNumber(ctx, values[0]);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getRenderbufferParameter(JSContextRef ctx, size_t argc,
-                                                                       const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    GLint values[16] = {};
-    glGetRenderbufferParameteriv(target, name, values);
-    return JSValueMakeNumber(ctx, values[0]);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getVertexAttribOffset(JSContextRef ctx, size_t argc,
-                                                                    const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    void* pointers[4] = {};
-    glGetVertexAttribPointerv(index, name, pointers);
-    return JSValueMakeNumber(ctx, static_cast<double>(reinterpret_cast<uintptr_t>(pointers[0])));
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isEnabled(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum capability = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    return JSValueMakeBoolean(ctx, glIsEnabled(capability) == GL_TRUE);
-}
-
 // ---- Uniform and attribute value rows ------------------------------------------
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform1f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 1, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform2f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 2, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform3f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 3, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform4f(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 4, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform1i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 1, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform2i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 2, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform3i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 3, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform4i(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformScalars(ctx, argc, argv, 4, true);
-}
 
 // The scalar rows differ only in count and type. Every value is converted
 // (which may run script) before the context is made current, as in the
 // other rows.
-JSValueRef QZBindingCanvasContextWebGL::uniformScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n,
-                                                       bool integers)
-{
-    if (argc < static_cast<size_t>(n) + 1)
-        return nullptr;
-    GLfloat f[4] = {};
-    GLint i[4] = {};
-    for (int k = 0; k < n; ++k) {
-        if (integers)
-            i[k] = toSigned(ctx, argv[k + 1]);
-        else
-            f[k] = toFloat(ctx, argv[k + 1]);
-    }
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    switch (integers ? n + 4 : n) {
-    case 1: glUniform1f(location, f[0]); break;
-    case 2: glUniform2f(location, f[0], f[1]); break;
-    case 3: glUniform3f(location, f[0], f[1], f[2]); break;
-    case 4: glUniform4f(location, f[0], f[1], f[2], f[3]); break;
-    case 5: glUniform1i(location, i[0]); break;
-    case 6: glUniform2i(location, i[0], i[1]); break;
-    case 7: glUniform3i(location, i[0], i[1], i[2]); break;
-    case 8: glUniform4i(location, i[0], i[1], i[2], i[3]); break;
-    default: break;
-    }
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::uniformVector(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n,
-                                                      bool integers)
-{
-    if (argc < 2)
-        return nullptr;
-    FloatArray floats;
-    IntArray ints;
-    if (integers ? !ints.convert(ctx, argv[1], n) : !floats.convert(ctx, argv[1], n))
-        return nullptr;
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    GLsizei count = 0;
-    if (integers) {
-        const GLint* values = ints.data(ctx, &count);
-        if (!values)
-            return nullptr;
-        switch (n) {
-        case 1:
-            glUniform1iv(location, count, values);
-            break;
-        case 2:
-            glUniform2iv(location, count, values);
-            break;
-        case 3:
-            glUniform3iv(location, count, values);
-            break;
-        default:
-            glUniform4iv(location, count, values);
-            break;
-        }
-        return nullptr;
-    }
-    const GLfloat* values = floats.data(ctx, &count);
-    if (!values)
-        return nullptr;
-    switch (n) {
-    case 1:
-        glUniform1fv(location, count, values);
-        break;
-    case 2:
-        glUniform2fv(location, count, values);
-        break;
-    case 3:
-        glUniform3fv(location, count, values);
-        break;
-    default:
-        glUniform4fv(location, count, values);
-        break;
-    }
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform1fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 1, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 2, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 3, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 4, false);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform1iv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 1, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform2iv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 2, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform3iv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 3, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniform4iv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformVector(ctx, argc, argv, 4, true);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::uniformMatrix(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n)
-{
-    if (argc < 3)
-        return nullptr;
-    const GLboolean transpose = toFlag(ctx, argv[1]);
-    FloatArray floats;
-    if (!floats.convert(ctx, argv[2], n))
-        return nullptr;
-    makeCurrent();
-    const GLint location = uniformLocation(ctx, argv[0]);
-    GLsizei count = 0;
-    const GLfloat* values = floats.data(ctx, &count);
-    if (!values)
-        return nullptr;
-    switch (n) {
-    case 4:
-        glUniformMatrix2fv(location, count, transpose, values);
-        break;
-    case 9:
-        glUniformMatrix3fv(location, count, transpose, values);
-        break;
-    default:
-        glUniformMatrix4fv(location, count, transpose, values);
-        break;
-    }
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniformMatrix2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformMatrix(ctx, argc, argv, 4);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniformMatrix3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformMatrix(ctx, argc, argv, 9);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_uniformMatrix4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return uniformMatrix(ctx, argc, argv, 16);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::vertexAttribVector(JSContextRef ctx, size_t argc, const JSValueRef argv[],
-                                                           int n)
-{
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    FloatArray floats;
-    if (!floats.convert(ctx, argv[1], n))
-        return nullptr;
-    makeCurrent();
-    GLsizei count = 0;
-    const GLfloat* values = floats.data(ctx, &count);
-    if (!values)
-        return nullptr;
-    switch (n) {
-    case 1:
-        glVertexAttrib1fv(index, values);
-        break;
-    case 2:
-        glVertexAttrib2fv(index, values);
-        break;
-    case 3:
-        glVertexAttrib3fv(index, values);
-        break;
-    default:
-        glVertexAttrib4fv(index, values);
-        break;
-    }
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib1fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribVector(ctx, argc, argv, 1);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribVector(ctx, argc, argv, 2);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribVector(ctx, argc, argv, 3);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttrib4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return vertexAttribVector(ctx, argc, argv, 4);
-}
-
 // ---- Shader and program rows ---------------------------------------------------
-
-JSValueRef QZBindingCanvasContextWebGL::_func_attachShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    makeCurrent();
-    glAttachShader(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]),
-                   QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLShader>(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_detachShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    makeCurrent();
-    glDetachShader(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]),
-                   QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLShader>(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_bindAttribLocation(JSContextRef ctx, size_t argc,
-                                                                 const JSValueRef argv[])
-{
-    if (argc < 3)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[1]);
-    const std::optional<std::string> name = scriptValueToString(ctx, argv[2]);
-    if (!name)
-        return nullptr;
-    makeCurrent();
-    glBindAttribLocation(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]), index,
-                         name->c_str());
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_compileShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    glCompileShader(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLShader>(ctx, argv[0]));
-    return nullptr;
-}
 
 JSValueRef QZBindingCanvasContextWebGL::_func_linkProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
@@ -1247,24 +420,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_linkProgram(JSContextRef ctx, size
     return nullptr;
 }
 
-JSValueRef QZBindingCanvasContextWebGL::_func_useProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    glUseProgram(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_validateProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    glValidateProgram(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]));
-    return nullptr;
-}
-
 JSValueRef QZBindingCanvasContextWebGL::_func_shaderSource(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
     if (argc < 2)
@@ -1276,19 +431,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_shaderSource(JSContextRef ctx, siz
     const GLchar* text = source->c_str();
     glShaderSource(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLShader>(ctx, argv[0]), 1, &text, nullptr);
     return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getAttribLocation(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const std::optional<std::string> name = scriptValueToString(ctx, argv[1]);
-    if (!name)
-        return nullptr;
-    makeCurrent();
-    const GLint location =
-        glGetAttribLocation(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]), name->c_str());
-    return JSValueMakeNumber(ctx, location);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_getUniformLocation(JSContextRef ctx, size_t argc,
@@ -1306,18 +448,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getUniformLocation(JSContextRef ct
         return JSValueMakeNull(ctx);
     return QZBindingWebGLObject::createJSObject<QZBindingWebGLUniformLocation>(ctx, scriptView, self(),
                                                                                 static_cast<GLuint>(location));
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getProgramParameter(JSContextRef ctx, size_t argc,
-                                                                  const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    makeCurrent();
-    GLint values[16] = {};
-    glGetProgramiv(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]), name, values);
-    return JSValueMakeNumber(ctx, values[0]);
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_getShaderParameter(JSContextRef ctx, size_t argc,
@@ -1438,51 +568,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getAttachedShaders(JSContextRef ct
 
 // ---- Object rows -----------------------------------------------------------------
 
-JSValueRef QZBindingCanvasContextWebGL::_func_createBuffer(JSContextRef ctx, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    GLuint name = 0;
-    glGenBuffers(1, &name);
-    JSObjectRef object = QZBindingWebGLObject::createJSObject<QZBindingWebGLBuffer>(ctx, scriptView, self(), name);
-    if (name != 0)
-        buffers_.add(ctx, name, object);
-    return object;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_createFramebuffer(JSContextRef ctx, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    GLuint name = 0;
-    glGenFramebuffers(1, &name);
-    JSObjectRef object =
-        QZBindingWebGLObject::createJSObject<QZBindingWebGLFramebuffer>(ctx, scriptView, self(), name);
-    if (name != 0)
-        framebuffers_.add(ctx, name, object);
-    return object;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_createRenderbuffer(JSContextRef ctx, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    GLuint name = 0;
-    glGenRenderbuffers(1, &name);
-    JSObjectRef object =
-        QZBindingWebGLObject::createJSObject<QZBindingWebGLRenderbuffer>(ctx, scriptView, self(), name);
-    if (name != 0)
-        renderbuffers_.add(ctx, name, object);
-    return object;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_createProgram(JSContextRef ctx, size_t, const JSValueRef[])
-{
-    makeCurrent();
-    const GLuint name = glCreateProgram();
-    JSObjectRef object = QZBindingWebGLObject::createJSObject<QZBindingWebGLProgram>(ctx, scriptView, self(), name);
-    if (name != 0)
-        programs_.add(ctx, name, object);
-    return object;
-}
-
 JSValueRef QZBindingCanvasContextWebGL::_func_createShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
     if (argc < 1)
@@ -1513,57 +598,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_deleteObject(JSContextRef ctx, siz
     if (auto* wrapper = QZBindingWebGLObject::webGLObjectFromJSValue<QZBindingWebGLObject>(ctx, argv[0]))
         wrapper->invalidate();
     return nullptr;
-}
-
-namespace {
-
-// The is* queries: the wrapper's GL name (0 for anything that is not a
-// wrapper of the kind) asked of GL.
-template <typename K>
-JSValueRef askGLAboutWrapper(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, const JSValueRef argv[],
-                             GLboolean (*isName)(GLuint))
-{
-    if (argc < 1)
-        return nullptr;
-    gl.makeCurrent();
-    return JSValueMakeBoolean(ctx, isName(QZBindingWebGLObject::indexFromJSValue<K>(ctx, argv[0])));
-}
-
-} // namespace
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return askGLAboutWrapper<QZBindingWebGLBuffer>(*this, ctx, argc, argv, glIsBuffer);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return askGLAboutWrapper<QZBindingWebGLFramebuffer>(*this, ctx, argc, argv, glIsFramebuffer);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return askGLAboutWrapper<QZBindingWebGLProgram>(*this, ctx, argc, argv, glIsProgram);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return askGLAboutWrapper<QZBindingWebGLRenderbuffer>(*this, ctx, argc, argv, glIsRenderbuffer);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isShader(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return askGLAboutWrapper<QZBindingWebGLShader>(*this, ctx, argc, argv, glIsShader);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_isTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 1)
-        return nullptr;
-    makeCurrent();
-    std::shared_ptr<QZTexture> texture = QZBindingWebGLTexture::textureFromJSValue(ctx, argv[0]);
-    const GLuint name = texture ? texture->textureId() : 0;
-    return JSValueMakeBoolean(ctx, glIsTexture(name));
 }
 
 JSValueRef QZBindingCanvasContextWebGL::_func_compressedTexImage2D(JSContextRef, size_t, const JSValueRef[])
@@ -1734,40 +768,6 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bindTexture(JSContextRef ctx, size
     return nullptr;
 }
 
-JSValueRef QZBindingCanvasContextWebGL::_func_bindFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    const GLuint name = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLFramebuffer>(ctx, argv[1]);
-    if (!renderingContext_)
-        return nullptr;
-    if (name != 0)
-        glBindFramebuffer(target, name);
-    else
-        renderingContext_->bindFramebuffer();
-    renderingContext_->setBoundFramebuffer(name);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_bindRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    makeCurrent();
-    const GLuint name = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLRenderbuffer>(ctx, argv[1]);
-    if (!renderingContext_)
-        return nullptr;
-    if (name != 0)
-        glBindRenderbuffer(target, name);
-    else
-        renderingContext_->bindRenderbuffer();
-    renderingContext_->setBoundRenderbuffer(name);
-    return nullptr;
-}
-
 JSValueRef QZBindingCanvasContextWebGL::_func_framebufferRenderbuffer(JSContextRef ctx, size_t argc,
                                                                       const JSValueRef argv[])
 {
@@ -1898,79 +898,10 @@ JSValueRef QZBindingCanvasContextWebGL::_func_viewport(JSContextRef ctx, size_t 
 
 // ---- Pixel transfer and queries ----------------------------------------
 
-JSValueRef QZBindingCanvasContextWebGL::_func_texImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::texImage2D(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_texSubImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::texSubImage2D(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_copyTexImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::copyTexImage2D(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_copyTexSubImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::copyTexSubImage2D(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_readPixels(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::readPixels(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_pixelStorei(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::pixelStorei(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_texParameterf(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::texParameterf(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_texParameteri(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::texParameteri(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getTexParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getTexParameter(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getParameter(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getUniform(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getUniform(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getVertexAttrib(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getVertexAttrib(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getFramebufferAttachmentParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getFramebufferAttachmentParameter(*this, ctx, argc, argv);
-}
-
-JSValueRef QZBindingCanvasContextWebGL::_func_getShaderPrecisionFormat(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    return QZWebGLPixelTransfer::getShaderPrecisionFormat(*this, ctx, argc, argv);
-}
-
 namespace {
 
 using B = QZBindingCanvasContextWebGL;
+using namespace QZWebGLRows;
 
 // The members that are not pixel transfers or typed queries; those join this
 // table as they are built.
@@ -1983,85 +914,85 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZFunction<&B::_func_getSupportedExtensions>("getSupportedExtensions"),
     QZFunction<&B::_func_getExtension>("getExtension"),
 
-    QZFunction<&B::_func_blendColor>("blendColor"),
-    QZFunction<&B::_func_blendEquation>("blendEquation"),
-    QZFunction<&B::_func_blendEquationSeparate>("blendEquationSeparate"),
-    QZFunction<&B::_func_blendFunc>("blendFunc"),
-    QZFunction<&B::_func_blendFuncSeparate>("blendFuncSeparate"),
-    QZFunction<&B::_func_clearColor>("clearColor"),
-    QZFunction<&B::_func_clearDepth>("clearDepth"),
-    QZFunction<&B::_func_clearStencil>("clearStencil"),
-    QZFunction<&B::_func_colorMask>("colorMask"),
-    QZFunction<&B::_func_cullFace>("cullFace"),
-    QZFunction<&B::_func_depthFunc>("depthFunc"),
-    QZFunction<&B::_func_depthMask>("depthMask"),
-    QZFunction<&B::_func_depthRange>("depthRange"),
-    QZFunction<&B::_func_disable>("disable"),
-    QZFunction<&B::_func_enable>("enable"),
-    QZFunction<&B::_func_disableVertexAttribArray>("disableVertexAttribArray"),
-    QZFunction<&B::_func_enableVertexAttribArray>("enableVertexAttribArray"),
-    QZFunction<&B::_func_frontFace>("frontFace"),
-    QZFunction<&B::_func_generateMipmap>("generateMipmap"),
-    QZFunction<&B::_func_hint>("hint"),
-    QZFunction<&B::_func_lineWidth>("lineWidth"),
-    QZFunction<&B::_func_polygonOffset>("polygonOffset"),
-    QZFunction<&B::_func_sampleCoverage>("sampleCoverage"),
-    QZFunction<&B::_func_scissor>("scissor"),
-    QZFunction<&B::_func_stencilFunc>("stencilFunc"),
-    QZFunction<&B::_func_stencilFuncSeparate>("stencilFuncSeparate"),
-    QZFunction<&B::_func_stencilMask>("stencilMask"),
-    QZFunction<&B::_func_stencilMaskSeparate>("stencilMaskSeparate"),
-    QZFunction<&B::_func_stencilOp>("stencilOp"),
-    QZFunction<&B::_func_stencilOpSeparate>("stencilOpSeparate"),
-    QZFunction<&B::_func_flush>("flush"),
-    QZFunction<&B::_func_finish>("finish"),
-    QZFunction<&B::_func_vertexAttrib1f>("vertexAttrib1f"),
-    QZFunction<&B::_func_vertexAttrib2f>("vertexAttrib2f"),
-    QZFunction<&B::_func_vertexAttrib3f>("vertexAttrib3f"),
-    QZFunction<&B::_func_vertexAttrib4f>("vertexAttrib4f"),
+    QZRow<&directRow<&glBlendColor>>("blendColor"),
+    QZRow<&directRow<&glBlendEquation>>("blendEquation"),
+    QZRow<&directRow<&glBlendEquationSeparate>>("blendEquationSeparate"),
+    QZRow<&directRow<&glBlendFunc>>("blendFunc"),
+    QZRow<&directRow<&glBlendFuncSeparate>>("blendFuncSeparate"),
+    QZRow<&directRow<&glClearColor>>("clearColor"),
+    QZRow<&directRow<&glClearDepthf>>("clearDepth"),
+    QZRow<&directRow<&glClearStencil>>("clearStencil"),
+    QZRow<&directRow<&glColorMask>>("colorMask"),
+    QZRow<&directRow<&glCullFace>>("cullFace"),
+    QZRow<&directRow<&glDepthFunc>>("depthFunc"),
+    QZRow<&directRow<&glDepthMask>>("depthMask"),
+    QZRow<&directRow<&glDepthRangef>>("depthRange"),
+    QZRow<&directRow<&glDisable>>("disable"),
+    QZRow<&directRow<&glEnable>>("enable"),
+    QZRow<&directRow<&glDisableVertexAttribArray>>("disableVertexAttribArray"),
+    QZRow<&directRow<&glEnableVertexAttribArray>>("enableVertexAttribArray"),
+    QZRow<&directRow<&glFrontFace>>("frontFace"),
+    QZRow<&directRow<&glGenerateMipmap>>("generateMipmap"),
+    QZRow<&directRow<&glHint>>("hint"),
+    QZRow<&directRow<&glLineWidth>>("lineWidth"),
+    QZRow<&directRow<&glPolygonOffset>>("polygonOffset"),
+    QZRow<&directRow<&glSampleCoverage>>("sampleCoverage"),
+    QZRow<&directRow<&glScissor>>("scissor"),
+    QZRow<&directRow<&glStencilFunc>>("stencilFunc"),
+    QZRow<&directRow<&glStencilFuncSeparate>>("stencilFuncSeparate"),
+    QZRow<&directRow<&glStencilMask>>("stencilMask"),
+    QZRow<&directRow<&glStencilMaskSeparate>>("stencilMaskSeparate"),
+    QZRow<&directRow<&glStencilOp>>("stencilOp"),
+    QZRow<&directRow<&glStencilOpSeparate>>("stencilOpSeparate"),
+    QZRow<&directRow<&glFlush>>("flush"),
+    QZRow<&directRow<&glFinish>>("finish"),
+    QZRow<&directRow<&glVertexAttrib1f>>("vertexAttrib1f"),
+    QZRow<&directRow<&glVertexAttrib2f>>("vertexAttrib2f"),
+    QZRow<&directRow<&glVertexAttrib3f>>("vertexAttrib3f"),
+    QZRow<&directRow<&glVertexAttrib4f>>("vertexAttrib4f"),
     QZFunction<&B::_func_vertexAttribPointer>("vertexAttribPointer"),
-    QZFunction<&B::_func_checkFramebufferStatus>("checkFramebufferStatus"),
+    QZRow<&directRow<&glCheckFramebufferStatus>>("checkFramebufferStatus"),
     QZFunction<&B::_func_getError>("getError"),
-    QZFunction<&B::_func_getBufferParameter>("getBufferParameter"),
-    QZFunction<&B::_func_getRenderbufferParameter>("getRenderbufferParameter"),
-    QZFunction<&B::_func_getVertexAttribOffset>("getVertexAttribOffset"),
-    QZFunction<&B::_func_isEnabled>("isEnabled"),
+    QZRow<&queryRow<&glGetBufferParameteriv>>("getBufferParameter"),
+    QZRow<&queryRow<&glGetRenderbufferParameteriv>>("getRenderbufferParameter"),
+    QZRow<&queryRow<&glGetVertexAttribPointerv>>("getVertexAttribOffset"),
+    QZRow<&directRow<&glIsEnabled>>("isEnabled"),
 
-    QZFunction<&B::_func_uniform1f>("uniform1f"),
-    QZFunction<&B::_func_uniform2f>("uniform2f"),
-    QZFunction<&B::_func_uniform3f>("uniform3f"),
-    QZFunction<&B::_func_uniform4f>("uniform4f"),
-    QZFunction<&B::_func_uniform1i>("uniform1i"),
-    QZFunction<&B::_func_uniform2i>("uniform2i"),
-    QZFunction<&B::_func_uniform3i>("uniform3i"),
-    QZFunction<&B::_func_uniform4i>("uniform4i"),
-    QZFunction<&B::_func_uniform1fv>("uniform1fv"),
-    QZFunction<&B::_func_uniform2fv>("uniform2fv"),
-    QZFunction<&B::_func_uniform3fv>("uniform3fv"),
-    QZFunction<&B::_func_uniform4fv>("uniform4fv"),
-    QZFunction<&B::_func_uniform1iv>("uniform1iv"),
-    QZFunction<&B::_func_uniform2iv>("uniform2iv"),
-    QZFunction<&B::_func_uniform3iv>("uniform3iv"),
-    QZFunction<&B::_func_uniform4iv>("uniform4iv"),
-    QZFunction<&B::_func_uniformMatrix2fv>("uniformMatrix2fv"),
-    QZFunction<&B::_func_uniformMatrix3fv>("uniformMatrix3fv"),
-    QZFunction<&B::_func_uniformMatrix4fv>("uniformMatrix4fv"),
-    QZFunction<&B::_func_vertexAttrib1fv>("vertexAttrib1fv"),
-    QZFunction<&B::_func_vertexAttrib2fv>("vertexAttrib2fv"),
-    QZFunction<&B::_func_vertexAttrib3fv>("vertexAttrib3fv"),
-    QZFunction<&B::_func_vertexAttrib4fv>("vertexAttrib4fv"),
+    QZRow<&directRow<&glUniform1f, Location>>("uniform1f"),
+    QZRow<&directRow<&glUniform2f, Location>>("uniform2f"),
+    QZRow<&directRow<&glUniform3f, Location>>("uniform3f"),
+    QZRow<&directRow<&glUniform4f, Location>>("uniform4f"),
+    QZRow<&directRow<&glUniform1i, Location>>("uniform1i"),
+    QZRow<&directRow<&glUniform2i, Location>>("uniform2i"),
+    QZRow<&directRow<&glUniform3i, Location>>("uniform3i"),
+    QZRow<&directRow<&glUniform4i, Location>>("uniform4i"),
+    QZRow<&uniformVectorRow<&glUniform1fv, 1>>("uniform1fv"),
+    QZRow<&uniformVectorRow<&glUniform2fv, 2>>("uniform2fv"),
+    QZRow<&uniformVectorRow<&glUniform3fv, 3>>("uniform3fv"),
+    QZRow<&uniformVectorRow<&glUniform4fv, 4>>("uniform4fv"),
+    QZRow<&uniformVectorRow<&glUniform1iv, 1>>("uniform1iv"),
+    QZRow<&uniformVectorRow<&glUniform2iv, 2>>("uniform2iv"),
+    QZRow<&uniformVectorRow<&glUniform3iv, 3>>("uniform3iv"),
+    QZRow<&uniformVectorRow<&glUniform4iv, 4>>("uniform4iv"),
+    QZRow<&uniformMatrixRow<&glUniformMatrix2fv, 4>>("uniformMatrix2fv"),
+    QZRow<&uniformMatrixRow<&glUniformMatrix3fv, 9>>("uniformMatrix3fv"),
+    QZRow<&uniformMatrixRow<&glUniformMatrix4fv, 16>>("uniformMatrix4fv"),
+    QZRow<&vertexAttribVectorRow<&glVertexAttrib1fv, 1>>("vertexAttrib1fv"),
+    QZRow<&vertexAttribVectorRow<&glVertexAttrib2fv, 2>>("vertexAttrib2fv"),
+    QZRow<&vertexAttribVectorRow<&glVertexAttrib3fv, 3>>("vertexAttrib3fv"),
+    QZRow<&vertexAttribVectorRow<&glVertexAttrib4fv, 4>>("vertexAttrib4fv"),
 
-    QZFunction<&B::_func_attachShader>("attachShader"),
-    QZFunction<&B::_func_detachShader>("detachShader"),
-    QZFunction<&B::_func_bindAttribLocation>("bindAttribLocation"),
-    QZFunction<&B::_func_compileShader>("compileShader"),
+    QZRow<&directRow<&glAttachShader, NameOf<QZBindingWebGLProgram>, NameOf<QZBindingWebGLShader>>>("attachShader"),
+    QZRow<&directRow<&glDetachShader, NameOf<QZBindingWebGLProgram>, NameOf<QZBindingWebGLShader>>>("detachShader"),
+    QZRow<&directRow<&glBindAttribLocation, NameOf<QZBindingWebGLProgram>>>("bindAttribLocation"),
+    QZRow<&directRow<&glCompileShader, NameOf<QZBindingWebGLShader>>>("compileShader"),
     QZFunction<&B::_func_linkProgram>("linkProgram"),
-    QZFunction<&B::_func_useProgram>("useProgram"),
-    QZFunction<&B::_func_validateProgram>("validateProgram"),
+    QZRow<&directRow<&glUseProgram, NameOf<QZBindingWebGLProgram>>>("useProgram"),
+    QZRow<&directRow<&glValidateProgram, NameOf<QZBindingWebGLProgram>>>("validateProgram"),
     QZFunction<&B::_func_shaderSource>("shaderSource"),
-    QZFunction<&B::_func_getAttribLocation>("getAttribLocation"),
+    QZRow<&directRow<&glGetAttribLocation, NameOf<QZBindingWebGLProgram>>>("getAttribLocation"),
     QZFunction<&B::_func_getUniformLocation>("getUniformLocation"),
-    QZFunction<&B::_func_getProgramParameter>("getProgramParameter"),
+    QZRow<&queryRow<&glGetProgramiv, NameOf<QZBindingWebGLProgram>>>("getProgramParameter"),
     QZFunction<&B::_func_getShaderParameter>("getShaderParameter"),
     QZFunction<&B::_func_getProgramInfoLog>("getProgramInfoLog"),
     QZFunction<&B::_func_getShaderInfoLog>("getShaderInfoLog"),
@@ -2070,10 +1001,12 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZFunction<&B::_func_getActiveUniform>("getActiveUniform"),
     QZFunction<&B::_func_getAttachedShaders>("getAttachedShaders"),
 
-    QZFunction<&B::_func_createBuffer>("createBuffer"),
-    QZFunction<&B::_func_createFramebuffer>("createFramebuffer"),
-    QZFunction<&B::_func_createRenderbuffer>("createRenderbuffer"),
-    QZFunction<&B::_func_createProgram>("createProgram"),
+    QZRow<&createRow<&generateOne<&glGenBuffers>, QZBindingWebGLBuffer, &B::buffers>>("createBuffer"),
+    QZRow<&createRow<&generateOne<&glGenFramebuffers>, QZBindingWebGLFramebuffer, &B::framebuffers>>(
+        "createFramebuffer"),
+    QZRow<&createRow<&generateOne<&glGenRenderbuffers>, QZBindingWebGLRenderbuffer, &B::renderbuffers>>(
+        "createRenderbuffer"),
+    QZRow<&createRow<&glCreateProgram, QZBindingWebGLProgram, &B::programs>>("createProgram"),
     QZFunction<&B::_func_createShader>("createShader"),
     QZFunction<&B::_func_createTexture>("createTexture"),
     QZFunction<&B::_func_deleteObject>("deleteBuffer"),
@@ -2082,12 +1015,12 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZFunction<&B::_func_deleteObject>("deleteShader"),
     QZFunction<&B::_func_deleteObject>("deleteTexture"),
     QZFunction<&B::_func_deleteObject>("deleteProgram"),
-    QZFunction<&B::_func_isBuffer>("isBuffer"),
-    QZFunction<&B::_func_isFramebuffer>("isFramebuffer"),
-    QZFunction<&B::_func_isProgram>("isProgram"),
-    QZFunction<&B::_func_isRenderbuffer>("isRenderbuffer"),
-    QZFunction<&B::_func_isShader>("isShader"),
-    QZFunction<&B::_func_isTexture>("isTexture"),
+    QZRow<&directRow<&glIsBuffer, NameOf<QZBindingWebGLBuffer>>>("isBuffer"),
+    QZRow<&directRow<&glIsFramebuffer, NameOf<QZBindingWebGLFramebuffer>>>("isFramebuffer"),
+    QZRow<&directRow<&glIsProgram, NameOf<QZBindingWebGLProgram>>>("isProgram"),
+    QZRow<&directRow<&glIsRenderbuffer, NameOf<QZBindingWebGLRenderbuffer>>>("isRenderbuffer"),
+    QZRow<&directRow<&glIsShader, NameOf<QZBindingWebGLShader>>>("isShader"),
+    QZRow<&directRow<&glIsTexture, TextureName>>("isTexture"),
     QZFunction<&B::_func_compressedTexImage2D>("compressedTexImage2D"),
     QZFunction<&B::_func_compressedTexSubImage2D>("compressedTexSubImage2D"),
 
@@ -2097,8 +1030,10 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
 
     QZFunction<&B::_func_activeTexture>("activeTexture"),
     QZFunction<&B::_func_bindTexture>("bindTexture"),
-    QZFunction<&B::_func_bindFramebuffer>("bindFramebuffer"),
-    QZFunction<&B::_func_bindRenderbuffer>("bindRenderbuffer"),
+    QZRow<&bindTargetObjectRow<QZBindingWebGLFramebuffer, &glBindFramebuffer, &QZCanvasContextWebGL::bindFramebuffer,
+                               &QZCanvasContextWebGL::setBoundFramebuffer>>("bindFramebuffer"),
+    QZRow<&bindTargetObjectRow<QZBindingWebGLRenderbuffer, &glBindRenderbuffer, &QZCanvasContextWebGL::bindRenderbuffer,
+                               &QZCanvasContextWebGL::setBoundRenderbuffer>>("bindRenderbuffer"),
     QZFunction<&B::_func_framebufferRenderbuffer>("framebufferRenderbuffer"),
     QZFunction<&B::_func_framebufferTexture2D>("framebufferTexture2D"),
     QZFunction<&B::_func_renderbufferStorage>("renderbufferStorage"),
@@ -2107,20 +1042,20 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZFunction<&B::_func_drawElements>("drawElements"),
     QZFunction<&B::_func_viewport>("viewport"),
 
-    QZFunction<&B::_func_texImage2D>("texImage2D"),
-    QZFunction<&B::_func_texSubImage2D>("texSubImage2D"),
-    QZFunction<&B::_func_copyTexImage2D>("copyTexImage2D"),
-    QZFunction<&B::_func_copyTexSubImage2D>("copyTexSubImage2D"),
-    QZFunction<&B::_func_readPixels>("readPixels"),
-    QZFunction<&B::_func_pixelStorei>("pixelStorei"),
-    QZFunction<&B::_func_texParameterf>("texParameterf"),
-    QZFunction<&B::_func_texParameteri>("texParameteri"),
-    QZFunction<&B::_func_getTexParameter>("getTexParameter"),
-    QZFunction<&B::_func_getParameter>("getParameter"),
-    QZFunction<&B::_func_getUniform>("getUniform"),
-    QZFunction<&B::_func_getVertexAttrib>("getVertexAttrib"),
-    QZFunction<&B::_func_getFramebufferAttachmentParameter>("getFramebufferAttachmentParameter"),
-    QZFunction<&B::_func_getShaderPrecisionFormat>("getShaderPrecisionFormat"),
+    QZRow<&QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Whole>>("texImage2D"),
+    QZRow<&QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Sub>>("texSubImage2D"),
+    QZRow<&QZWebGLPixelTransfer::copyTexImage2D>("copyTexImage2D"),
+    QZRow<&QZWebGLPixelTransfer::copyTexSubImage2D>("copyTexSubImage2D"),
+    QZRow<&QZWebGLPixelTransfer::readPixels>("readPixels"),
+    QZRow<&QZWebGLPixelTransfer::pixelStorei>("pixelStorei"),
+    QZRow<&QZWebGLPixelTransfer::texParameterf>("texParameterf"),
+    QZRow<&QZWebGLPixelTransfer::texParameteri>("texParameteri"),
+    QZRow<&QZWebGLPixelTransfer::getTexParameter>("getTexParameter"),
+    QZRow<&QZWebGLPixelTransfer::getParameter>("getParameter"),
+    QZRow<&QZWebGLPixelTransfer::getUniform>("getUniform"),
+    QZRow<&QZWebGLPixelTransfer::getVertexAttrib>("getVertexAttrib"),
+    QZRow<&QZWebGLPixelTransfer::getFramebufferAttachmentParameter>("getFramebufferAttachmentParameter"),
+    QZRow<&QZWebGLPixelTransfer::getShaderPrecisionFormat>("getShaderPrecisionFormat"),
 });
 
 constexpr auto kMembers = QZWebGLConstants::appendedTo(kOwnMembers);

@@ -33,9 +33,6 @@ public:
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
     static constexpr size_t kTextureUnitCount = 8;
-    // Plain arrays given as uniform or attribute values are read element by
-    // element; longer ones are refused rather than trusted.
-    static constexpr int32_t kMaxArrayLength = 1 << 16;
 
     QZBindingCanvasContextWebGL();
     ~QZBindingCanvasContextWebGL() override;
@@ -91,88 +88,18 @@ public:
     JSValueRef _func_getSupportedExtensions(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getExtension(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
-    // ---- Direct rows -----------------------------------------------------
-    JSValueRef _func_blendColor(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_blendEquation(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_blendEquationSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_blendFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_blendFuncSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_clearColor(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_clearDepth(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_clearStencil(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_colorMask(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_cullFace(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_depthFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_depthMask(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_depthRange(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_disable(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_enable(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_disableVertexAttribArray(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_enableVertexAttribArray(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_frontFace(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_generateMipmap(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_hint(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_lineWidth(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_polygonOffset(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_sampleCoverage(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_scissor(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilFunc(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilFuncSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilMask(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilMaskSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilOp(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stencilOpSeparate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_flush(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_finish(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib1f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib2f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib3f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib4f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttribPointer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_checkFramebufferStatus(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getError(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getBufferParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getRenderbufferParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getVertexAttribOffset(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isEnabled(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    // The plain GL calls, the uniform and attribute rows, create, is* and the
+    // object bindings are rows of the member table (QZWebGLRows); these are
+    // the members with steps of their own.
 
-    // ---- Uniform and attribute value rows --------------------------------
-    JSValueRef _func_uniform1f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform2f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform3f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform4f(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform1i(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform2i(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform3i(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform4i(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform1fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform1iv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform2iv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform3iv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniform4iv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniformMatrix2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniformMatrix3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_uniformMatrix4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib1fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib2fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib3fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_vertexAttrib4fv(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    // ---- Direct rows with checks -------------------------------------------
+    JSValueRef _func_vertexAttribPointer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    JSValueRef _func_getError(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
     // ---- Shader and program rows -----------------------------------------
-    JSValueRef _func_attachShader(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_detachShader(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_bindAttribLocation(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_compileShader(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_linkProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_useProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_validateProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_shaderSource(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getAttribLocation(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getUniformLocation(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getProgramParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getShaderParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getProgramInfoLog(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getShaderInfoLog(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
@@ -182,20 +109,10 @@ public:
     JSValueRef _func_getAttachedShaders(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
     // ---- Object rows -----------------------------------------------------
-    JSValueRef _func_createBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_createFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_createRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_createProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_createShader(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_createTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     // deleteBuffer, deleteFramebuffer, ... : any WebGL object wrapper.
     JSValueRef _func_deleteObject(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isBuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isProgram(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isShader(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_isTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_compressedTexImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_compressedTexSubImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
@@ -207,8 +124,6 @@ public:
     // ---- Binding, framebuffer and drawing rows ---------------------------
     JSValueRef _func_activeTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_bindTexture(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_bindFramebuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_bindRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_framebufferRenderbuffer(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_framebufferTexture2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_renderbufferStorage(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
@@ -217,30 +132,9 @@ public:
     JSValueRef _func_drawElements(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_viewport(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
-    // ---- Pixel transfer and queries (carried out by QZWebGLPixelTransfer) --
-    JSValueRef _func_texImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_texSubImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_copyTexImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_copyTexSubImage2D(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_readPixels(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_pixelStorei(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_texParameterf(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_texParameteri(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getTexParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getUniform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getVertexAttrib(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getFramebufferAttachmentParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getShaderPrecisionFormat(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-
 private:
     void deleteRegistered(QZWebGLRegistry& registry, QZWebGLDeleteQueue::Kind kind, GLuint name);
     void tearDown();
-    JSValueRef vertexAttribScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);
-    JSValueRef uniformScalars(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n, bool integers);
-    JSValueRef uniformVector(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n, bool integers);
-    JSValueRef uniformMatrix(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);
-    JSValueRef vertexAttribVector(JSContextRef ctx, size_t argc, const JSValueRef argv[], int n);
     JSValueRef programLog(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool program, bool source);
     JSValueRef activeInfo(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool uniform);
     std::shared_ptr<QZBindingCanvasContextWebGL> self();

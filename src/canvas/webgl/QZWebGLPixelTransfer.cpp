@@ -344,68 +344,56 @@ JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum
 
 } // namespace
 
-JSValueRef QZWebGLPixelTransfer::texImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                            Args argv)
+// texImage2D and texSubImage2D: the same two forms, the sub-image ones with
+// an x and y offset where the whole-image ones have the internal format (and
+// without the border).
+template <QZWebGLPixelTransfer::Image Kind>
+JSValueRef QZWebGLPixelTransfer::texImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 6)
+    constexpr bool subImage = Kind == Image::Sub;
+    // The drawable form's argument count; the typed-array form has 9.
+    constexpr size_t drawableForm = subImage ? 7 : 6;
+    // Where width and height, or format and type and the source, begin.
+    constexpr size_t rest = subImage ? 4 : 3;
+    if (argc < drawableForm)
         return nullptr;
     const GLenum target = toUnsigned(ctx, argv[0]);
     const GLint level = toSigned(ctx, argv[1]);
-    const GLenum internalFormat = toUnsigned(ctx, argv[2]);
+    const GLenum internalFormat = subImage ? 0 : toUnsigned(ctx, argv[2]);
+    const GLint xOffset = subImage ? toSigned(ctx, argv[2]) : 0;
+    const GLint yOffset = subImage ? toSigned(ctx, argv[3]) : 0;
     if (argc == 9) {
-        const RectUpload upload{target, level, 0, 0, toSigned(ctx, argv[3]), toSigned(ctx, argv[4]),
-                                toSigned(ctx, argv[5]), toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
+        const GLint width = toSigned(ctx, argv[rest]);
+        const GLint height = toSigned(ctx, argv[rest + 1]);
+        const GLint border = subImage ? 0 : toSigned(ctx, argv[5]);
+        const RectUpload upload{target, level, xOffset, yOffset, width, height,
+                                border, toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
         uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-            uploadRect(gl, ctx, slot, upload, false);
+            uploadRect(gl, ctx, slot, upload, subImage);
             return true;
         });
         return nullptr;
     }
-    const GLenum format = argc == 6 ? toUnsigned(ctx, argv[3]) : 0;
-    const GLenum type = argc == 6 ? toUnsigned(ctx, argv[4]) : 0;
+    const bool drawableGiven = argc == drawableForm;
+    const GLenum format = drawableGiven ? toUnsigned(ctx, argv[rest]) : 0;
+    const GLenum type = drawableGiven ? toUnsigned(ctx, argv[rest + 1]) : 0;
     uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-        if (argc != 6)
+        if (!drawableGiven)
             return true;
-        const bool formatsGiven = internalFormat != 0 && format != 0 && type != 0;
-        if (uploadDrawable(gl, ctx, slot, target, level, 0, 0, false, formatsGiven, argv[5]))
+        const bool formatsGiven = (subImage || internalFormat != 0) && format != 0 && type != 0;
+        if (uploadDrawable(gl, ctx, slot, target, level, xOffset, yOffset, subImage, formatsGiven, argv[rest + 2]))
             return true;
-        platform::Log::line("ERROR: texImage2D image is not an Image, ImageData or Canvas element");
+        platform::Log::line(subImage ? "ERROR: texSubImage2D image is not an Image, ImageData or Canvas element"
+                                     : "ERROR: texImage2D image is not an Image, ImageData or Canvas element");
         return false;
     });
     return nullptr;
 }
 
-JSValueRef QZWebGLPixelTransfer::texSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                               Args argv)
-{
-    if (argc < 7)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLint level = toSigned(ctx, argv[1]);
-    const GLint xOffset = toSigned(ctx, argv[2]);
-    const GLint yOffset = toSigned(ctx, argv[3]);
-    if (argc == 9) {
-        const RectUpload upload{target, level, xOffset, yOffset, toSigned(ctx, argv[4]), toSigned(ctx, argv[5]),
-                                0, toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
-        uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-            uploadRect(gl, ctx, slot, upload, true);
-            return true;
-        });
-        return nullptr;
-    }
-    const GLenum format = argc == 7 ? toUnsigned(ctx, argv[4]) : 0;
-    const GLenum type = argc == 7 ? toUnsigned(ctx, argv[5]) : 0;
-    uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-        if (argc != 7)
-            return true;
-        const bool formatsGiven = format != 0 && type != 0;
-        if (uploadDrawable(gl, ctx, slot, target, level, xOffset, yOffset, true, formatsGiven, argv[6]))
-            return true;
-        platform::Log::line("ERROR: texSubImage2D image is not an Image, ImageData or Canvas element");
-        return false;
-    });
-    return nullptr;
-}
+template JSValueRef QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Whole>(QZBindingCanvasContextWebGL&,
+                                                                                      JSContextRef, size_t, Args);
+template JSValueRef QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Sub>(QZBindingCanvasContextWebGL&,
+                                                                                    JSContextRef, size_t, Args);
 
 JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
                                                 Args argv)

@@ -9,7 +9,7 @@ class QZBindingCanvasContextWebGL;
 // The WebGL members that move pixels or answer queries whose results come in
 // several kinds (texImage2D, readPixels, getParameter, ...). They work on the
 // context binding's texture units, registries and unpack flags; the binding's
-// member table forwards to them.
+// member table points at them.
 //
 // Every typed array is sized the way GL walks it (rows padded to the pack or
 // unpack alignment) before GL sees its memory, and uploads that flip or
@@ -19,8 +19,10 @@ class QZWebGLPixelTransfer {
 public:
     using Args = const JSValueRef*;
 
-    static JSValueRef texImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef texSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    // texImage2D (Whole) and texSubImage2D (Sub).
+    enum class Image { Whole, Sub };
+    template <Image Kind>
+    static JSValueRef texImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef copyTexSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);

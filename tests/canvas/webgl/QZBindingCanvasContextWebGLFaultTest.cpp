@@ -353,4 +353,40 @@ TEST_F(QZBindingCanvasContextWebGLFaultTest, ArgumentsConvertBeforeSlotsAreRead)
     )JS");
 }
 
+// Converting an argument can run script that uses another context: every
+// row converts all its arguments before it makes its own context current,
+// so its GL call lands in its own context.
+TEST_F(QZBindingCanvasContextWebGLFaultTest, RowsMakeTheirContextCurrentAfterConverting)
+{
+    expectScriptPasses(R"JS(
+        var canvas2 = new Quazel.Canvas(); canvas2.width = 16; canvas2.height = 16;
+        var gl2 = canvas2.getContext('webgl');
+        // The value, after making the other context current.
+        function elsewhere(value) { return {valueOf: function () { gl2.flush(); return value; }}; }
+        var framebuffer = gl.createFramebuffer();
+        runCases([
+            {name: 'enable', run: function () { gl.enable(elsewhere(gl.CULL_FACE)); },
+             check: function (g) { return g.isEnabled(g.CULL_FACE); }},
+            {name: 'clearColor', run: function () { gl.clearColor(0, 0, 0, elsewhere(0.5)); },
+             check: function (g) { return g.getParameter(g.COLOR_CLEAR_VALUE)[3] === 0.5; }},
+            {name: 'colorMask', run: function () { gl.colorMask(true, true, true, elsewhere(false)); },
+             check: function (g) { return g.getParameter(g.COLOR_WRITEMASK)[3] === false; }},
+            {name: 'vertexAttrib4f', run: function () { gl.vertexAttrib4f(3, 1, 2, 3, elsewhere(4)); },
+             check: function (g) { return g.getVertexAttrib(3, g.CURRENT_VERTEX_ATTRIB)[3] === 4; }},
+            {name: 'uniform4f', run: function () { gl.uniform4f(colour, 0.25, 0, 0, elsewhere(1)); },
+             check: function (g) { return g === gl && g.getUniform(program, colour)[0] === 0.25; }},
+            {name: 'bindFramebuffer',
+             run: function () { gl.bindFramebuffer(elsewhere(gl.FRAMEBUFFER), framebuffer); },
+             check: function (g) { return g.getParameter(g.FRAMEBUFFER_BINDING) === framebuffer; }},
+            {name: 'stencilMask', run: function () { gl.stencilMask(elsewhere(3)); },
+             check: function (g) { return g.getParameter(g.STENCIL_WRITEMASK) === 3; }},
+        ], function (row) {
+            row.run();
+            expectEq(row.check(gl), true, row.name + ' in its own context');
+            expectEq(row.check(gl2), false, row.name + ' not in the other');
+        });
+        gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    )JS");
+}
+
 } // namespace
