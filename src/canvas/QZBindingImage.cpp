@@ -46,8 +46,7 @@ void QZBindingImage::beginLoad()
         return;
 
     loading_ = true;
-    JSValueProtect(context, jsObject);
-    protectedForLoad_ = true;
+    loadProtection_ = QZProtectedValue(context, jsObject);
 
     const std::string& text = *path_;
     std::string fullPath;
@@ -101,10 +100,7 @@ void QZBindingImage::cancelPendingLoad()
 
 void QZBindingImage::releaseLoadProtection()
 {
-    if (!protectedForLoad_)
-        return;
-    protectedForLoad_ = false;
-    unprotectScriptValue(scriptContext(), jsObject);
+    loadProtection_.release(scriptContext());
 }
 
 void QZBindingImage::prepareGarbageCollection()
@@ -116,8 +112,9 @@ void QZBindingImage::prepareGarbageCollection()
 void QZBindingImage::detachFromScriptObject()
 {
     proxy_->clearTarget();
-    // The script object is going: its load protection goes with it.
-    protectedForLoad_ = false;
+    // The script object is going: a protected one only with its context,
+    // when there is nothing left to unprotect.
+    releaseLoadProtection();
     QZBindingEventedBase::detachFromScriptObject();
 }
 

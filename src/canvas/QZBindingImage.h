@@ -63,6 +63,6 @@ private:
     std::optional<std::string> path_;
     bool loading_ = false;
     std::shared_ptr<platform::Operation> loadCallback_;
-    bool protectedForLoad_ = false;
+    QZProtectedValue loadProtection_; // the script object, while loading
     std::shared_ptr<QZNonRetainingProxy<QZBindingImage>> proxy_;
 };

@@ -3,36 +3,12 @@
 #include "host/QZBindingEvent.h"
 #include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
+#include "host/QZProtectedSnapshot.h"
 #include "host/QZScriptValue.h"
 
 #include <algorithm>
 
 namespace {
-
-// Listeners of a dispatch that is running stay protected until it ends, so a
-// listener removed (and collected) by an earlier one is still safe to call.
-class ProtectedSnapshot {
-public:
-    ProtectedSnapshot(JSContextRef context, const std::vector<JSObjectRef>& listeners)
-        : context_(context), listeners_(listeners)
-    {
-        for (JSObjectRef listener : listeners_)
-            JSValueProtect(context_, listener);
-    }
-    ~ProtectedSnapshot()
-    {
-        for (JSObjectRef listener : listeners_)
-            unprotectScriptValue(context_, listener);
-    }
-    ProtectedSnapshot(const ProtectedSnapshot&) = delete;
-    ProtectedSnapshot& operator=(const ProtectedSnapshot&) = delete;
-
-    const std::vector<JSObjectRef>& listeners() const { return listeners_; }
-
-private:
-    JSContextRef context_;
-    std::vector<JSObjectRef> listeners_;
-};
 
 JSObjectRef toObjectOrNone(JSContextRef context, JSValueRef value)
 {
@@ -58,11 +34,11 @@ void QZBindingEventedBase::releaseListeners()
 {
     JSContextRef context = scriptContext();
     for (auto& [type, listeners] : eventListeners) {
-        for (JSObjectRef listener : listeners)
-            unprotectScriptValue(context, listener);
+        for (QZProtectedValue& listener : listeners)
+            listener.release(context);
     }
     for (auto& [type, callback] : onCallbacks)
-        unprotectScriptValue(context, callback);
+        callback.release(context);
     eventListeners.clear();
     onCallbacks.clear();
 }
@@ -76,21 +52,19 @@ bool QZBindingEventedBase::hasListenersFor(const std::string& type) const
 JSValueRef QZBindingEventedBase::getCallbackWithType(const std::string& type, JSContextRef)
 {
     auto it = onCallbacks.find(type);
-    return it == onCallbacks.end() ? nullptr : it->second;
+    return it == onCallbacks.end() ? nullptr : it->second.get();
 }
 
 void QZBindingEventedBase::setCallbackWithType(const std::string& type, JSContextRef context, JSValueRef callback)
 {
     auto it = onCallbacks.find(type);
     if (it != onCallbacks.end()) {
-        unprotectScriptValue(context, it->second);
+        it->second.release(context);
         onCallbacks.erase(it);
     }
     JSObjectRef function = toObjectOrNone(context, callback);
-    if (function && JSObjectIsFunction(context, function)) {
-        JSValueProtect(context, function);
-        onCallbacks[type] = function;
-    }
+    if (function && JSObjectIsFunction(context, function))
+        onCallbacks[type] = QZProtectedValue(context, function);
 }
 
 JSValueRef QZBindingEventedBase::_func_addEventListener(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -104,8 +78,7 @@ JSValueRef QZBindingEventedBase::_func_addEventListener(JSContextRef context, si
     JSObjectRef listener = toObjectOrNone(context, argv[1]);
     if (!listener)
         return nullptr;
-    JSValueProtect(context, listener);
-    eventListeners[*type].push_back(listener);
+    eventListeners[*type].emplace_back(context, listener);
     return nullptr;
 }
 
@@ -124,9 +97,9 @@ JSValueRef QZBindingEventedBase::_func_removeEventListener(JSContextRef context,
         return nullptr;
     auto& listeners = it->second;
     auto found = std::find_if(listeners.begin(), listeners.end(),
-                              [&](JSObjectRef entry) { return JSValueIsStrictEqual(context, entry, listener); });
+                              [&](const QZProtectedValue& entry) { return JSValueIsStrictEqual(context, entry.get(), listener); });
     if (found != listeners.end()) {
-        unprotectScriptValue(context, *found);
+        found->release(context);
         listeners.erase(found);
     }
     return nullptr;
@@ -141,8 +114,12 @@ void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const 
         return;
     auto it = eventListeners.find(type);
     if (it != eventListeners.end() && !it->second.empty()) {
-        ProtectedSnapshot snapshot(context, it->second);
-        for (JSObjectRef listener : snapshot.listeners()) {
+        // Listeners of a dispatch that is running stay protected until it
+        // ends, so a listener removed (and collected) by an earlier one is
+        // still safe to call.
+        QZProtectedSnapshot snapshot(context, it->second);
+        for (const QZProtectedValue& entry : snapshot.values()) {
+            JSObjectRef listener = entry.object();
             // The view may go away inside a listener (never in practice, but
             // a listener must not reach a freed view).
             if (!scriptView)
@@ -155,10 +132,10 @@ void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const 
         return;
     auto callback = onCallbacks.find(type);
     if (callback != onCallbacks.end()) {
-        JSObjectRef function = callback->second;
-        JSValueProtect(context, function);
-        scriptView->invokeCallback(function, jsObject, argc, argv);
-        unprotectScriptValue(context, function);
+        // Kept for the call: the callback may replace itself.
+        QZProtectedValue function(context, callback->second.get());
+        scriptView->invokeCallback(function.object(), jsObject, argc, argv);
+        function.release(context);
     }
 }
 

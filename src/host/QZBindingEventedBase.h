@@ -2,6 +2,7 @@
 
 #include "host/QZBindingBase.h"
 #include "host/QZEventProperty.h"
+#include "host/QZProtectedValue.h"
 
 #include <map>
 #include <string>
@@ -35,8 +36,8 @@ public:
     bool hasListenersFor(const std::string& type) const;
 
 protected:
-    std::map<std::string, std::vector<JSObjectRef>> eventListeners;
-    std::map<std::string, JSObjectRef> onCallbacks;
+    std::map<std::string, std::vector<QZProtectedValue>> eventListeners;
+    std::map<std::string, QZProtectedValue> onCallbacks;
 
 private:
     void dispatch(const std::string& type, size_t argc, const JSValueRef argv[]);

@@ -1,9 +1,9 @@
 #include "services/audio/QZBindingAudio.h"
 
-#include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
+#include "host/QZProtectedSnapshot.h"
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 #include "platform/runloop/Operation.h"
@@ -23,43 +23,6 @@ namespace {
 constexpr const char* kPreloadNames[] = {"none", "metadata", "auto"};
 
 constexpr const char* kPlayableTypePrefixes[] = {"audio/x-caf", "audio/mpeg", "audio/mp4", "audio/wav"};
-
-// Inside a finalizer no engine call that takes a context is allowed: the
-// unprotect waits for the view's next frame.
-void releaseProtected(JSContextRef context, JSValueRef value)
-{
-    if (!context || !value)
-        return;
-    if (QZFinalizerScope::isActive())
-        QZFinalizerScope::deferUnprotect(context, value);
-    else
-        unprotectScriptValue(context, value);
-}
-
-// Script values kept protected for the length of a walk that may run
-// script (property getters, ==), which may unlist and drop them.
-class ProtectedObjects {
-public:
-    ProtectedObjects(JSContextRef context, std::vector<JSObjectRef> objects)
-        : context_(context), objects_(std::move(objects))
-    {
-        for (JSObjectRef object : objects_)
-            JSValueProtect(context_, object);
-    }
-    ~ProtectedObjects()
-    {
-        for (JSObjectRef object : objects_)
-            unprotectScriptValue(context_, object);
-    }
-    ProtectedObjects(const ProtectedObjects&) = delete;
-    ProtectedObjects& operator=(const ProtectedObjects&) = delete;
-
-    const std::vector<JSObjectRef>& objects() const { return objects_; }
-
-private:
-    JSContextRef context_;
-    std::vector<JSObjectRef> objects_;
-};
 
 std::optional<std::string> propertyText(JSContextRef context, JSObjectRef object, const char* name)
 {
@@ -121,8 +84,9 @@ void QZBindingAudio::detachFromScriptObject()
 {
     proxy_->clearTarget();
     releaseChildren();
-    // The script object is going: its load protection goes with it.
-    protectedForLoad_ = false;
+    // The script object is going: a protected one only with its context,
+    // when there is nothing left to unprotect.
+    releaseLoadProtection();
     QZBindingEventedBase::detachFromScriptObject();
 }
 
@@ -184,8 +148,7 @@ void QZBindingAudio::load()
     }
 
     loading_ = true;
-    JSValueProtect(context, jsObject);
-    protectedForLoad_ = true;
+    loadProtection_ = QZProtectedValue(context, jsObject);
 
     // The job gets everything it needs now: it reads no field of the
     // element, which the main thread may change meanwhile.
@@ -269,8 +232,7 @@ void QZBindingAudio::appendChild(JSContextRef context, JSObjectRef child)
 {
     if (!child)
         return;
-    JSValueProtect(context, child);
-    children_.push_back(child);
+    children_.emplace_back(context, child);
 }
 
 void QZBindingAudio::insertBefore(JSContextRef context, JSObjectRef child, JSValueRef reference)
@@ -282,12 +244,11 @@ void QZBindingAudio::insertBefore(JSContextRef context, JSObjectRef child, JSVal
     auto position = children_.end();
     if (referenceObject && !exception) {
         // Object to object: == compares identity and runs no script.
-        position = std::find_if(children_.begin(), children_.end(), [&](JSObjectRef listed) {
-            return JSValueIsEqual(context, listed, referenceObject, nullptr);
+        position = std::find_if(children_.begin(), children_.end(), [&](const QZProtectedValue& listed) {
+            return JSValueIsEqual(context, listed.get(), referenceObject, nullptr);
         });
     }
-    JSValueProtect(context, child);
-    children_.insert(position, child);
+    children_.insert(position, QZProtectedValue(context, child));
 }
 
 void QZBindingAudio::removeChild(JSContextRef context, JSValueRef child)
@@ -296,23 +257,24 @@ void QZBindingAudio::removeChild(JSContextRef context, JSValueRef child)
         return;
     // == against a primitive may call the children's own conversions, which
     // may change the list: compare against a snapshot.
-    JSObjectRef found = nullptr;
+    JSValueRef found = nullptr;
     {
-        ProtectedObjects snapshot(context, children_);
-        for (JSObjectRef listed : snapshot.objects()) {
-            if (JSValueIsEqual(context, listed, child, nullptr)) {
-                found = listed;
+        QZProtectedSnapshot snapshot(context, children_);
+        for (const QZProtectedValue& listed : snapshot.values()) {
+            if (JSValueIsEqual(context, listed.get(), child, nullptr)) {
+                found = listed.get();
                 break;
             }
         }
     }
     if (!found)
         return;
-    auto it = std::find(children_.begin(), children_.end(), found);
+    auto it = std::find_if(children_.begin(), children_.end(),
+                           [found](const QZProtectedValue& listed) { return listed.get() == found; });
     if (it == children_.end())
         return;
+    it->release(context);
     children_.erase(it);
-    unprotectScriptValue(context, found);
 }
 
 // ---- Helpers ---------------------------------------------------------------
@@ -322,8 +284,9 @@ std::optional<std::string> QZBindingAudio::pathFromChildren(JSContextRef context
     choosingSource_ = true;
     std::optional<std::string> chosen;
     {
-        ProtectedObjects snapshot(context, children_);
-        for (JSObjectRef child : snapshot.objects()) {
+        QZProtectedSnapshot snapshot(context, children_);
+        for (const QZProtectedValue& listed : snapshot.values()) {
+            JSObjectRef child = listed.object();
             std::optional<std::string> type = propertyText(context, child, "type");
             if (!type || !canPlayType(*type))
                 continue;
@@ -353,17 +316,14 @@ void QZBindingAudio::applyVolumeToSource()
 void QZBindingAudio::releaseChildren()
 {
     JSContextRef context = scriptContext();
-    for (JSObjectRef child : children_)
-        releaseProtected(context, child);
+    for (QZProtectedValue& child : children_)
+        child.release(context);
     children_.clear();
 }
 
 void QZBindingAudio::releaseLoadProtection()
 {
-    if (!protectedForLoad_)
-        return;
-    protectedForLoad_ = false;
-    releaseProtected(scriptContext(), jsObject);
+    loadProtection_.release(scriptContext());
 }
 
 // ---- Script functions ------------------------------------------------------

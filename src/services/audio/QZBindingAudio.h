@@ -137,12 +137,12 @@ private:
     bool playAfterLoad_ = false;
     float volume_ = 1.0f;
     std::shared_ptr<platform::Operation> loadCallback_;
-    std::vector<JSObjectRef> children_; // each protected while listed
+    std::vector<QZProtectedValue> children_;
 
     // A load asked for while another was under way: run once that one ends
     // if it turns out stale.
     bool loadAskedWhileLoading_ = false;
     bool choosingSource_ = false;
-    bool protectedForLoad_ = false;
+    QZProtectedValue loadProtection_; // the script object, while loading
     std::shared_ptr<QZNonRetainingProxy<QZBindingAudio>> proxy_;
 };

@@ -1,6 +1,5 @@
 #include "services/http/QZBindingHttpRequest.h"
 
-#include "host/QZFinalizerScope.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -88,25 +87,14 @@ void QZBindingHttpRequest::clearRequest()
 
 void QZBindingHttpRequest::protect()
 {
-    if (isProtected || !jsObject)
+    if (protection || !jsObject)
         return;
-    JSContextRef context = scriptContext();
-    if (!context)
-        return;
-    JSValueProtect(context, jsObject);
-    isProtected = true;
+    protection = QZProtectedValue(scriptContext(), jsObject);
 }
 
 void QZBindingHttpRequest::unprotect()
 {
-    if (!isProtected)
-        return;
-    isProtected = false;
-    // A protected object is finalized only when its context goes, and then
-    // there is nothing left to unprotect.
-    if (QZFinalizerScope::isActive())
-        return;
-    unprotectScriptValue(scriptContext(), jsObject);
+    protection.release(scriptContext());
 }
 
 long QZBindingHttpRequest::getStatusCode() const

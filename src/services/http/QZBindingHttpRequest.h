@@ -109,6 +109,7 @@ private:
     std::optional<platform::UrlResponse> response;
     std::optional<std::vector<uint8_t>> responseBody;
 
-    bool isProtected = false;
+    // The script object, kept alive while a request runs.
+    QZProtectedValue protection;
     uint64_t generation = 0;
 };
