@@ -1,12 +1,13 @@
 #include "platform/net/UrlSession.h"
 
-#include "platform/net/CurlTransfer.h"
-#include "platform/runloop/FileDescriptorSource.h"
-#include "platform/net/LocalFileReader.h"
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
-#include "platform/runloop/RunLoopTimer.h"
+#include "platform/net/CurlTransfer.h"
+#include "platform/net/LocalFileReader.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlTask.h"
+#include "platform/runloop/FileDescriptorSource.h"
+#include "platform/runloop/RunLoopTimer.h"
 
 #include <curl/curl.h>
 #include <poll.h>
@@ -156,13 +157,7 @@ struct UrlSession::State {
             reports.pop_front();
             if (!report.task || report.task->state() == UrlTask::State::Cancelled)
                 continue;
-            try {
-                report.deliver(*report.task);
-            } catch (const std::exception& e) {
-                Log::line(std::string("UrlSession: a delegate threw: ") + e.what());
-            } catch (...) {
-                Log::line("UrlSession: a delegate threw an unknown exception");
-            }
+            guardedCall("UrlSession: a delegate", [&report] { report.deliver(*report.task); });
         }
     }
 };

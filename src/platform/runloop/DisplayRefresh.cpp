@@ -1,8 +1,10 @@
 #include "platform/runloop/DisplayRefresh.h"
 
+#include "platform/GuardedCall.h"
+#include "platform/Log.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayLink.h"
-#include "platform/Log.h"
+#include "platform/runloop/GLibSource.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <glib.h>
@@ -77,15 +79,7 @@ GSource* newIdleSource()
 
 void callGuarded(const std::function<void()>& fn, const char* what)
 {
-    if (!fn)
-        return;
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        Log::line(std::string("DisplayRefresh: ") + what + " threw: " + e.what());
-    } catch (...) {
-        Log::line(std::string("DisplayRefresh: ") + what + " threw an unknown exception");
-    }
+    guardedCall(std::string("DisplayRefresh: ") + what, fn);
 }
 
 } // namespace
@@ -104,7 +98,7 @@ struct DisplayRefresh::State {
     uint64_t limitTarget = 0;
     std::function<void()> onLimitReached;
 
-    GSource* source = nullptr; // our reference
+    GLibSource source;
     Mode sourceMode = Mode::Manual;
     bool madeClockVirtual = false;
 };
@@ -244,16 +238,13 @@ void DisplayRefresh::scheduleSource()
 {
     State& s = *state_;
     const bool wanted = s.mode != Mode::Manual && (!s.links.empty() || s.limitPending);
-    if (s.source && (!wanted || s.sourceMode != s.mode)) {
-        g_source_destroy(s.source);
-        g_source_unref(s.source);
-        s.source = nullptr;
-    }
+    if (s.source && (!wanted || s.sourceMode != s.mode))
+        s.source.reset();
     if (!wanted || s.source)
         return;
-    s.source = s.mode == Mode::RealTime60Hz ? newFrameSource() : newIdleSource();
+    s.source = GLibSource(s.mode == Mode::RealTime60Hz ? newFrameSource() : newIdleSource());
     s.sourceMode = s.mode;
-    g_source_attach(s.source, g_main_context_default());
+    s.source.attach();
 }
 
 } // namespace platform

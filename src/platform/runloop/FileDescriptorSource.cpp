@@ -1,6 +1,8 @@
 #include "platform/runloop/FileDescriptorSource.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
+#include "platform/runloop/GLibSource.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -67,13 +69,7 @@ gboolean dispatchFd(GSource* source, GSourceFunc, gpointer data)
     auto* callback = static_cast<WatchCallback*>(data);
     const short revents = toPollBits(g_source_query_unix_fd(source, self->tag));
     bool keep = false;
-    try {
-        keep = callback->fn && callback->fn(revents);
-    } catch (const std::exception& e) {
-        Log::line(std::string("FileDescriptorSource: the callback threw: ") + e.what());
-    } catch (...) {
-        Log::line("FileDescriptorSource: the callback threw an unknown exception");
-    }
+    guardedCall("FileDescriptorSource: the callback", [&] { keep = callback->fn && callback->fn(revents); });
     // A closed descriptor stays "ready" for ever: watching it further would
     // spin the loop.
     if (keep && (revents & POLLNVAL)) {
@@ -98,7 +94,7 @@ GSourceFuncs fdFuncs = {nullptr, nullptr, &dispatchFd, nullptr, nullptr, nullptr
 } // namespace
 
 struct FileDescriptorSource::State {
-    GSource* source = nullptr; // our reference; null once removed
+    GLibSource source;
 };
 
 std::unique_ptr<FileDescriptorSource> FileDescriptorSource::watch(int fd, short events, std::function<bool(short revents)> callback)
@@ -115,8 +111,8 @@ std::unique_ptr<FileDescriptorSource> FileDescriptorSource::watch(int fd, short 
     // The dispatch function reads the data itself; GLib only needs a function
     // to hold alongside it.
     g_source_set_callback(source, &unusedCallback, new WatchCallback{std::move(callback), fd}, &freeWatchCallback);
-    g_source_attach(source, g_main_context_default());
-    watcher->state_->source = source;
+    watcher->state_->source = GLibSource(source);
+    watcher->state_->source.attach();
     return watcher;
 }
 
@@ -127,20 +123,16 @@ FileDescriptorSource::~FileDescriptorSource()
 
 void FileDescriptorSource::setEvents(short events)
 {
-    if (!state_ || !state_->source || g_source_is_destroyed(state_->source))
+    if (!state_ || !state_->source.isActive())
         return;
-    auto* self = reinterpret_cast<FdSource*>(state_->source);
-    g_source_modify_unix_fd(state_->source, self->tag, toCondition(events));
+    GSource* source = state_->source.get();
+    g_source_modify_unix_fd(source, reinterpret_cast<FdSource*>(source)->tag, toCondition(events));
 }
 
 void FileDescriptorSource::remove()
 {
-    if (!state_ || !state_->source)
-        return;
-    GSource* source = state_->source;
-    state_->source = nullptr;
-    g_source_destroy(source);
-    g_source_unref(source);
+    if (state_)
+        state_->source.reset();
 }
 
 } // namespace platform

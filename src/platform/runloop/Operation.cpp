@@ -1,5 +1,6 @@
 #include "platform/runloop/Operation.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -195,15 +196,7 @@ void Operation::start()
         }
         state_->block = nullptr;
     }
-    if (block) {
-        try {
-            block();
-        } catch (const std::exception& e) {
-            Log::line(std::string("Operation: the block threw: ") + e.what());
-        } catch (...) {
-            Log::line("Operation: the block threw an unknown exception");
-        }
-    }
+    guardedCall("Operation: the block", block);
     // The block's captures go before anyone learns that it finished.
     block = nullptr;
     finish();

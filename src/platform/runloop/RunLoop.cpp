@@ -1,6 +1,8 @@
 #include "platform/runloop/RunLoop.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
+#include "platform/runloop/GLibSource.h"
 
 #include <glib.h>
 
@@ -75,15 +77,7 @@ struct RunLoop::State {
 
     static void runGuarded(const std::function<void()>& fn)
     {
-        if (!fn)
-            return;
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            Log::line(std::string("RunLoop: an invoked function threw: ") + e.what());
-        } catch (...) {
-            Log::line("RunLoop: an invoked function threw an unknown exception");
-        }
+        guardedCall("RunLoop: an invoked function", fn);
     }
 };
 
@@ -156,7 +150,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 
     // A timeout source wakes the blocking iteration at the deadline, so no
     // polling is needed while nothing else happens.
-    GSource* timer = nullptr;
+    GLibSource timer;
     bool result = false;
     for (;;) {
         if (done()) {
@@ -167,20 +161,14 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
             const auto left = deadline - Clock::now();
             if (left <= Clock::duration::zero())
                 break;
-            if (!timer || g_source_is_destroyed(timer)) {
-                if (timer)
-                    g_source_unref(timer);
+            if (!timer.isActive()) {
                 const double ms = std::ceil(std::chrono::duration<double, std::milli>(left).count());
-                timer = g_timeout_source_new(ms >= G_MAXUINT ? G_MAXUINT : static_cast<guint>(ms));
-                g_source_set_callback(timer, [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
-                g_source_attach(timer, state_->context);
+                timer = GLibSource(g_timeout_source_new(ms >= G_MAXUINT ? G_MAXUINT : static_cast<guint>(ms)));
+                g_source_set_callback(timer.get(), [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, nullptr, nullptr);
+                timer.attach(state_->context);
             }
         }
         g_main_context_iteration(state_->context, TRUE);
-    }
-    if (timer) {
-        g_source_destroy(timer);
-        g_source_unref(timer);
     }
     return result;
 }

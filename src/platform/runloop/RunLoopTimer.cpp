@@ -1,6 +1,8 @@
 #include "platform/runloop/RunLoopTimer.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
+#include "platform/runloop/GLibSource.h"
 
 #include <glib.h>
 
@@ -23,14 +25,7 @@ struct TimerCallback {
 gboolean fireTimer(gpointer data)
 {
     auto* callback = static_cast<TimerCallback*>(data);
-    try {
-        if (callback->fn)
-            callback->fn();
-    } catch (const std::exception& e) {
-        Log::line(std::string("RunLoopTimer: the callback threw: ") + e.what());
-    } catch (...) {
-        Log::line("RunLoopTimer: the callback threw an unknown exception");
-    }
+    guardedCall("RunLoopTimer: the callback", callback->fn);
     return callback->repeats ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
@@ -56,7 +51,7 @@ guint toMilliseconds(double seconds, bool repeats)
 } // namespace
 
 struct RunLoopTimer::State {
-    GSource* source = nullptr; // our reference; null once invalidated
+    GLibSource source;
 };
 
 std::shared_ptr<RunLoopTimer> RunLoopTimer::schedule(double seconds, bool repeats, std::function<void()> callback)
@@ -66,8 +61,8 @@ std::shared_ptr<RunLoopTimer> RunLoopTimer::schedule(double seconds, bool repeat
     GSource* source = g_timeout_source_new(toMilliseconds(seconds, repeats));
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &fireTimer, new TimerCallback{std::move(callback), repeats}, &freeTimerCallback);
-    g_source_attach(source, g_main_context_default());
-    timer->state_->source = source;
+    timer->state_->source = GLibSource(source);
+    timer->state_->source.attach();
     return timer;
 }
 
@@ -78,17 +73,13 @@ RunLoopTimer::~RunLoopTimer()
 
 void RunLoopTimer::invalidate()
 {
-    if (!state_ || !state_->source)
-        return;
-    GSource* source = state_->source;
-    state_->source = nullptr;
-    g_source_destroy(source);
-    g_source_unref(source);
+    if (state_)
+        state_->source.reset();
 }
 
 bool RunLoopTimer::isValid() const
 {
-    return state_ && state_->source && !g_source_is_destroyed(state_->source);
+    return state_ && state_->source.isActive();
 }
 
 } // namespace platform

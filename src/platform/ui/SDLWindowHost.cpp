@@ -1,10 +1,11 @@
 #include "platform/ui/SDLWindowHost.h"
 
-#include "platform/ui/Application.h"
+#include "platform/GuardedCall.h"
+#include "platform/Log.h"
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/KeyboardFocus.h"
-#include "platform/Log.h"
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -31,13 +32,7 @@ const std::pair<int64_t, int64_t> kMouseTouchKey{std::numeric_limits<int64_t>::m
 gboolean pollSDL(gpointer data)
 {
     // A C callback: nothing may unwind through GLib.
-    try {
-        static_cast<SDLWindowHost*>(data)->pumpEvents();
-    } catch (const std::exception& error) {
-        Log::line(std::string("SDLWindowHost: event handling failed: ") + error.what());
-    } catch (...) {
-        Log::line("SDLWindowHost: event handling failed");
-    }
+    guardedCall("SDLWindowHost: event handling", [data] { static_cast<SDLWindowHost*>(data)->pumpEvents(); });
     return G_SOURCE_CONTINUE;
 }
 
@@ -159,10 +154,7 @@ SDLWindowHost::~SDLWindowHost()
     *alive_ = false;
     KeyboardFocus::shared().removeObserver(focusObserver_);
     SDL_StopTextInput();
-    if (pollSource_) {
-        g_source_destroy(pollSource_);
-        g_source_unref(pollSource_);
-    }
+    pollSource_.reset();
     touches_.clear();
     // Nothing may stay current on a window that is going away.
     GLContext::setCurrent(nullptr);
@@ -173,11 +165,11 @@ SDLWindowHost::~SDLWindowHost()
 
 void SDLWindowHost::attachToRunLoop()
 {
-    pollSource_ = g_timeout_source_new(kPollIntervalMs);
-    g_source_set_priority(pollSource_, G_PRIORITY_DEFAULT);
-    g_source_set_name(pollSource_, "SDL events");
-    g_source_set_callback(pollSource_, pollSDL, this, nullptr);
-    g_source_attach(pollSource_, g_main_context_default());
+    pollSource_ = GLibSource(g_timeout_source_new(kPollIntervalMs));
+    g_source_set_priority(pollSource_.get(), G_PRIORITY_DEFAULT);
+    g_source_set_name(pollSource_.get(), "SDL events");
+    g_source_set_callback(pollSource_.get(), pollSDL, this, nullptr);
+    pollSource_.attach();
 }
 
 void SDLWindowHost::followKeyboardFocus()

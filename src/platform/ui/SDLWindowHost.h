@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/runloop/GLibSource.h"
 #include "platform/ui/Touch.h"
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 
 struct SDL_Window;
 union SDL_Event;
-typedef struct _GSource GSource;
 
 namespace platform {
 
@@ -72,7 +72,7 @@ private:
     static int touchDeviceCount();
 
     SDL_Window* window_ = nullptr;
-    GSource* pollSource_ = nullptr;
+    GLibSource pollSource_;
     int focusObserver_ = 0;
     float widthPoints_ = 0;
     float heightPoints_ = 0;

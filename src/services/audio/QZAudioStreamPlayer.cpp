@@ -1,6 +1,7 @@
 #include "services/audio/QZAudioStreamPlayer.h"
 
 #include "host/QZNumber.h"
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/media/SoundFile.h"
@@ -288,13 +289,9 @@ void QZAudioStreamPlayer::runWorker(const std::shared_ptr<Core>& core)
             core->playing = false; // the device is gone
             continue;
         }
-        try {
-            core->service();
-        } catch (const std::exception& error) {
-            // Nothing may leave the thread: the sound stops instead.
-            platform::Log::line(std::string("Error: the sound stream stopped: ") + error.what());
+        // Nothing may leave the thread: the sound stops instead.
+        if (!platform::guardedCall("Error: the sound stream", [&core] { core->service(); }))
             core->playing = false;
-        }
     }
 }
 
