@@ -31,11 +31,13 @@ def main():
     args = parser.parse_args()
     art.set_font_path(args.font)
 
+    import characters
     import ingame
     import sounds
 
     copy_font(args.out, args.font)
     ingame.generate(args.out)
+    characters.generate(args.out)
     sounds.generate(args.out)
     return 0
 

@@ -172,6 +172,269 @@ def check_sounds(app):
         check(head[:3] == b"ID3" or (head[0] == 0xFF and head[1] & 0xE0 == 0xE0), "%s is not MPEG audio" % name)
 
 
+# ---- skeletons ---------------------------------------------------------------
+
+def parse_atlas(path):
+    """The ".atlas" text as the skeletal runtime reads it: a page line with
+    size, format, filter and repeat, then regions with rotate, xy, size,
+    orig, offset and index."""
+    lines = open(path, "rb").read().decode("ascii").splitlines()
+    pages, regions = [], {}
+    i, page = 0, None
+
+    def value(line, key):
+        name, _, rest = line.strip().partition(":")
+        if name.strip() != key:
+            raise ValueError("expected %s, found %r" % (key, line))
+        return [part.strip() for part in rest.split(",")]
+
+    while i < len(lines):
+        line = lines[i].strip()
+        i += 1
+        if not line:
+            page = None
+        elif page is None:
+            page = {"name": line}
+            page["size"] = [int(v) for v in value(lines[i], "size")]
+            value(lines[i + 1], "format")
+            value(lines[i + 2], "filter")
+            value(lines[i + 3], "repeat")
+            i += 4
+            pages.append(page)
+        else:
+            region = {"page": page["name"], "rotate": value(lines[i], "rotate")[0]}
+            region["xy"] = [int(v) for v in value(lines[i + 1], "xy")]
+            region["size"] = [int(v) for v in value(lines[i + 2], "size")]
+            region["orig"] = [int(v) for v in value(lines[i + 3], "orig")]
+            region["offset"] = [int(v) for v in value(lines[i + 4], "offset")]
+            region["index"] = int(value(lines[i + 5], "index")[0])
+            i += 6
+            regions[line] = region
+    return pages, regions
+
+
+class Pose:
+    """The runtime's bone and slot transforms (y down on screen) of one
+    animation at one time, and the bounds of the drawn regions."""
+
+    def __init__(self, skeleton, regions):
+        self.skeleton = skeleton
+        self.regions = regions
+
+    @staticmethod
+    def sample(keys, time, fields):
+        if time <= keys[0]["time"]:
+            return [keys[0].get(f, 0) for f in fields]
+        for a, b in zip(keys, keys[1:]):
+            if a["time"] <= time <= b["time"]:
+                u = 0 if b["time"] == a["time"] else (time - a["time"]) / (b["time"] - a["time"])
+                return [a.get(f, 0) + (b.get(f, 0) - a.get(f, 0)) * u for f in fields]
+        return [keys[-1].get(f, 0) for f in fields]
+
+    def bounds(self, skin, animation=None, time=0.0, slots=None):
+        import math
+        timelines = (self.skeleton["animations"].get(animation) or {}).get("bones", {}) if animation else {}
+        world = {}
+        for bone in self.skeleton["bones"]:
+            x, y = bone.get("x", 0), bone.get("y", 0)
+            rotation = bone.get("rotation", 0)
+            sx, sy = bone.get("scaleX", 1), bone.get("scaleY", 1)
+            channels = timelines.get(bone["name"], {})
+            if "translate" in channels:
+                dx, dy = self.sample(channels["translate"], time, ("x", "y"))
+                x, y = x + dx, y + dy
+            if "rotate" in channels:
+                rotation += self.sample(channels["rotate"], time, ("angle",))[0]
+            if "scale" in channels:
+                kx, ky = self.sample(channels["scale"], time, ("x", "y"))
+                sx, sy = sx * kx, sy * ky
+            parent = world.get(bone.get("parent"))
+            if parent:
+                wx = x * parent["m00"] + y * parent["m01"] + parent["x"]
+                wy = x * parent["m10"] + y * parent["m11"] + parent["y"]
+                rotation += parent["rotation"]
+                sx, sy = sx * parent["sx"], sy * parent["sy"]
+            else:
+                wx, wy = x, -y
+            r = math.radians(rotation)
+            world[bone["name"]] = {"x": wx, "y": wy, "rotation": rotation, "sx": sx, "sy": sy,
+                                   "m00": math.cos(r) * sx, "m01": -math.sin(r) * sy,
+                                   "m10": -math.sin(r) * sx, "m11": -math.cos(r) * sy}
+        skins = self.skeleton["skins"]
+        box = [math.inf, math.inf, -math.inf, -math.inf]
+        for slot in self.skeleton["slots"]:
+            if slots is not None and slot["name"] not in slots:
+                continue
+            key = slot.get("attachment")
+            entry = (skins.get(skin, {}).get(slot["name"], {}).get(key)
+                     or skins.get("default", {}).get(slot["name"], {}).get(key))
+            if not entry:
+                continue
+            region = self.regions[entry.get("name", key)]
+            bone = world[slot["bone"]]
+            ax, ay = entry.get("x", 0), entry.get("y", 0)
+            cx = bone["x"] + ax * bone["m00"] + ay * bone["m01"]
+            cy = bone["y"] + ax * bone["m10"] + ay * bone["m11"]
+            angle = -math.radians(bone["rotation"])
+            w, h = region["size"][0] * bone["sx"], region["size"][1] * bone["sy"]
+            for px, py in ((-w / 2, -h / 2), (w / 2, -h / 2), (-w / 2, h / 2), (w / 2, h / 2)):
+                qx = cx + px * math.cos(angle) - py * math.sin(angle)
+                qy = cy + px * math.sin(angle) + py * math.cos(angle)
+                box = [min(box[0], qx), min(box[1], qy), max(box[2], qx), max(box[3], qy)]
+        return box
+
+
+def animation_end(animation):
+    end = 0.0
+    for group in ("bones", "slots"):
+        for channels in animation.get(group, {}).values():
+            for keys in channels.values():
+                end = max(end, max(key["time"] for key in keys))
+    return end
+
+
+HEROES = ["Tiku", "Meru", "Vever", "Vizu"]
+CLIMBER_ANIMATIONS = ["Climbing", "AfterJumpClimb", "Jumping_out_left", "Jumping_out_right",
+                      "Jumping_in_left", "Jumping_in_right"]
+T = 1 / 1.5
+
+
+def load_skeleton(app, stem):
+    """Loads and checks the generic rules of one skeleton; returns
+    (skeleton, Pose) or (None, None)."""
+    folder = os.path.join(app, "resources/spine")
+    skeleton = load_json(os.path.join(folder, stem + ".json"))
+    atlas = os.path.join(folder, stem + ".atlas")
+    if skeleton is None or not check(os.path.isfile(atlas), "missing %s.atlas" % stem):
+        return None, None
+    try:
+        pages, regions = parse_atlas(atlas)
+    except (ValueError, IndexError) as error:
+        check(False, "%s.atlas does not parse: %s" % (stem, error))
+        return None, None
+    for page in pages:
+        path = os.path.join(folder, page["name"])
+        if check(os.path.isfile(path), "%s: page %s missing" % (stem, page["name"])):
+            check(list(Image.open(path).size) == page["size"], "%s: page size differs from the atlas" % stem)
+    for name, region in regions.items():
+        check(region["size"] == region["orig"] and region["offset"] == [0, 0] and region["rotate"] == "false",
+              "%s: region %s is trimmed or rotated" % (stem, name))
+    bones = [bone["name"] for bone in skeleton.get("bones", [])]
+    check(bones and "parent" not in skeleton["bones"][0], "%s: the first bone is not a root" % stem)
+    for bone in skeleton["bones"][1:]:
+        check(bone.get("parent") in bones[:bones.index(bone["name"])], "%s: bone %s has no earlier parent" % (stem, bone["name"]))
+    slots = {slot["name"]: slot for slot in skeleton.get("slots", [])}
+    for slot in slots.values():
+        check(slot["bone"] in bones, "%s: slot %s on a missing bone" % (stem, slot["name"]))
+        check(re_colour(slot.get("color", "ffffffff")), "%s: slot %s colour" % (stem, slot["name"]))
+    skins = skeleton.get("skins")
+    if not check(isinstance(skins, dict) and skins, "%s: skins are not an object keyed by name" % stem):
+        return None, None
+    for skin, by_slot in skins.items():
+        for slot, attachments in by_slot.items():
+            check(slot in slots, "%s: skin %s names a missing slot %s" % (stem, skin, slot))
+            for key, entry in attachments.items():
+                region = regions.get(entry.get("name", key))
+                if not check(region is not None, "%s: %s/%s/%s has no region" % (stem, skin, slot, key)):
+                    continue
+                check(entry.get("type", "region") == "region", "%s: %s is not a region attachment" % (stem, key))
+                check(entry.get("scaleX", 1) == 1 and entry.get("scaleY", 1) == 1, "%s: %s is scaled" % (stem, key))
+                check([entry.get("width"), entry.get("height")] == region["size"],
+                      "%s: %s size differs from its region" % (stem, key))
+                check(entry.get("name", key) != key,
+                      "%s: %s/%s: the region name equals the key, so skin changes never show" % (stem, skin, key))
+    # Each slot's setup attachment exists in every skin (or the default one).
+    for slot in slots.values():
+        key = slot.get("attachment")
+        if not key:
+            continue
+        for skin in [name for name in skins if name != "default"] or ["default"]:
+            found = key in skins[skin].get(slot["name"], {}) or key in skins.get("default", {}).get(slot["name"], {})
+            check(found, "%s: skin %s lacks %s of slot %s" % (stem, skin, key, slot["name"]))
+    for name, animation in skeleton.get("animations", {}).items():
+        for bone, channels in animation.get("bones", {}).items():
+            check(bone in bones, "%s.%s keys a missing bone %s" % (stem, name, bone))
+            for channel, keys in channels.items():
+                check(channel in ("rotate", "translate", "scale", "flipX", "flipY"), "%s.%s: %s" % (stem, name, channel))
+                check([k["time"] for k in keys] == sorted(k["time"] for k in keys), "%s.%s: keys out of order" % (stem, name))
+        for slot, channels in animation.get("slots", {}).items():
+            check(slot in slots, "%s.%s keys a missing slot %s" % (stem, name, slot))
+            for channel, keys in channels.items():
+                check(channel in ("color", "attachment"), "%s.%s: slot timeline %s" % (stem, name, channel))
+                if channel == "color":
+                    check(all(re_colour(k["color"]) for k in keys), "%s.%s: colours" % (stem, name))
+        check(animation_end(animation) > 0, "%s.%s has no key after 0" % (stem, name))
+    return skeleton, Pose(skeleton, regions)
+
+
+def re_colour(text):
+    import re
+    return isinstance(text, str) and re.fullmatch(r"[0-9a-fA-F]{8}", text) is not None
+
+
+def check_durations(stem, skeleton, expected):
+    for name, (low, high) in expected.items():
+        animation = skeleton["animations"].get(name)
+        if check(animation is not None, "%s lacks animation %s" % (stem, name)):
+            end = animation_end(animation)
+            check(low <= end <= high, "%s.%s lasts %.3f s, not %.3f to %.3f" % (stem, name, end, low, high))
+
+
+def check_climber(app, stem, skins, centre_range):
+    skeleton, pose = load_skeleton(app, stem)
+    if skeleton is None:
+        return
+    check(sorted(set(skeleton["skins"]) - {"default"}) == sorted(skins), "%s skins: %s" % (stem, list(skeleton["skins"])))
+    check_durations(stem, skeleton, {
+        "Climbing": (2 * T - 1e-3, 4 * T + 1e-3), "AfterJumpClimb": (2 * T - 0.05, 2 * T + 0.05),
+        "Jumping_out_left": (1.35, 1.5), "Jumping_out_right": (1.35, 1.5),
+        "Jumping_in_left": (0.25, 0.35), "Jumping_in_right": (0.25, 0.35)})
+    climbing = skeleton["animations"].get("Climbing")
+    if climbing:
+        end = animation_end(climbing)
+        check(abs(end / T - round(end / T)) < 1e-3, "%s: Climbing is not a whole number of rungs" % stem)
+    for skin in skins or ["default"]:
+        left, top, right, bottom = pose.bounds(skin, "Climbing", 0.0)
+        feet = pose.bounds(skin, "Climbing", 0.0, slots=["leg_l", "leg_r"])
+        body = pose.bounds(skin, "Climbing", 0.0, slots=["body"])
+        check(abs(feet[3] - bottom) < 0.5, "%s/%s: the feet are not at the bottom of the bounds" % (stem, skin))
+        ratio = ((body[0] + body[2]) / 2 - left) / (right - left)
+        check(centre_range[0] <= ratio <= centre_range[1],
+              "%s/%s: body centre at %.3f of the width" % (stem, skin, ratio))
+
+
+def check_skeletons(app):
+    skeleton, pose = load_skeleton(app, "Vorla_introAnimation")
+    if skeleton:
+        check_durations("Vorla_introAnimation", skeleton, {"Vorla_iconAnimation": (2.0, 3.0)})
+    skeleton, pose = load_skeleton(app, "Tiku_introAnimation")
+    if skeleton:
+        check_durations("Tiku_introAnimation", skeleton, {"Safe_frame": (0.01, 10), "Intro_animation": (1.0, 10)})
+        left, top, right, bottom = pose.bounds("default", "Safe_frame", 0.0)
+        check(abs(right - left - 1080) < 1 and abs(bottom - top - 1920) < 1,
+              "Safe_frame bounds are %.1f x %.1f" % (right - left, bottom - top))
+    for stem in ("Tiku_menu", "GameOver_tiku"):
+        skeleton, pose = load_skeleton(app, stem)
+        if skeleton:
+            check(sorted(set(skeleton["skins"]) - {"default"}) == sorted(HEROES), "%s skins" % stem)
+            check(len(skeleton.get("animations", {})) >= 1, "%s has no animation" % stem)
+    check_climber(app, "InGame_Tiku", HEROES, (0.74, 0.76))
+    check_climber(app, "InGame_police", [], (0.66, 0.68))
+    skeleton, pose = load_skeleton(app, "Tiku_tutorial")
+    if skeleton:
+        skins = ["%s_%s" % (hero, kind) for kind in ("tapToStart", "tapToJump") for hero in HEROES]
+        check(sorted(set(skeleton["skins"]) - {"default"}) == sorted(skins), "Tiku_tutorial skins")
+        keys = {skin: {slot: sorted(a) for slot, a in skeleton["skins"].get(skin, {}).items()} for skin in skins}
+        check(all(k == keys[skins[0]] for k in keys.values()), "Tiku_tutorial skins differ in attachment keys")
+        check_durations("Tiku_tutorial", skeleton, {"tutorial": (0.3, 5)})
+        end = animation_end(skeleton["animations"].get("tutorial", {}))
+        for skin in skins:
+            for step in range(0, 21):
+                left, top, right, bottom = pose.bounds(skin, "tutorial", end * step / 20)
+                check(left >= 0 and top >= 0 and right <= 540,
+                      "tap hint %s at %.2f s spans %.0f..%.0f x %.0f.." % (skin, end * step / 20, left, right, top))
+
+
 # ---- whole tree ------------------------------------------------------------
 
 def check_tree(app):
@@ -209,6 +472,7 @@ def main():
     check_font(args.app)
     check_in_game(args.app)
     check_sounds(args.app)
+    check_skeletons(args.app)
     check_tree(args.app)
     if args.generator:
         check_same_bytes(args.app, args.generator, args.font)
