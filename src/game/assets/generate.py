@@ -33,11 +33,13 @@ def main():
 
     import characters
     import ingame
+    import layouts
     import sounds
 
     copy_font(args.out, args.font)
     ingame.generate(args.out)
     characters.generate(args.out)
+    layouts.generate(args.out, args.font)
     sounds.generate(args.out)
     return 0
 

@@ -435,6 +435,175 @@ def check_skeletons(app):
                       "tap hint %s at %.2f s spans %.0f..%.0f x %.0f.." % (skin, end * step / 20, left, right, top))
 
 
+# ---- layouts -----------------------------------------------------------------
+
+WIDGETS = {"K4.Button", "K4.ButtonShrink", "K4.Switch", "K4.SwitchShrink", "K4.TiledSprite", "K4.Spine", "K4.Scale9"}
+BUTTONS = {"K4.Button", "K4.ButtonShrink", "K4.Switch", "K4.SwitchShrink", "Tiku.LeaderboardButton"}
+LABELS = {"K4TTF.Label", "Tiku.HighScoreLabel", "Tiku.ScoreLabel"}
+GROUPS = {"K4.Node", "PIXI.DisplayObjectContainer"}
+CLASSES = WIDGETS | BUTTONS | LABELS | GROUPS | {"PIXI.Sprite", "Tiku.SpineRandom"}
+PLACEMENTS = {"K4GUI_absolute", "K4GUI_relative", "K4GUI_snap", "K4GUI_elastic"}
+
+
+def walk(elements, parent=None):
+    for element in elements:
+        yield element, parent
+        yield from walk(element.get("children", []), element)
+
+
+class FontFit:
+    """The font labels' fit: glyph scale k from the font's box width and
+    typographic ascender; a label shows its text whole when the text's
+    advance times k fits the box."""
+
+    def __init__(self, app):
+        from PIL import ImageFont
+        path = os.path.join(app, "resources/fonts/SohoStd-Bold.otf")
+        data = open(path, "rb").read()
+        tables = otf_tables(data)
+        head = tables["head"][0]
+        self.units = struct.unpack(">H", data[head + 18:head + 20])[0]
+        x_min, _, x_max, _ = struct.unpack(">hhhh", data[head + 36:head + 44])
+        self.box_width = x_max - x_min
+        self.ascender = struct.unpack(">h", data[tables["OS/2"][0] + 68:tables["OS/2"][0] + 70])[0]
+        self.font = ImageFont.truetype(path, self.units)
+
+    def fits(self, text, width, height):
+        k = min(width / self.box_width, height / (1.025 * self.ascender))
+        return self.font.getlength(text) * k <= width
+
+
+def check_layout(app, stem, fit, skeletons):
+    document = load_json(os.path.join(app, "resources/gui", stem + ".json"))
+    sheet, _ = load_sheet(app, stem)
+    if document is None or sheet is None:
+        return {}
+    check(document.get("export-name") == stem, "%s: export-name is %r" % (stem, document.get("export-name")))
+    export = document.get("export-rect", {})
+    check((export.get("width"), export.get("height")) == (1080, 1920), "%s: export rect is not 1080x1920" % stem)
+    elements = list(walk(document.get("layout", [])))
+    names = [element["name"] for element, _ in elements]
+    check(len(names) == len(set(names)), "%s: element names repeat" % stem)
+    by_name = {element["name"]: element for element, _ in elements}
+    for element, parent in elements:
+        name, cls = element.get("name"), element.get("class")
+        where = "%s/%s" % (stem, name)
+        check(cls in CLASSES, "%s: unknown class %s" % (where, cls))
+        r = element.get("rect", {})
+        check(all(isinstance(r.get(k), (int, float)) for k in ("x", "y", "width", "height")), "%s: bad rect" % where)
+        check(r["x"] >= 0 and r["y"] >= 0 and r["x"] + r["width"] <= 1080 and r["y"] + r["height"] <= 1920,
+              "%s lies outside the design" % where)
+        if parent:
+            pr = parent["rect"]
+            check(pr["x"] <= r["x"] and pr["y"] <= r["y"] and r["x"] + r["width"] <= pr["x"] + pr["width"]
+                  and r["y"] + r["height"] <= pr["y"] + pr["height"], "%s lies outside its group" % where)
+        check(element.get("horizontalPosition") in PLACEMENTS and element.get("verticalPosition") in PLACEMENTS,
+              "%s: placement rules" % where)
+        misc = element.get("misc") or {}
+        if cls in ("PIXI.Sprite", "K4.Scale9"):
+            frame = (element.get("id") or name) + ".png"
+            size = frame_size(sheet, frame)
+            if size and cls == "PIXI.Sprite":
+                check(abs(size[0] / size[1] - r["width"] / r["height"]) < 0.02,
+                      "%s: frame %s has another shape than its rect" % (where, frame))
+        if cls == "K4.TiledSprite":
+            tiles = misc.get("tiles") or []
+            check(tiles and all(tile in sheet["frames"] for tile in tiles), "%s: tiles %s" % (where, tiles))
+        if cls in LABELS:
+            layer = (element.get("properties") or {}).get("textKey")
+            if not check(isinstance(layer, dict), "%s: a label without a text layer" % where):
+                continue
+            style = layer.get("textStyleRange", [{}])[0].get("textStyle", {})
+            check(style.get("fontPostScriptName") == "SohoStd-Bold" and style.get("fontTechnology") == 0
+                  and style.get("size", 0) > 0, "%s: font style %s" % (where, style))
+            if cls == "K4TTF.Label":
+                # With the default callbacks a static label shows its name.
+                check(layer.get("textKey") == name, "%s shows %r, its text is %r" % (where, name, layer.get("textKey")))
+            shown = name if cls == "K4TTF.Label" else "000"
+            check(fit.fits(shown, r["width"], r["height"]), "%s: %r does not fit its box" % (where, shown))
+        if cls in BUTTONS:
+            children = [child["name"] for child in element.get("children", [])]
+            check(children, "%s: a button without a look" % where)
+            for option in ("activeState", "inactiveState", "onState", "offState"):
+                if option in misc:
+                    check(misc[option] in children, "%s: %s %s is not one of its children" % (where, option, misc[option]))
+            action = misc.get("action")
+            if action:
+                check(action.get("name") in ("PushLayoutScene", "ReplaceLayoutScene", "PopLayoutScene", "PostEvent"),
+                      "%s: action %s" % (where, action))
+                if action.get("name") in ("PushLayoutScene", "ReplaceLayoutScene"):
+                    check(os.path.isfile(os.path.join(app, action.get("filePath", ""))) and action.get("sceneName"),
+                          "%s: action opens %s" % (where, action.get("filePath")))
+        if cls in ("K4.Switch", "K4.SwitchShrink"):
+            check("onState" in misc and "offState" in misc and misc.get("tracking"), "%s: switch options" % where)
+        if cls in ("K4.Spine", "Tiku.SpineRandom"):
+            path = element.get("id") or name + ".json"
+            skeleton = skeletons.get(path)
+            if not check(skeleton is not None, "%s: skeleton %s" % (where, path)):
+                continue
+            wanted_skins = misc.get("availableSkins", []) + [misc.get("defaultSkin")] if misc.get("defaultSkin") else misc.get("availableSkins", [])
+            check(all(skin in skeleton["skins"] for skin in wanted_skins), "%s: skins %s" % (where, wanted_skins))
+            # Without a default skin the importer would measure a skeleton
+            # whose skinned parts are not attached yet.
+            check(misc.get("defaultSkin") or len(skeleton["skins"]) == 1, "%s: no defaultSkin" % where)
+            animations = (misc.get("availableAnimations") or []) + [misc.get("defaultAnimation")]
+            check(all(a in skeleton["animations"] for a in animations), "%s: animations %s" % (where, animations))
+    # Every sprite sheet frame is used by the layout.
+    used = {(e.get("id") or e["name"]) + ".png" for e, _ in elements if e["class"] in ("PIXI.Sprite", "K4.Scale9")}
+    used |= {tile for e, _ in elements for tile in ((e.get("misc") or {}).get("tiles") or [])}
+    check(set(sheet["frames"]) == used, "%s: unused or missing frames %s" % (stem, set(sheet["frames"]) ^ used))
+    return by_name
+
+
+def find(elements, cls=None, **misc):
+    for element in elements.values():
+        if cls and element["class"] != cls:
+            continue
+        options = element.get("misc") or {}
+        if all(options.get(k) == v for k, v in misc.items()):
+            return element
+    return None
+
+
+def check_layouts(app):
+    fit = FontFit(app)
+    skeletons = {}
+    for stem in ("Tiku_menu", "GameOver_tiku"):
+        path = os.path.join(app, "resources/spine", stem + ".json")
+        if os.path.isfile(path):
+            skeletons["resources/spine/%s.json" % stem] = json.load(open(path))
+    menu = check_layout(app, "Tiku_menu", fit, skeletons)
+    settings = check_layout(app, "Tiku_settings", fit, skeletons)
+    game_over = check_layout(app, "Tiku_gameOver", fit, skeletons)
+    start = {"name": "PostEvent", "eventName": "StartGame", "eventContent": None}
+    leaderboards = {"name": "PostEvent", "eventName": "ShowLeaderboards", "eventContent": None}
+    for stem, elements in (("menu", menu), ("game over", game_over)):
+        check(find(elements, action=start), "%s: no button posts StartGame" % stem)
+        check(find(elements, "Tiku.LeaderboardButton", action=leaderboards), "%s: no leaderboard button" % stem)
+        check(find(elements, "Tiku.HighScoreLabel"), "%s: no best-score label" % stem)
+        for icon in ("Menu_bestScore_icon", "Menu_new_bestScore_icon"):
+            check(icon in elements, "%s: no %s" % (stem, icon))
+    spine = find(menu, "Tiku.SpineRandom", availableSkins=HEROES)
+    check(spine and spine.get("id") == "resources/spine/Tiku_menu.json", "menu: no random-skin hero")
+    check(find(menu, action={"name": "PushLayoutScene", "filePath": "resources/gui/Tiku_settings.json",
+                             "sceneName": "Settings"}), "menu: no settings button")
+    ads = settings.get("RemoveAdsButton")
+    check(ads and ads["class"] in ("K4.Switch", "K4.SwitchShrink")
+          and ads["misc"].get("tracking") == "global.showAdsDummy", "settings: RemoveAdsButton")
+    for variable in ("global.shouldPlayMusic", "global.shouldPlaySFX"):
+        switch = find(settings, tracking=variable)
+        check(switch and switch["class"] in ("K4.Switch", "K4.SwitchShrink"), "settings: no switch for %s" % variable)
+    check(find(settings, action={"name": "PopLayoutScene"}), "settings: no back button")
+    home = game_over.get("HomeButton")
+    check(home and (home.get("misc") or {}).get("action", {}).get("filePath") == "resources/gui/Tiku_menu.json",
+          "game over: HomeButton does not lead to the menu")
+    check(find(game_over, "Tiku.ScoreLabel"), "game over: no score label")
+    spine = find(game_over, "Tiku.SpineRandom", availableSkins=HEROES)
+    check(spine and spine.get("id") == "resources/spine/GameOver_tiku.json", "game over: no random-skin hero")
+    used = {e["class"] for layout in (menu, settings, game_over) for e in layout.values()}
+    check(WIDGETS <= used, "layouts never use %s" % (WIDGETS - used))
+
+
 # ---- whole tree ------------------------------------------------------------
 
 def check_tree(app):
@@ -473,6 +642,7 @@ def main():
     check_in_game(args.app)
     check_sounds(args.app)
     check_skeletons(args.app)
+    check_layouts(args.app)
     check_tree(args.app)
     if args.generator:
         check_same_bytes(args.app, args.generator, args.font)
