@@ -7,9 +7,9 @@
 
 namespace platform {
 
-// A blocking GET over HTTP or HTTPS through libcurl, for background queues.
-// Redirects are followed (to HTTP or HTTPS only), TLS peer and host are
-// always verified, and the whole request has a time-out. Safe from any
+// A blocking GET over HTTP or HTTPS, for background queues: one transfer
+// (CurlTransfer, with its redirect, protocol and TLS policy) performed on
+// the calling thread, with a time-out on the whole request. Safe from any
 // thread; never call it on the main thread.
 class HttpFetch {
 public:
