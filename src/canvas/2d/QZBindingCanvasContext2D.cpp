@@ -12,7 +12,6 @@
 #include "canvas/texture/QZDrawable.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/text/QZFontDescriptor.h"
-#include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -26,6 +25,9 @@
 #include <cstdint>
 #include <limits>
 #include <system_error>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -79,13 +81,79 @@ int32_t integerArgument(JSContextRef ctx, JSValueRef value)
     return QZCheckedInteger<int32_t>(scriptValueToNumberFast(ctx, value));
 }
 
+// How a row reads each parameter type from a script argument. Optional
+// ones give their default when the argument is missing.
+template <typename T>
+struct RowArgument;
+
+template <>
+struct RowArgument<float> {
+    static constexpr bool optional = false;
+    static float from(JSContextRef ctx, JSValueRef value) { return floatArgument(ctx, value); }
+};
+
+template <>
+struct RowArgument<std::string> {
+    static constexpr bool optional = false;
+    static std::string from(JSContextRef ctx, JSValueRef value) { return scriptValueToString(ctx, value).value_or(""); }
+};
+
 // fill(rule) and clip(rule): even-odd only for the exact text.
-QZFillRule fillRuleArgument(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+template <>
+struct RowArgument<QZFillRule> {
+    static constexpr bool optional = true;
+    static QZFillRule missing() { return QZFillRule::NonZero; }
+    static QZFillRule from(JSContextRef ctx, JSValueRef value)
+    {
+        return scriptValueToString(ctx, value).value_or("") == "evenodd" ? QZFillRule::EvenOdd : QZFillRule::NonZero;
+    }
+};
+
+// arc's direction is a number: true counts as 1, a missing one as 0.
+template <>
+struct RowArgument<bool> {
+    static constexpr bool optional = true;
+    static bool missing() { return false; }
+    static bool from(JSContextRef ctx, JSValueRef value) { return integerArgument(ctx, value) != 0; }
+};
+
+template <typename T>
+T rowArgument(JSContextRef ctx, size_t argc, const JSValueRef argv[], size_t index)
 {
-    if (argc < 1)
-        return QZFillRule::NonZero;
-    return scriptValueToString(ctx, argv[0]).value_or("") == "evenodd" ? QZFillRule::EvenOdd : QZFillRule::NonZero;
+    if constexpr (RowArgument<T>::optional) {
+        if (index >= argc)
+            return RowArgument<T>::missing();
+    }
+    return RowArgument<T>::from(ctx, argv[index]);
 }
+
+template <typename Method>
+struct RowSignature;
+
+template <typename... P>
+struct RowSignature<void (QZCanvasContext2D::*)(P...)> {
+    using Arguments = std::tuple<std::decay_t<P>...>;
+    static constexpr size_t required = (size_t{!RowArgument<std::decay_t<P>>::optional} + ... + 0);
+
+    // Braced initialisation converts left to right, as scripts expect.
+    template <size_t... I>
+    static Arguments convert(JSContextRef ctx, size_t argc, const JSValueRef argv[], std::index_sequence<I...>)
+    {
+        return Arguments{rowArgument<std::decay_t<P>>(ctx, argc, argv, I)...};
+    }
+    static Arguments convert(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+    {
+        return convert(ctx, argc, argv, std::index_sequence_for<P...>{});
+    }
+};
+
+// The overloads rows call: text comes as UTF-8.
+using TextCall = void (QZCanvasContext2D::*)(const std::string&, float, float);
+constexpr TextCall kFillText = &QZCanvasContext2D::fillText;
+constexpr TextCall kStrokeText = &QZCanvasContext2D::strokeText;
+using FillCall = void (QZCanvasContext2D::*)(QZFillRule);
+constexpr FillCall kFill = &QZCanvasContext2D::fill;
+constexpr FillCall kClip = &QZCanvasContext2D::clip;
 
 // The texture of an image, canvas or image data value; none for anything
 // else.
@@ -162,25 +230,12 @@ void QZBindingCanvasContext2D::createWithJSObject(JSObjectRef object, QZJavaScri
         return;
     // A weak reference: holding the canvas from here would make the canvas
     // and this object (which the canvas protects) keep each other for ever.
-    JSContextRef ctx = view->jsGlobalContext();
-    JSValueRef constructor =
-        JSObjectGetProperty(ctx, JSContextGetGlobalObject(ctx), QZJSString("WeakRef"), nullptr);
-    if (!constructor || !JSValueIsObject(ctx, constructor))
-        return;
-    JSValueRef exception = nullptr;
-    JSValueRef argument = canvas;
-    JSObjectRef weakRef =
-        JSObjectCallAsConstructor(ctx, const_cast<JSObjectRef>(constructor), 1, &argument, &exception);
-    if (!weakRef || exception)
-        return;
-    JSValueProtect(ctx, weakRef);
-    jsCanvasRef_ = weakRef;
+    canvas_.watch(view->jsGlobalContext(), canvas);
 }
 
 void QZBindingCanvasContext2D::detachFromScriptObject()
 {
-    unprotectScriptValue(scriptContext(), jsCanvasRef_);
-    jsCanvasRef_ = nullptr;
+    canvas_.clear(scriptContext());
     renderingContext_.reset();
     QZBindingBase::detachFromScriptObject();
 }
@@ -191,6 +246,20 @@ QZCanvasContext2D* QZBindingCanvasContext2D::makeCurrent()
         return nullptr;
     scriptView->setCurrentRenderingContext(renderingContext_);
     return renderingContext_.get();
+}
+
+template <QZBindingCanvasContext2D::Row row, auto Method>
+JSValueRef QZBindingCanvasContext2D::_row(JSContextRef ctx, size_t argc, const JSValueRef argv[])
+{
+    using Signature = RowSignature<decltype(Method)>;
+    if (argc < Signature::required || !renderingContext_)
+        return nullptr;
+    typename Signature::Arguments arguments = Signature::convert(ctx, argc, argv);
+    QZCanvasContext2D* context = row == Row::Draws ? makeCurrent() : renderingContext_.get();
+    if (!context)
+        return nullptr;
+    std::apply([context](auto&... values) { (context->*Method)(values...); }, arguments);
+    return nullptr;
 }
 
 // ---- Names ---------------------------------------------------------------------
@@ -284,15 +353,7 @@ void QZBindingCanvasContext2D::setFontText(const std::string& text)
 
 JSValueRef QZBindingCanvasContext2D::_get_canvas(JSContextRef ctx)
 {
-    if (!jsCanvasRef_)
-        return nullptr;
-    JSValueRef deref = JSObjectGetProperty(ctx, jsCanvasRef_, QZJSString("deref"), nullptr);
-    if (!deref || !JSValueIsObject(ctx, deref) || !JSObjectIsFunction(ctx, const_cast<JSObjectRef>(deref)))
-        return nullptr;
-    JSValueRef exception = nullptr;
-    JSValueRef canvas = JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(deref), jsCanvasRef_, 0, nullptr,
-                                               &exception);
-    return exception ? nullptr : canvas;
+    return canvas_.get(ctx);
 }
 
 JSValueRef QZBindingCanvasContext2D::_get_globalCompositeOperation(JSContextRef ctx)
@@ -487,67 +548,22 @@ JSValueRef QZBindingCanvasContext2D::_get_backingStorePixelRatio(JSContextRef ct
 
 // ---- State and transforms ------------------------------------------------------
 
-JSValueRef QZBindingCanvasContext2D::_func_save(JSContextRef, size_t, const JSValueRef[])
-{
-    if (renderingContext_)
-        renderingContext_->save();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_restore(JSContextRef, size_t, const JSValueRef[])
-{
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->restore();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_rotate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 1 && renderingContext_)
-        renderingContext_->rotate(floatArgument(ctx, argv[0]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_translate(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 2 && renderingContext_)
-        renderingContext_->translate(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_scale(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 2 && renderingContext_)
-        renderingContext_->scale(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_transform(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 6 && renderingContext_)
-        renderingContext_->transform(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
-                                     floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
-                                     floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_setTransform(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 6 && renderingContext_)
-        renderingContext_->setTransform(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
-                                        floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
-                                        floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
-    return nullptr;
-}
-
 // ---- Rectangles and images -----------------------------------------------------
 
 JSValueRef QZBindingCanvasContext2D::_func_drawImage(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 3)
+    if (argc < 3 || !renderingContext_)
         return nullptr;
+    // Every number first: converting can run script that draws elsewhere.
+    // Source values stay whole image units until the image's scale is known.
+    const size_t numberCount = argc >= 9 ? 8 : argc == 5 ? 4 : argc == 3 ? 2 : 0;
+    std::array<float, 8> numbers{};
+    for (size_t i = 0; i < numberCount; ++i) {
+        const bool source = numberCount == 8 && i < 4;
+        numbers[i] = source ? static_cast<float>(integerArgument(ctx, argv[i + 1])) : floatArgument(ctx, argv[i + 1]);
+    }
     QZCanvasContext2D* context = makeCurrent();
-    if (!context)
+    if (!context || numberCount == 0)
         return nullptr;
     // Asked after the switch: a canvas drawn onto itself then hands out a
     // snapshot instead of the texture being drawn into.
@@ -560,52 +576,18 @@ JSValueRef QZBindingCanvasContext2D::_func_drawImage(JSContextRef ctx, size_t ar
     if (!(scale > 0) || !std::isfinite(scale))
         scale = 1;
 
-    if (argc == 3) {
-        context->drawImage(texture, 0, 0, width, height, floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                           width / scale, height / scale);
-    } else if (argc == 5) {
-        context->drawImage(texture, 0, 0, width, height, floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                           floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]));
-    } else if (argc >= 9) {
+    if (numberCount == 2) {
+        context->drawImage(texture, 0, 0, width, height, numbers[0], numbers[1], width / scale, height / scale);
+    } else if (numberCount == 4) {
+        context->drawImage(texture, 0, 0, width, height, numbers[0], numbers[1], numbers[2], numbers[3]);
+    } else {
         // The source is in the image's units: whole units, then whole pixels.
-        const auto sourcePixels = [&](JSValueRef value) {
-            const auto units = static_cast<float>(integerArgument(ctx, value));
+        const auto sourcePixels = [scale](float units) {
             return static_cast<float>(QZCheckedInteger<int32_t>(units * scale));
         };
-        context->drawImage(texture, sourcePixels(argv[1]), sourcePixels(argv[2]), sourcePixels(argv[3]),
-                           sourcePixels(argv[4]), floatArgument(ctx, argv[5]), floatArgument(ctx, argv[6]),
-                           floatArgument(ctx, argv[7]), floatArgument(ctx, argv[8]));
+        context->drawImage(texture, sourcePixels(numbers[0]), sourcePixels(numbers[1]), sourcePixels(numbers[2]),
+                           sourcePixels(numbers[3]), numbers[4], numbers[5], numbers[6], numbers[7]);
     }
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_fillRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->fillRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                          floatArgument(ctx, argv[3]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_strokeRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->strokeRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                            floatArgument(ctx, argv[3]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_clearRect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 4)
-        return nullptr;
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->clearRect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                           floatArgument(ctx, argv[3]));
     return nullptr;
 }
 
@@ -674,8 +656,10 @@ JSValueRef QZBindingCanvasContext2D::createImageData(JSContextRef ctx, size_t ar
 JSValueRef QZBindingCanvasContext2D::putImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[],
                                                   Resolution resolution)
 {
-    if (argc < 3)
+    if (argc < 3 || !renderingContext_)
         return nullptr;
+    const float dx = floatArgument(ctx, argv[1]);
+    const float dy = floatArgument(ctx, argv[2]);
     QZCanvasContext2D* context = makeCurrent();
     if (!context)
         return nullptr;
@@ -685,8 +669,6 @@ JSValueRef QZBindingCanvasContext2D::putImageData(JSContextRef ctx, size_t argc,
     std::shared_ptr<QZTexture> texture = imageData->texture();
     if (!texture)
         return nullptr;
-    const float dx = floatArgument(ctx, argv[1]);
-    const float dy = floatArgument(ctx, argv[2]);
     if (resolution == Resolution::Canvas)
         context->putImageData(texture, dx, dy);
     else
@@ -766,106 +748,6 @@ JSValueRef QZBindingCanvasContext2D::_func_createPattern(JSContextRef ctx, size_
 
 // ---- Paths ---------------------------------------------------------------------
 
-JSValueRef QZBindingCanvasContext2D::_func_beginPath(JSContextRef, size_t, const JSValueRef[])
-{
-    if (renderingContext_)
-        renderingContext_->beginPath();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_closePath(JSContextRef, size_t, const JSValueRef[])
-{
-    if (renderingContext_)
-        renderingContext_->closePath();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_fill(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->fill(fillRuleArgument(ctx, argc, argv));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_stroke(JSContextRef, size_t, const JSValueRef[])
-{
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->stroke();
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_moveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 2 && renderingContext_)
-        renderingContext_->moveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_lineTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 2 && renderingContext_)
-        renderingContext_->lineTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_rect(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 4 && renderingContext_)
-        renderingContext_->rect(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                                floatArgument(ctx, argv[3]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_bezierCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 6 && renderingContext_)
-        renderingContext_->bezierCurveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
-                                         floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]),
-                                         floatArgument(ctx, argv[4]), floatArgument(ctx, argv[5]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_quadraticCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 4 && renderingContext_)
-        renderingContext_->quadraticCurveTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]),
-                                            floatArgument(ctx, argv[2]), floatArgument(ctx, argv[3]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_arcTo(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc >= 5 && renderingContext_)
-        renderingContext_->arcTo(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                                 floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_arc(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 5 || !renderingContext_)
-        return nullptr;
-    // The direction is a number: true counts as 1, a missing one as 0.
-    const bool antiClockwise = argc >= 6 && integerArgument(ctx, argv[5]) != 0;
-    renderingContext_->arc(floatArgument(ctx, argv[0]), floatArgument(ctx, argv[1]), floatArgument(ctx, argv[2]),
-                           floatArgument(ctx, argv[3]), floatArgument(ctx, argv[4]), antiClockwise);
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_clip(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->clip(fillRuleArgument(ctx, argc, argv));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_resetClip(JSContextRef, size_t, const JSValueRef[])
-{
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->resetClip();
-    return nullptr;
-}
-
 JSValueRef QZBindingCanvasContext2D::_func_isPointInPath(JSContextRef, size_t, const JSValueRef[])
 {
     // Once per process, whichever context asks.
@@ -887,28 +769,11 @@ JSValueRef QZBindingCanvasContext2D::_func_measureText(JSContextRef ctx, size_t 
     return QZBindingTextMetrics::createJSObjectWithContext(ctx, scriptView, metrics);
 }
 
-JSValueRef QZBindingCanvasContext2D::_func_fillText(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 3)
-        return nullptr;
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->fillText(scriptValueToString(ctx, argv[0]).value_or(""), floatArgument(ctx, argv[1]),
-                          floatArgument(ctx, argv[2]));
-    return nullptr;
-}
-
-JSValueRef QZBindingCanvasContext2D::_func_strokeText(JSContextRef ctx, size_t argc, const JSValueRef argv[])
-{
-    if (argc < 3)
-        return nullptr;
-    if (QZCanvasContext2D* context = makeCurrent())
-        context->strokeText(scriptValueToString(ctx, argv[0]).value_or(""), floatArgument(ctx, argv[1]),
-                            floatArgument(ctx, argv[2]));
-    return nullptr;
-}
-
 namespace {
 using K = QZBindingCanvasContext2D;
+using C = QZCanvasContext2D;
+constexpr K::Row Records = K::Row::Records;
+constexpr K::Row Draws = K::Row::Draws;
 constexpr QZBindingMember kMembers[] = {
     QZReadOnlyProperty<&K::_get_canvas>("canvas"),
     QZProperty<&K::_get_globalCompositeOperation, &K::_set_globalCompositeOperation>("globalCompositeOperation"),
@@ -924,17 +789,17 @@ constexpr QZBindingMember kMembers[] = {
     QZProperty<&K::_get_font, &K::_set_font>("font"),
     QZProperty<&K::_get_imageSmoothingEnabled, &K::_set_imageSmoothingEnabled>("imageSmoothingEnabled"),
     QZReadOnlyProperty<&K::_get_backingStorePixelRatio>("backingStorePixelRatio"),
-    QZFunction<&K::_func_save>("save"),
-    QZFunction<&K::_func_restore>("restore"),
-    QZFunction<&K::_func_rotate>("rotate"),
-    QZFunction<&K::_func_translate>("translate"),
-    QZFunction<&K::_func_scale>("scale"),
-    QZFunction<&K::_func_transform>("transform"),
-    QZFunction<&K::_func_setTransform>("setTransform"),
+    QZFunction<&K::_row<Records, &C::save>>("save"),
+    QZFunction<&K::_row<Draws, &C::restore>>("restore"),
+    QZFunction<&K::_row<Records, &C::rotate>>("rotate"),
+    QZFunction<&K::_row<Records, &C::translate>>("translate"),
+    QZFunction<&K::_row<Records, &C::scale>>("scale"),
+    QZFunction<&K::_row<Records, &C::transform>>("transform"),
+    QZFunction<&K::_row<Records, &C::setTransform>>("setTransform"),
     QZFunction<&K::_func_drawImage>("drawImage"),
-    QZFunction<&K::_func_fillRect>("fillRect"),
-    QZFunction<&K::_func_strokeRect>("strokeRect"),
-    QZFunction<&K::_func_clearRect>("clearRect"),
+    QZFunction<&K::_row<Draws, &C::fillRect>>("fillRect"),
+    QZFunction<&K::_row<Draws, &C::strokeRect>>("strokeRect"),
+    QZFunction<&K::_row<Draws, &C::clearRect>>("clearRect"),
     QZFunction<&K::_func_getImageData>("getImageData"),
     QZFunction<&K::_func_getImageDataHD>("getImageDataHD"),
     QZFunction<&K::_func_createImageData>("createImageData"),
@@ -944,22 +809,22 @@ constexpr QZBindingMember kMembers[] = {
     QZFunction<&K::_func_createLinearGradient>("createLinearGradient"),
     QZFunction<&K::_func_createRadialGradient>("createRadialGradient"),
     QZFunction<&K::_func_createPattern>("createPattern"),
-    QZFunction<&K::_func_beginPath>("beginPath"),
-    QZFunction<&K::_func_closePath>("closePath"),
-    QZFunction<&K::_func_fill>("fill"),
-    QZFunction<&K::_func_stroke>("stroke"),
-    QZFunction<&K::_func_moveTo>("moveTo"),
-    QZFunction<&K::_func_lineTo>("lineTo"),
-    QZFunction<&K::_func_rect>("rect"),
-    QZFunction<&K::_func_bezierCurveTo>("bezierCurveTo"),
-    QZFunction<&K::_func_quadraticCurveTo>("quadraticCurveTo"),
-    QZFunction<&K::_func_arcTo>("arcTo"),
-    QZFunction<&K::_func_arc>("arc"),
+    QZFunction<&K::_row<Records, &C::beginPath>>("beginPath"),
+    QZFunction<&K::_row<Records, &C::closePath>>("closePath"),
+    QZFunction<&K::_row<Draws, kFill>>("fill"),
+    QZFunction<&K::_row<Draws, &C::stroke>>("stroke"),
+    QZFunction<&K::_row<Records, &C::moveTo>>("moveTo"),
+    QZFunction<&K::_row<Records, &C::lineTo>>("lineTo"),
+    QZFunction<&K::_row<Records, &C::rect>>("rect"),
+    QZFunction<&K::_row<Records, &C::bezierCurveTo>>("bezierCurveTo"),
+    QZFunction<&K::_row<Records, &C::quadraticCurveTo>>("quadraticCurveTo"),
+    QZFunction<&K::_row<Records, &C::arcTo>>("arcTo"),
+    QZFunction<&K::_row<Records, &C::arc>>("arc"),
     QZFunction<&K::_func_measureText>("measureText"),
-    QZFunction<&K::_func_fillText>("fillText"),
-    QZFunction<&K::_func_strokeText>("strokeText"),
-    QZFunction<&K::_func_clip>("clip"),
-    QZFunction<&K::_func_resetClip>("resetClip"),
+    QZFunction<&K::_row<Draws, kFillText>>("fillText"),
+    QZFunction<&K::_row<Draws, kStrokeText>>("strokeText"),
+    QZFunction<&K::_row<Draws, kClip>>("clip"),
+    QZFunction<&K::_row<Draws, &C::resetClip>>("resetClip"),
     QZFunction<&K::_func_isPointInPath>("isPointInPath"),
 };
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/QZBindingBase.h"
+#include "host/QZWeakScriptObject.h"
 
 #include <cstddef>
 #include <memory>
@@ -79,17 +80,18 @@ public:
     void _set_imageSmoothingEnabled(JSContextRef ctx, JSValueRef value);
     JSValueRef _get_backingStorePixelRatio(JSContextRef ctx);
 
-    JSValueRef _func_save(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_restore(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_rotate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_translate(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_scale(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_transform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_setTransform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+    // Whether a row draws, reads or changes GL state (its context is made
+    // current) or only records (path building, transforms, save).
+    enum class Row { Records, Draws };
+    // A member that is a plain call of the rendering context: each script
+    // argument converted by the parameter's type, in order, and only then
+    // the context made current and called. Converting can run script (a
+    // `valueOf`) that draws on another canvas and makes that one current.
+    // Too few arguments make the call do nothing.
+    template <Row row, auto Method>
+    JSValueRef _row(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
+
     JSValueRef _func_drawImage(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_fillRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_strokeRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_clearRect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getImageDataHD(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_createImageData(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
@@ -99,22 +101,7 @@ public:
     JSValueRef _func_createLinearGradient(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_createRadialGradient(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_createPattern(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_beginPath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_closePath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_fill(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_stroke(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_moveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_lineTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_rect(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_bezierCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_quadraticCurveTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_arcTo(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_arc(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_measureText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_fillText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_strokeText(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_clip(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_resetClip(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_isPointInPath(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
 private:
@@ -132,6 +119,6 @@ private:
     // Between initWithCanvas and createWithJSObject only (both run while the
     // canvas's getContext is on the stack).
     JSObjectRef pendingCanvas_ = nullptr;
-    // A script WeakRef to the canvas object; protected while kept.
-    JSObjectRef jsCanvasRef_ = nullptr;
+    // The canvas's script object, not held.
+    QZWeakScriptObject canvas_;
 };

@@ -405,6 +405,23 @@ TEST_F(QZBindingCanvasContext2DTest, CanvasIsTheCanvasThatMadeTheContext)
     }
 }
 
+// The canvas is read back through the engine's own weak reference: a
+// script that changes WeakRef afterwards, or hides it while getContext
+// runs, does not change what `canvas` answers.
+TEST_F(QZBindingCanvasContext2DTest, CanvasIgnoresWhatScriptsDoToWeakRef)
+{
+    eval("var realDeref = WeakRef.prototype.deref; WeakRef.prototype.deref = function () { return 42; };");
+    EXPECT_TRUE(evalBool("cCtx.canvas === c"));
+    eval("WeakRef.prototype.deref = realDeref;");
+
+    eval("var savedWeakRef = WeakRef; var e = new Quazel.Canvas();"
+         "var eCtx = e.getContext({ toString: function () { WeakRef = undefined; return '2d'; } });"
+         "WeakRef = savedWeakRef;");
+    EXPECT_TRUE(evalBool("eCtx.canvas === e"));
+    collectGarbage();
+    EXPECT_TRUE(evalBool("eCtx.canvas === e"));
+}
+
 TEST_F(QZBindingCanvasContext2DTest, AContextMadeByNewDoesNothing)
 {
     eval("var loose = new Quazel.CanvasContext2D();");
