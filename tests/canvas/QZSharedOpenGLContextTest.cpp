@@ -241,7 +241,7 @@ TEST_F(QZSharedOpenGLContextTest, RadialGradientColourAtMidRadius)
     glDeleteTextures(1, &texture);
 }
 
-TEST_F(QZSharedOpenGLContextTest, RadialGradientIsTransparentWhereTheRadiusIsNegative)
+TEST_F(QZSharedOpenGLContextTest, RadialGradientIsTransparentWhereBothRootsHaveANegativeRadius)
 {
     Framebuffer target(16, 16);
     std::vector<uint8_t> white(4 * 4, 255);
@@ -254,14 +254,17 @@ TEST_F(QZSharedOpenGLContextTest, RadialGradientIsTransparentWhereTheRadiusIsNeg
 
     QZGLProgram2DRadialGradient* radial = shared_->glProgram2DRadialGradient();
     glUseProgram(radial->program());
-    // A cone whose radius shrinks from 0: every point but the centre lies on
-    // a negative radius, where the colour turns negative and clamps to 0.
-    glUniform3f(radial->inner(), 8, 8, 0);
-    glUniform3f(radial->diff(), 0, 0, -8);
+    // A cone from (2, 8, r 2) whose radius reaches 0 at (10, 8): beyond the
+    // apex both circles through a point have a negative radius, and nothing
+    // is painted; inside the start circle the ramp is.
+    glUniform3f(radial->inner(), 2, 8, 2);
+    glUniform3f(radial->diff(), 8, 0, -2);
     canvastest::drawTriangles(radial->program(), radial->screen(), 16, 16,
                               canvastest::rectangle(0, 0, 16, 16, RGBAColor{255, 255, 255, 255}));
-    const Pixel pixel = target.read(12, 8);
-    EXPECT_EQ(pixel[3], 0) << describe(pixel);
+    const Pixel beyond = target.read(14, 8);
+    EXPECT_EQ(beyond[3], 0) << describe(beyond);
+    const Pixel inside = target.read(2, 8);
+    EXPECT_EQ(inside[3], 255) << describe(inside);
     glDeleteTextures(1, &texture);
 }
 

@@ -31,6 +31,11 @@ namespace {
 
 // Truncation toward zero into a byte; anything outside 0..255 (or NaN, from
 // a bad globalAlpha) saturates instead of being undefined.
+bool allFinite(std::initializer_list<float> values)
+{
+    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
+}
+
 uint8_t truncToByte(float value)
 {
     if (!(value > 0))
@@ -421,7 +426,10 @@ void QZCanvasContext2D::pushGradientRect(float x, float y, float w, float h, QZF
         const float dx = p2.x - p1.x;
         const float dy = p2.y - p1.y;
         const float lengthSquared = dx * dx + dy * dy;
-        // Coinciding points give no direction: the ramp's first colour.
+        // Coinciding points give no direction and paint nothing: the
+        // rectangle is still drawn, transparent, so a path's cover pass
+        // resets its stencil and the composite operation sees the area.
+        const RGBAColor paint = lengthSquared == 0 ? RGBAColor{0, 0, 0, 0} : color;
         const auto uvAt = [&](float px, float py) -> QZVector2 {
             if (lengthSquared == 0)
                 return {0, 0};
@@ -430,7 +438,7 @@ void QZCanvasContext2D::pushGradientRect(float x, float y, float w, float h, QZF
             return {(ox * dx + oy * dy) / lengthSquared, (ox * -dy + oy * dx) / lengthSquared};
         };
         QZVertex* v = reserveVertices(6);
-        writeRect(v, x, y, w, h, 0, 0, 0, 0, color, transform);
+        writeRect(v, x, y, w, h, 0, 0, 0, 0, paint, transform);
         v[0].uv = uvAt(x, y);
         v[1].uv = v[3].uv = uvAt(x + w, y);
         v[2].uv = v[4].uv = uvAt(x, y + h);
@@ -575,32 +583,60 @@ void QZCanvasContext2D::stateTransformChanged()
     path_->setTransform(state_->transform);
 }
 
+namespace {
+
+// One Infinity or NaN would poison the matrix and stop all later drawing
+// until the next finite setTransform; browsers ignore such a call.
+bool transformArgumentsFinite(std::initializer_list<float> values)
+{
+    if (allFinite(values))
+        return true;
+    static bool warned = false;
+    if (!warned) {
+        warned = true;
+        platform::Log::line("Warning: a transform with a value that is not finite is ignored");
+    }
+    return false;
+}
+
+} // namespace
+
 void QZCanvasContext2D::rotate(float angle)
 {
+    if (!transformArgumentsFinite({angle}))
+        return;
     state_->transform = state_->transform.concatenatedAfter(QZAffineTransform::rotation(angle));
     stateTransformChanged();
 }
 
 void QZCanvasContext2D::translate(float x, float y)
 {
+    if (!transformArgumentsFinite({x, y}))
+        return;
     state_->transform = state_->transform.concatenatedAfter(QZAffineTransform::translation(x, y));
     stateTransformChanged();
 }
 
 void QZCanvasContext2D::scale(float x, float y)
 {
+    if (!transformArgumentsFinite({x, y}))
+        return;
     state_->transform = state_->transform.concatenatedAfter(QZAffineTransform::scale(x, y));
     stateTransformChanged();
 }
 
 void QZCanvasContext2D::transform(float a, float b, float c, float d, float tx, float ty)
 {
+    if (!transformArgumentsFinite({a, b, c, d, tx, ty}))
+        return;
     state_->transform = state_->transform.concatenatedAfter({a, b, c, d, tx, ty});
     stateTransformChanged();
 }
 
 void QZCanvasContext2D::setTransform(float a, float b, float c, float d, float tx, float ty)
 {
+    if (!transformArgumentsFinite({a, b, c, d, tx, ty}))
+        return;
     state_->transform = {a, b, c, d, tx, ty};
     stateTransformChanged();
 }
@@ -802,6 +838,12 @@ void QZCanvasContext2D::putImageDataScaled(const std::shared_ptr<QZTexture>& tex
     if (!sharedGLContext_ || !texture || !(scale > 0))
         return;
     setProgram(sharedGLContext_->glProgram2DTexture());
+    // A pixel copy: nearest sampling whatever imageSmoothingEnabled says
+    // (linear sampling blurs on a scaled backing store). The texture is
+    // bound anew on both sides so each draw samples with its own filter.
+    setTexture(nullptr);
+    const GLint smoothing = textureFilter_;
+    textureFilter_ = GL_NEAREST;
     setTexture(texture);
     const QZCompositeOp remembered = state_->globalCompositeOperation;
     setGlobalCompositeOperation(kQZCompositeOpCopy);
@@ -810,6 +852,8 @@ void QZCanvasContext2D::putImageDataScaled(const std::shared_ptr<QZTexture>& tex
     pushTexturedRect(dx, dy, w, h, 0, 0, 1, 1, {255, 255, 255, 255}, QZAffineTransform::identity());
     flushBuffers();
     setGlobalCompositeOperation(remembered);
+    setTexture(nullptr);
+    textureFilter_ = smoothing;
 }
 
 void QZCanvasContext2D::putImageData(const std::shared_ptr<QZTexture>& texture, float dx, float dy)
@@ -843,11 +887,6 @@ std::shared_ptr<QZTexture> QZCanvasContext2D::snapshotTexture()
 // ---- Paths: building, fill, clip and stroke ------------------------------------
 
 namespace {
-
-bool allFinite(std::initializer_list<float> values)
-{
-    return std::all_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
-}
 
 std::string numberText(float value)
 {
@@ -889,13 +928,13 @@ void QZCanvasContext2D::lineTo(float x, float y)
 void QZCanvasContext2D::bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y)
 {
     if (allFinite({cpx1, cpy1, cpx2, cpy2, x, y}))
-        path_->bezierCurveTo(cpx1, cpy1, cpx2, cpy2, x, y, transformScale());
+        path_->bezierCurveTo(cpx1, cpy1, cpx2, cpy2, x, y);
 }
 
 void QZCanvasContext2D::quadraticCurveTo(float cpx, float cpy, float x, float y)
 {
     if (allFinite({cpx, cpy, x, y}))
-        path_->quadraticCurveTo(cpx, cpy, x, y, transformScale());
+        path_->quadraticCurveTo(cpx, cpy, x, y);
 }
 
 void QZCanvasContext2D::rect(float x, float y, float w, float h)

@@ -14,8 +14,12 @@ namespace {
 
 // Below this a cross product counts as zero when testing curve flatness.
 constexpr float kCurveCollinearityEpsilon = 1.1920929e-7f;
-// A curve piece still not flat below this depth is dropped.
-constexpr int kCurveRecursionLimit = 8;
+// Points are in device space when curves are flattened, so the tolerance
+// is in device pixels whatever the transform: half a pixel, squared.
+constexpr float kCurveDistanceTolerance = 0.25f;
+// Below this depth a piece ends with its midpoint even when not yet flat,
+// so a huge curve gets at most 2^11 points and never collapses to a chord.
+constexpr int kCurveRecursionLimit = 10;
 constexpr float kTwoPiFloat = 6.2831855f;
 constexpr double kTwoPi = 2 * M_PI;
 constexpr int kMinArcSegments = 20;
@@ -36,7 +40,6 @@ std::shared_ptr<QZPath> QZPath::copy(QZFillRule rule) const
 {
     auto copied = std::make_shared<QZPath>(*this);
     copied->lastPushed_ = {};
-    copied->distanceTolerance_ = 0;
     copied->fillRule_ = rule;
     return copied;
 }
@@ -103,10 +106,8 @@ bool QZPath::hasSomethingToDraw() const
 
 // ---- Curves --------------------------------------------------------------------
 
-void QZPath::bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y, float scale)
+void QZPath::bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y)
 {
-    const float inverseScale = 1.0f / scale;
-    distanceTolerance_ = inverseScale * inverseScale;
     const QZVector2 p2 = transform_.apply({cpx1, cpy1});
     const QZVector2 p3 = transform_.apply({cpx2, cpy2});
     const QZVector2 p4 = transform_.apply({x, y});
@@ -132,7 +133,7 @@ void QZPath::recursiveBezier(float x1, float y1, float x2, float y2, float x3, f
         const float dy = y4 - y1;
         const float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
         const float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
-        const float tolerance = distanceTolerance_;
+        const float tolerance = kCurveDistanceTolerance;
         const float chord = tolerance * (dx * dx + dy * dy);
         bool flat = false;
         if (d2 > kCurveCollinearityEpsilon && d3 > kCurveCollinearityEpsilon)
@@ -146,21 +147,17 @@ void QZPath::recursiveBezier(float x1, float y1, float x2, float y2, float x3, f
             const float ey = y1234 - (y1 + y4) * 0.5f;
             flat = ex * ex + ey * ey <= tolerance;
         }
-        if (flat) {
+        if (flat || level > kCurveRecursionLimit) {
             push({x1234, y1234});
             return;
         }
-        if (level > kCurveRecursionLimit)
-            return;
     }
     recursiveBezier(x1, y1, x12, y12, x123, y123, x1234, y1234, level + 1);
     recursiveBezier(x1234, y1234, x234, y234, x34, y34, x4, y4, level + 1);
 }
 
-void QZPath::quadraticCurveTo(float cpx, float cpy, float x, float y, float scale)
+void QZPath::quadraticCurveTo(float cpx, float cpy, float x, float y)
 {
-    const float inverseScale = 1.0f / scale;
-    distanceTolerance_ = inverseScale * inverseScale;
     const QZVector2 p2 = transform_.apply({cpx, cpy});
     const QZVector2 p3 = transform_.apply({x, y});
     recursiveQuadratic(currentPos_.x, currentPos_.y, p2.x, p2.y, p3.x, p3.y, 0);
@@ -176,7 +173,7 @@ void QZPath::recursiveQuadratic(float x1, float y1, float x2, float y2, float x3
     const float dx = x3 - x1;
     const float dy = y3 - y1;
     const float d = std::fabs((x2 - x3) * dy - (y2 - y3) * dx);
-    const float tolerance = distanceTolerance_;
+    const float tolerance = kCurveDistanceTolerance;
     bool flat = false;
     if (d > kCurveCollinearityEpsilon) {
         flat = d * d <= tolerance * (dx * dx + dy * dy);
@@ -185,12 +182,10 @@ void QZPath::recursiveQuadratic(float x1, float y1, float x2, float y2, float x3
         const float ey = y123 - (y1 + y3) * 0.5f;
         flat = ex * ex + ey * ey <= tolerance;
     }
-    if (flat) {
+    if (flat || level > kCurveRecursionLimit) {
         push({x123, y123});
         return;
     }
-    if (level > kCurveRecursionLimit)
-        return;
     recursiveQuadratic(x1, y1, x12, y12, x123, y123, level + 1);
     recursiveQuadratic(x123, y123, x23, y23, x3, y3, level + 1);
 }
@@ -205,6 +200,11 @@ void QZPath::arc(float x, float y, float radius, float startAngle, float endAngl
 
     float start = std::fmod(startAngle, kTwoPiFloat);
     float end = std::fmod(endAngle, kTwoPiFloat);
+    // A sweep of a full turn or more in the drawing direction is a full
+    // circle; reducing each angle on its own would leave only the excess.
+    const double sweep = antiClockwise ? double{startAngle} - double{endAngle} : double{endAngle} - double{startAngle};
+    if (sweep >= kTwoPi)
+        end = start;
     if (!antiClockwise && end <= start)
         end = static_cast<float>(end + kTwoPi);
     else if (antiClockwise && start <= end)

@@ -53,10 +53,10 @@ public:
     void lineTo(float x, float y);
     void close();
     void endSubPath();
-    // `scale` is the device pixels one path unit spans; it sets the
-    // flattening tolerance.
-    void bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y, float scale);
-    void quadraticCurveTo(float cpx, float cpy, float x, float y, float scale);
+    // Flattened in device space to within half a device pixel, whatever
+    // the transform's scale.
+    void bezierCurveTo(float cpx1, float cpy1, float cpx2, float cpy2, float x, float y);
+    void quadraticCurveTo(float cpx, float cpy, float x, float y);
     // A radius below zero, or any number that is not finite, adds nothing
     // (the caller reports it).
     void arc(float x, float y, float radius, float startAngle, float endAngle, bool antiClockwise);
@@ -94,7 +94,6 @@ private:
     QZVector2 maxPos_;
     QZFillRule fillRule_ = QZFillRule::NonZero;
     uint32_t longestSubpath_ = 0;
-    float distanceTolerance_ = 0;
     QZAffineTransform transform_;
     QZSubpath currentPath_;
     std::vector<QZSubpath> paths_;

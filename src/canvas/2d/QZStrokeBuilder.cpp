@@ -83,6 +83,13 @@ float distanceSquaredToSegment(QZVector2 point, QZVector2 u, QZVector2 v)
     return dot(point - nearest, point - nearest);
 }
 
+// Unit directions that turn back on themselves exactly (or within rounding).
+bool isReversal(QZVector2 incoming, QZVector2 outgoing)
+{
+    const float cross = incoming.y * outgoing.x - incoming.x * outgoing.y;
+    return std::fabs(cross) < kOppositeTolerance && dot(incoming, outgoing) < 0;
+}
+
 bool isSingleBit(uint8_t value)
 {
     return value != 0 && (value & (value - 1)) == 0;
@@ -257,7 +264,10 @@ void QZStrokeBuilder::drawJoin(QZVector2 point, QZVector2 next, QZVector2 direct
         const QZVector2 minus = point - side;
         const QZVector2 to =
             distanceSquaredToSegment(plus, point, back) > distanceSquaredToSegment(minus, point, back) ? plus : minus;
-        drawWedge(point, from, to);
+        if (lineJoin_ == kLineJoinRound && isReversal(s.direction, direction))
+            drawReversalDisc(point, s.direction);
+        else
+            drawWedge(point, from, to);
     }
     context_.pushQuad(oldB, oldA, s.b, s.a, color_, transform_);
     if (!mitered) {
@@ -275,7 +285,10 @@ void QZStrokeBuilder::drawEnd(QZVector2 last, QZVector2 before, bool closed, boo
         endA = s.firstA;
         endB = s.firstB;
     }
-    if (closed && (lineJoin_ != kLineJoinMiter || s.firstJoinOverLimit)) {
+    const QZVector2 firstDirection = normalized(rot(s.firstB - s.firstA));
+    if (closed && lineJoin_ == kLineJoinRound && isReversal(s.direction, firstDirection)) {
+        drawReversalDisc(last, s.direction);
+    } else if (closed && (lineJoin_ != kLineJoinMiter || s.firstJoinOverLimit)) {
         const QZVector2 ahead = last + rot(s.firstB - s.firstA);
         const QZVector2 to =
             distanceSquaredToSegment(endA, last, ahead) > distanceSquaredToSegment(endB, last, ahead) ? endA : endB;
@@ -302,6 +315,25 @@ void QZStrokeBuilder::drawWedge(QZVector2 center, QZVector2 from, QZVector2 to)
         drawRoundFan(center, from, to, color_);
     else
         context_.pushTri(from.x, from.y, center.x, center.y, to.x, to.y, color_, transform_);
+}
+
+void QZStrokeBuilder::drawReversalDisc(QZVector2 center, QZVector2 incoming)
+{
+    // The two sides of the wedge are the same line here, so which way the
+    // fan turns is not told by them: the half disc goes beyond the vertex,
+    // along the direction the path came in.
+    const QZVector2 side = sideOffset(incoming);
+    const QZVector2 ahead = incoming * halfWidth_;
+    const auto halfTurn = static_cast<float>(M_PI);
+    int segments = QZCheckedInteger<int>(std::ceil(halfWidth_ * halfTurn * scale_ / kFanPixelsPerTriangle));
+    segments = std::clamp(segments, 2, QZPath::kMaxArcSegments);
+    QZVector2 previous = center + side;
+    for (int i = 1; i <= segments; ++i) {
+        const float theta = halfTurn * static_cast<float>(i) / static_cast<float>(segments);
+        const QZVector2 next = center + side * std::cos(theta) + ahead * std::sin(theta);
+        context_.pushTri(previous.x, previous.y, center.x, center.y, next.x, next.y, color_, transform_);
+        previous = next;
+    }
 }
 
 void QZStrokeBuilder::drawRoundFan(QZVector2 center, QZVector2 v1, QZVector2 v2, RGBAColor color)

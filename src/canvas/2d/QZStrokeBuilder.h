@@ -57,6 +57,9 @@ private:
                   SubpathState& s);
     void drawEnd(QZVector2 last, QZVector2 before, bool closed, bool closedMiter, SubpathState& s);
     void drawWedge(QZVector2 center, QZVector2 from, QZVector2 to);
+    // A round join where the path turns exactly back: a half disc centred
+    // on the vertex, bulging along the incoming direction.
+    void drawReversalDisc(QZVector2 center, QZVector2 incoming);
     QZVector2 sideOffset(QZVector2 direction) const;
 
     QZCanvasContext2D& context_;

@@ -74,9 +74,11 @@ void main()
 
 // The gradient from circle inner = (x0, y0, r0) to the circle moved by
 // diff = (x1 - x0, y1 - y0, r1 - r0); vUv carries the fragment's canvas
-// coordinates. t is the larger root of the circle equation; where the radius
-// at t is negative the colour turns negative and the output clamps it to
-// transparent black.
+// coordinates. t solves a t^2 - 2 b t + c = 0 for the circle through the
+// fragment: the larger root when its radius r0 + t (r1 - r0) is not
+// negative, else the smaller one when its radius is not negative, else
+// nothing is painted. With a = 0 (a start circle touching the end circle
+// from inside) the equation is linear; two equal circles paint nothing.
 inline constexpr std::string_view kFragmentRadialGradient = R"(precision highp float;
 varying lowp vec4 vColor;
 varying highp vec2 vUv;
@@ -90,10 +92,29 @@ void main()
     float a = dot(diff.xy, diff.xy) - diff.z * diff.z;
     float b = dot(p, diff.xy) + inner.z * diff.z;
     float c = dot(p, p) - inner.z * inner.z;
-    float root = sqrt(b * b - a * c) / a;
-    float t = max(b / a + root, b / a - root);
-    float keep = sign(diff.z * t + inner.z);
-    gl_FragColor = texture2D(texture, vec2(t, 0.0)) * vColor * keep;
+    float t = 0.0;
+    bool painted = false;
+    if (abs(a) <= 1e-6 * (dot(diff.xy, diff.xy) + diff.z * diff.z)) {
+        if (b != 0.0) {
+            t = c / (2.0 * b);
+            painted = inner.z + diff.z * t >= 0.0;
+        }
+    } else {
+        float d = b * b - a * c;
+        if (d >= 0.0) {
+            float root = sqrt(d);
+            float high = max((b + root) / a, (b - root) / a);
+            float low = min((b + root) / a, (b - root) / a);
+            if (inner.z + diff.z * high >= 0.0) {
+                t = high;
+                painted = true;
+            } else if (inner.z + diff.z * low >= 0.0) {
+                t = low;
+                painted = true;
+            }
+        }
+    }
+    gl_FragColor = painted ? texture2D(texture, vec2(t, 0.0)) * vColor : vec4(0.0);
 }
 )";
 

@@ -203,7 +203,7 @@ TEST(QZPathTest, ACubicLoopIsSubdividedNotCollapsed)
 {
     QZPath path;
     path.moveTo(10, 10);
-    path.bezierCurveTo(60, 10, 60, 60, 10, 10, 1);
+    path.bezierCurveTo(60, 10, 60, 60, 10, 10);
     EXPECT_GT(path.currentPath().points.size(), 4u);
     EXPECT_EQ(path.currentPath().points.back(), (QZVector2{10, 10}));
     EXPECT_GT(path.maxPos().x, 40);
@@ -218,28 +218,42 @@ TEST(QZPathTest, CurvesAfterClosePathStartFromTheClosedSubpathsFirstPoint)
     path.close();
     // A straight "curve" from (0, 0) to (0, 100): every flattened point lies
     // on that line when it starts from the first point.
-    path.quadraticCurveTo(0, 50, 0, 100, 1);
-    path.bezierCurveTo(0, 120, 0, 140, 0, 160, 1);
+    path.quadraticCurveTo(0, 50, 0, 100);
+    path.bezierCurveTo(0, 120, 0, 140, 0, 160);
     ASSERT_FALSE(path.currentPath().points.empty());
     for (const QZVector2& p : path.currentPath().points)
         EXPECT_EQ(p.x, 0) << describePoints(path.currentPath().points);
     EXPECT_EQ(path.currentPath().points.back(), (QZVector2{0, 160}));
 }
 
-TEST(QZPathTest, FlatteningFollowsTheScale)
+// Points are flattened in device space: the same on-screen curve gets the
+// same points whatever the transform's scale, and never collapses to its
+// chord.
+TEST(QZPathTest, FlatteningDoesNotDependOnTheTransformScale)
 {
-    QZPath coarse;
-    coarse.moveTo(0, 0);
-    coarse.bezierCurveTo(0, 100, 100, 100, 100, 0, 0.25f);
-    QZPath fine;
-    fine.moveTo(0, 0);
-    fine.bezierCurveTo(0, 100, 100, 100, 100, 0, 8);
-    EXPECT_LT(coarse.currentPath().points.size(), fine.currentPath().points.size());
-    // Every flattened point lies within the curve's hull.
-    for (const QZVector2& p : fine.currentPath().points) {
-        EXPECT_GE(p.y, 0);
-        EXPECT_LE(p.y, 75.001f);
+    for (const float scale : {1.0f, 10.0f, 1000.0f}) {
+        QZPath path;
+        path.setTransform({scale, 0, 0, scale, 0, 0});
+        path.moveTo(0, 0);
+        path.bezierCurveTo(0, 100 / scale, 100 / scale, 100 / scale, 100 / scale, 0);
+        path.quadraticCurveTo(150 / scale, 100 / scale, 200 / scale, 0);
+        const std::vector<QZVector2>& points = path.currentPath().points;
+        EXPECT_GT(points.size(), 20u) << scale;
+        EXPECT_NEAR(path.maxPos().y, 75, 0.5f) << scale;
+        for (const QZVector2& p : points) {
+            EXPECT_GE(p.y, -0.01f) << scale;
+            EXPECT_LE(p.y, 75.01f) << scale;
+        }
     }
+}
+
+TEST(QZPathTest, AHugeCurveGetsABoundedNumberOfPoints)
+{
+    QZPath path;
+    path.moveTo(0, 0);
+    path.bezierCurveTo(0, 1e7f, 1e7f, 1e7f, 1e7f, 0);
+    EXPECT_LE(path.currentPath().points.size(), 4097u);
+    EXPECT_GT(path.maxPos().y, 7e6f);
 }
 
 // ---- Arcs ----------------------------------------------------------------------
