@@ -4,16 +4,10 @@
     'use strict';
     var K4 = global.K4 = global.K4 || {};
     var PIXI = global.PIXI;
-    var sharedInstance = null;
 
-    K4.AssetCache = function () {
-        if (sharedInstance)
-            return sharedInstance;
-        if (!(this instanceof K4.AssetCache))
-            return new K4.AssetCache();
-        sharedInstance = this;
+    K4.AssetCache = K4.makeSingleton(function () {
         this.m_cache = {};
-    };
+    });
 
     Object.defineProperty(K4.AssetCache.prototype, 'cache', { get: function () { return this.m_cache; } });
 

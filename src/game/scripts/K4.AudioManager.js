@@ -4,7 +4,6 @@
 (function (global) {
     'use strict';
     var K4 = global.K4 = global.K4 || {};
-    var sharedInstance = null;
 
     // A placeholder stands in for a sound whose encoded source is still being
     // fetched; it keeps the loop and mute wishes until the sound exists.
@@ -69,19 +68,14 @@
         return engine;
     }
 
-    K4.AudioManager = function () {
-        if (sharedInstance)
-            return sharedInstance;
-        if (!(this instanceof K4.AudioManager))
-            return new K4.AudioManager();
-        sharedInstance = this;
+    K4.AudioManager = K4.makeSingleton(function () {
         this.m_engine = buzzEngine();
         this.m_cachedMusic = {};
         this.m_cachedSFX = {};
         this.m_playingMusic = null;
         this.m_muteMusic = false;
         this.m_muteSFX = false;
-    };
+    });
 
     Object.defineProperty(K4.AudioManager.prototype, 'engine', { get: function () { return this.m_engine; } });
 

@@ -4,7 +4,6 @@
 (function (global) {
     'use strict';
     var K4 = global.K4 = global.K4 || {};
-    var sharedInstance = null;
 
     var TOUCH_PHASES = {
         touchstart: 'pointerInputBegan',
@@ -16,13 +15,7 @@
     };
     var MOUSE_TYPES = ['mousedown', 'mouseup', 'mouseover', 'mouseout', 'mousemove'];
 
-    K4.InputManager = function (element, pointerScale) {
-        if (sharedInstance)
-            return sharedInstance;
-        if (!(this instanceof K4.InputManager))
-            return new K4.InputManager(element, pointerScale);
-        sharedInstance = this;
-
+    K4.InputManager = K4.makeSingleton(function (element, pointerScale) {
         this.handlers = [];
         this.handlersToAdd = [];
         this.handlersToRemove = [];
@@ -40,7 +33,7 @@
         var onTouch = function (event) { self.onTouchEvent(event); };
         MOUSE_TYPES.forEach(function (type) { element.addEventListener(type, onMouse, false); });
         Object.keys(TOUCH_PHASES).forEach(function (type) { element.addEventListener(type, onTouch, false); });
-    };
+    });
 
     // Clearing the lock applies what was queued while it was set.
     Object.defineProperty(K4.InputManager.prototype, 'locked', {

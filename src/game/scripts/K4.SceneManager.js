@@ -6,13 +6,7 @@
     var K4 = global.K4 = global.K4 || {};
     var PIXI = global.PIXI;
 
-    K4.SceneManager = function () {
-        if (K4.SceneManager.sharedInstance)
-            return K4.SceneManager.sharedInstance;
-        if (!(this instanceof K4.SceneManager))
-            return new K4.SceneManager();
-        K4.SceneManager.sharedInstance = this;
-
+    K4.SceneManager = K4.makeSingleton(function () {
         this.storage = new K4.Storage();
         this.assetCache = new K4.AssetCache();
         this.audioManager = new K4.AudioManager();
@@ -45,9 +39,8 @@
 
         this.canvasSize = new global.K4GUI.Size(this.canvasWidth, this.canvasHeight);
         this.inputManager = new K4.InputManager(this.canvas, this.canvasScale);
-    };
+    });
 
-    K4.SceneManager.sharedInstance = null;
     K4.SceneManager.memoryWarningEvent = 'UIApplicationDidReceiveMemoryWarningNotification';
     K4.SceneManager.scenePathChangedEvent = 'K4SceneManager_scenePathChanged';
     K4.SceneManager.appBecameInvisible = 'K4SceneManager_appBecameInvisible';

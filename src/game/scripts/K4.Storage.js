@@ -2,15 +2,8 @@
 (function (global) {
     'use strict';
     var K4 = global.K4 = global.K4 || {};
-    var sharedInstance = null;
 
-    K4.Storage = function () {
-        if (sharedInstance)
-            return sharedInstance;
-        if (!(this instanceof K4.Storage))
-            return new K4.Storage();
-        sharedInstance = this;
-    };
+    K4.Storage = K4.makeSingleton(function () {});
 
     function storage() {
         return global.localStorage;

@@ -8,6 +8,7 @@
 #include "host/scripts/QZBootstrapScript.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Touch.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,32 @@ TEST_P(GameScriptTest, Passes)
     eval("__runTestCase('" + GetParam().name + "')");
     EXPECT_TRUE(runToEnd()) << "the case did not finish\n" << logText();
     EXPECT_EQ(eval("__testCaseFailures()"), "") << logText();
+}
+
+// The whole road of a touch: the platform's touches through the bootstrap's
+// touch event to the input manager, while the scene-graph library's stage,
+// once rendered, listens to the same canvas.
+TEST_F(GameScriptTest, PlatformTouchesBecomePointerEvents)
+{
+    startWorld();
+    eval("var log = [];"
+         "var manager = K4.SceneManager();"
+         "manager.setStartScene(new K4.Scene('Touchable'));"
+         "manager.render(16);"
+         "['pointerInputBegan', 'pointerInputMoved', 'pointerInputEnded'].forEach(function (method) {"
+         "  var target = {}; target[method] = function (e) {"
+         "    log.push(method + ' ' + e.x / devicePixelRatio + ',' + e.y / devicePixelRatio); };"
+         "  manager.inputManager.addTarget(target, 0); });");
+    auto touch = std::make_shared<platform::Touch>(10, 20, platform::Touch::Phase::Began);
+    platform::TouchEvent event;
+    event.allTouches = {touch};
+    view_->touchesBegan({touch}, event);
+    touch->moveTo(15, 25, platform::Touch::Phase::Moved);
+    view_->touchesMoved({touch}, event);
+    touch->moveTo(15, 25, platform::Touch::Phase::Ended);
+    view_->touchesEnded({touch}, event);
+    EXPECT_EQ(eval("log.join('|')"), "pointerInputBegan 10,20|pointerInputMoved 15,25|pointerInputEnded 15,25")
+        << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Js, GameScriptTest, ::testing::ValuesIn(discoverCases()), caseName);

@@ -33,15 +33,16 @@ TEST(K4GameBundleTest, HoldsItsPartsInOrder)
         "minibus - v3.1.0",
         "Buzz, a Javascript HTML5 Audio library",
         "howler.js v1.1.29",
-        "K4.AudioManager = function",
+        "K4.makeSingleton = function",
+        "K4.AudioManager = K4.makeSingleton",
         "K4.Node = function",
         "K4.PointerEvent = function",
         "K4.InputHandler = function",
-        "K4.InputManager = function",
+        "K4.InputManager = K4.makeSingleton",
         "K4.Scene = function",
-        "K4.Storage = function",
-        "K4.AssetCache = function",
-        "K4.SceneManager = function",
+        "K4.Storage = K4.makeSingleton",
+        "K4.AssetCache = K4.makeSingleton",
+        "K4.SceneManager = K4.makeSingleton",
     };
     size_t previous = 0;
     for (const auto& mark : marks) {
