@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ struct GuardedCase {
     bool returnedNormally;
     const char* loggedLine; // none when nothing is logged
 };
+
+void PrintTo(const GuardedCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class GuardedCallTest : public ::testing::TestWithParam<GuardedCase> {};
 

@@ -37,27 +37,6 @@ bool startsWithIgnoringCase(std::string_view text, std::string_view prefix)
     return text.size() >= prefix.size() && UrlResponse::equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
 }
 
-// A header name is a token; a value may hold no line break or NUL, which
-// would let a script write header fields (or a second request) of its own.
-bool isToken(std::string_view name)
-{
-    if (name.empty())
-        return false;
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 32 || byte >= 127 || c == ':' || c == '(' || c == ')' || c == '<' || c == '>' || c == '@' ||
-            c == ',' || c == ';' || c == '\\' || c == '"' || c == '/' || c == '[' || c == ']' || c == '?' ||
-            c == '=' || c == '{' || c == '}')
-            return false;
-    }
-    return true;
-}
-
-bool isSafeValue(std::string_view value)
-{
-    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
-}
-
 void addHeaderField(UrlResponse& response, std::string_view name, std::string_view value)
 {
     for (auto& [key, existing] : response.headers) {
@@ -156,6 +135,11 @@ CurlTransfer::~CurlTransfer()
 bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlCredential>& credential)
 {
     CURL* h = handle_;
+    // The method is written into the request line as it stands.
+    if (!UrlRequest::isToken(request.method)) {
+        Log::line("UrlSession: refused a request whose method is not a token");
+        return false;
+    }
     bool ok = curl_easy_setopt(h, CURLOPT_URL, request.url.c_str()) == CURLE_OK;
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_);
     curl_easy_setopt(h, CURLOPT_PRIVATE, this);
@@ -208,8 +192,8 @@ bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlC
 
     bool hasExpect = false;
     for (const auto& [name, value] : request.headers) {
-        if (!isToken(name) || !isSafeValue(value)) {
-            Log::line("UrlSession: left out the header field \"" + std::string(isToken(name) ? name : "?") +
+        if (!UrlRequest::isToken(name) || !UrlRequest::isSafeHeaderValue(value)) {
+            Log::line("UrlSession: left out the header field \"" + std::string(UrlRequest::isToken(name) ? name : "?") +
                       "\": its name or value is not allowed in a request");
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,12 @@ struct UrlRequest {
     double timeoutSeconds = 0;
 
     static constexpr double kDefaultTimeoutSeconds = 60;
+
+    // A method and a header name are HTTP tokens; a header value holds no
+    // CR, LF or NUL. Anything else would let its writer add header fields,
+    // or a second request, of its own.
+    static bool isToken(std::string_view text);
+    static bool isSafeHeaderValue(std::string_view value);
 };
 
 } // namespace platform

@@ -44,6 +44,29 @@ JSValueRef makeString(JSContextRef context, const std::u16string& text)
     return value;
 }
 
+// The request header names browsers keep for themselves: the transport's
+// framing (a script-set length cut a body short), the connection, cookies and
+// the names a peer trusts to come from the browser.
+constexpr std::string_view kForbiddenHeaderNames[] = {
+    "Accept-Charset", "Accept-Encoding", "Access-Control-Request-Headers", "Access-Control-Request-Method",
+    "Connection", "Content-Length", "Cookie", "Cookie2", "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin",
+    "Referer", "Set-Cookie", "TE", "Trailer", "Transfer-Encoding", "Upgrade", "Via",
+};
+
+bool isForbiddenHeaderName(std::string_view name)
+{
+    auto startsWith = [name](std::string_view prefix) {
+        return platform::UrlResponse::equalsIgnoringCase(name.substr(0, prefix.size()), prefix);
+    };
+    if (startsWith("Proxy-") || startsWith("Sec-"))
+        return true;
+    for (std::string_view forbidden : kForbiddenHeaderNames) {
+        if (platform::UrlResponse::equalsIgnoringCase(name, forbidden))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 size_t QZBindingHttpRequest::maxArrayBufferBytes = kQZMaxTypedArrayBytes;
@@ -238,9 +261,15 @@ JSValueRef QZBindingHttpRequest::_func_open(JSContextRef context, size_t argc, c
 {
     if (argc < 2)
         return nullptr;
+    auto newMethod = scriptValueToString(context, argv[0]);
+    // The method goes into the request line as it stands.
+    if (newMethod && !platform::UrlRequest::isToken(*newMethod)) {
+        platform::Log::line("XHR: Not opened: the method is not an HTTP token");
+        return nullptr;
+    }
     clearConnection();
     clearRequest();
-    method = scriptValueToString(context, argv[0]);
+    method = std::move(newMethod);
     url = scriptValueToString(context, argv[1]);
     async = argc == 2 ? true : JSValueToBoolean(context, argv[2]);
     // With four arguments the user alone is not kept.
@@ -260,6 +289,14 @@ JSValueRef QZBindingHttpRequest::_func_setRequestHeader(JSContextRef context, si
     auto value = scriptValueToString(context, argv[1]);
     if (!name || !value)
         return nullptr;
+    if (!platform::UrlRequest::isToken(*name) || !platform::UrlRequest::isSafeHeaderValue(*value)) {
+        platform::Log::line("XHR: Refused a request header: its name is not a token or its value holds CR, LF or NUL");
+        return nullptr;
+    }
+    if (isForbiddenHeaderName(*name)) {
+        platform::Log::line("XHR: Ignored the request header \"" + *name + "\": scripts may not set it");
+        return nullptr;
+    }
     for (auto& [key, existing] : requestHeaders) {
         if (key == *name) {
             existing = std::move(*value);
