@@ -8,7 +8,17 @@
 // before it casts.
 class QZPrivateData {
 public:
-    enum class Kind { BindingReference, Constructor, Namespace, BlockFunction };
+    enum class Kind {
+        BindingReference,
+        Constructor,
+        Namespace,
+        BlockFunction,
+        // The native-object bridge's objects (src/shell/bridge).
+        BridgeConstructor,
+        BridgeInstance,
+        BridgeMethod,
+        BridgeContext,
+    };
 
     virtual ~QZPrivateData() = default;
     virtual Kind kind() const = 0;

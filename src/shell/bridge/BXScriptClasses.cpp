@@ -1,0 +1,399 @@
+#include "shell/bridge/BXScriptClasses.h"
+
+#include "host/QZBindingBase.h"
+#include "host/QZFinalizerScope.h"
+#include "host/QZJSString.h"
+#include "host/QZScriptValue.h"
+#include "shell/bridge/BXClass.h"
+#include "shell/bridge/BXContextState.h"
+#include "shell/bridge/BXMethodCall.h"
+#include "shell/bridge/BXObject.h"
+#include "shell/bridge/BXPrivateData.h"
+#include "shell/bridge/BXReleaseQueue.h"
+#include "shell/bridge/BXTypeCode.h"
+
+#include <unordered_map>
+
+using QZBindingTrampolines::guarded;
+
+namespace {
+
+// Neither side serves this name: instances find their static function.
+constexpr std::string_view kMethodName = "method";
+
+// ---- Class objects ---------------------------------------------------------
+
+// The no-argument class method that a read of `name` calls at once.
+const BXMethod* classGetter(const BXClass& cls, const std::string& name)
+{
+    const BXMethod* method = cls.classMethod(name);
+    if (!method || BXMethodCall::isForbidden(name) || method->parameterCount() != 0 ||
+        BXTypeCode::base(method->signature.methodReturnType()) == 'v')
+        return nullptr;
+    return method;
+}
+
+const BXMethod* classSetter(const BXClass& cls, const std::string& name)
+{
+    std::string selector = BXSetterSelector(name);
+    const BXMethod* method = cls.classMethod(selector);
+    if (!method || BXMethodCall::isForbidden(selector) || method->parameterCount() != 1 ||
+        BXTypeCode::base(method->signature.methodReturnType()) != 'v')
+        return nullptr;
+    return method;
+}
+
+bool classHasProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName)
+{
+    BXConstructorData* data = BXConstructorData::of(context, object);
+    if (!data)
+        return false;
+    return guarded(false, [&] {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return false;
+        return classGetter(*data->cls, name) ||
+               !BXMethodCall::candidates(data->cls, BXMethodCall::Side::Class, name).empty();
+    });
+}
+
+JSValueRef classGetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception)
+{
+    BXConstructorData* data = BXConstructorData::of(context, object);
+    if (!data)
+        return nullptr;
+    return guarded<JSValueRef>(nullptr, [&]() -> JSValueRef {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return nullptr;
+        auto target = BXCallTarget::classSide(data->cls);
+        if (const BXMethod* getter = classGetter(*data->cls, name)) {
+            JSValueRef value = BXMethodCall::callGetter(context, target, getter->selector,
+                                                        getter->signature.methodReturnType(), exception);
+            return value || (exception && *exception) ? value : JSValueMakeUndefined(context);
+        }
+        auto candidates = BXMethodCall::candidates(data->cls, BXMethodCall::Side::Class, name);
+        if (candidates.empty())
+            return nullptr;
+        return BXScriptClasses::makeNativeMethod(context, std::move(candidates));
+    });
+}
+
+bool classSetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
+                      JSValueRef* exception)
+{
+    BXConstructorData* data = BXConstructorData::of(context, object);
+    if (!data)
+        return false;
+    return guarded(false, [&] {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return false;
+        const BXMethod* setter = classSetter(*data->cls, name);
+        if (!setter)
+            return false;
+        BXMethodCall::callSetter(context, BXCallTarget::classSide(data->cls), setter->selector,
+                                 setter->signature.argumentType(2), value, exception);
+        return true;
+    });
+}
+
+void setNullToObjectError(JSContextRef context, JSValueRef* exception)
+{
+    // The engine's own TypeError for an object conversion of null.
+    JSValueRef thrown = nullptr;
+    JSValueToObject(context, JSValueMakeNull(context), &thrown);
+    if (exception && !*exception)
+        *exception = thrown ? thrown : JSValueMakeNull(context);
+}
+
+JSObjectRef classConstruct(JSContextRef context, JSObjectRef constructor, size_t argc, const JSValueRef argv[],
+                           JSValueRef* exception)
+{
+    // A construct callback that returns null must set an exception, or the
+    // engine goes down.
+    JSObjectRef made = nullptr;
+    BXConstructorData* data = BXConstructorData::of(context, constructor);
+    if (data) {
+        made = guarded<JSObjectRef>(nullptr, [&]() -> JSObjectRef {
+            std::shared_ptr<BXObject> allocated = data->cls->alloc();
+            if (!allocated)
+                return nullptr;
+            auto candidates = BXMethodCall::candidates(&allocated->objectClass(), BXMethodCall::Side::Instance, "init");
+            JSValueRef result = BXMethodCall::call(context, BXCallTarget::instance(allocated.get()), candidates,
+                                                   argc, argv, exception);
+            // The allocation's own reference goes here; a wrapper holds the
+            // object it stands for.
+            allocated.reset();
+            if (!result)
+                return nullptr;
+            return JSValueToObject(context, result, exception);
+        });
+    }
+    if (!made)
+        setNullToObjectError(context, exception);
+    return made;
+}
+
+bool classHasInstance(JSContextRef context, JSObjectRef constructor, JSValueRef possibleInstance, JSValueRef*)
+{
+    BXConstructorData* data = BXConstructorData::of(context, constructor);
+    BXInstanceData* instance = BXInstanceData::of(context, possibleInstance);
+    return data && instance && instance->object && instance->object->objectClass().isSubclassOf(*data->cls);
+}
+
+void classFinalize(JSObjectRef object)
+{
+    QZPrivateData* data = QZPrivateData::of(object);
+    if (!data || data->kind() != QZPrivateData::Kind::BridgeConstructor)
+        return;
+    JSObjectSetPrivate(object, nullptr);
+    auto* constructor = static_cast<BXConstructorData*>(data);
+    constructor->state->forgetConstructor(constructor->cls, object);
+    // The state may be the last thing that goes; its teardown calls no
+    // engine function once the context is gone, and the queue keeps it
+    // otherwise.
+    BXReleaseQueue::defer(std::move(constructor->state));
+    delete constructor;
+}
+
+// ---- Instance wrappers -----------------------------------------------------
+
+bool instanceHasProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName)
+{
+    BXInstanceData* data = BXInstanceData::of(context, object);
+    if (!data || !data->object)
+        return false;
+    return guarded(false, [&] {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return false;
+        const BXClass& cls = data->object->objectClass();
+        auto getter = BXMethodCall::getter(cls, name);
+        if (getter && !BXMethodCall::isForbidden(getter->selector))
+            return true;
+        return !BXMethodCall::candidates(&cls, BXMethodCall::Side::Instance, name).empty();
+    });
+}
+
+JSValueRef instanceGetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName,
+                               JSValueRef* exception)
+{
+    BXInstanceData* data = BXInstanceData::of(context, object);
+    if (!data || !data->object)
+        return nullptr;
+    return guarded<JSValueRef>(nullptr, [&]() -> JSValueRef {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return nullptr;
+        // Held for the call: a setter may drop the last other reference.
+        std::shared_ptr<BXObject> target = data->object;
+        const BXClass& cls = target->objectClass();
+        if (auto getter = BXMethodCall::getter(cls, name); getter && !BXMethodCall::isForbidden(getter->selector)) {
+            JSValueRef value = BXMethodCall::callGetter(context, BXCallTarget::instance(target.get()),
+                                                        getter->selector, getter->typeCode, exception);
+            return value || (exception && *exception) ? value : JSValueMakeUndefined(context);
+        }
+        auto candidates = BXMethodCall::candidates(&cls, BXMethodCall::Side::Instance, name);
+        if (candidates.empty())
+            return nullptr;
+        return BXScriptClasses::makeNativeMethod(context, std::move(candidates));
+    });
+}
+
+// Assigning (or, with value null, deleting): served by a setter, or by a
+// read-only declared property, which ignores it.
+bool instanceAssign(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
+                    JSValueRef* exception)
+{
+    BXInstanceData* data = BXInstanceData::of(context, object);
+    if (!data || !data->object)
+        return false;
+    return guarded(false, [&] {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return false;
+        std::shared_ptr<BXObject> target = data->object;
+        auto setter = BXMethodCall::setter(target->objectClass(), name);
+        if (!setter)
+            return false;
+        if (!setter->readOnly)
+            BXMethodCall::callSetter(context, BXCallTarget::instance(target.get()), setter->selector,
+                                     setter->typeCode, value ? value : JSValueMakeNull(context), exception);
+        return true;
+    });
+}
+
+bool instanceDeleteProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception)
+{
+    return instanceAssign(context, object, propertyName, JSValueMakeNull(context), exception);
+}
+
+void instanceGetPropertyNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulatorRef names)
+{
+    BXInstanceData* data = BXInstanceData::of(context, object);
+    if (!data || !data->object)
+        return;
+    guarded(true, [&] {
+        for (const BXClass* cls = &data->object->objectClass(); cls; cls = cls->superclass()) {
+            for (const BXPropertyAttributes& property : cls->properties()) {
+                if (!property.name.starts_with('_'))
+                    JSPropertyNameAccumulatorAddName(names, QZJSString(property.name));
+            }
+        }
+        return true;
+    });
+}
+
+void instanceFinalize(JSObjectRef object)
+{
+    QZPrivateData* data = QZPrivateData::of(object);
+    if (!data || data->kind() != QZPrivateData::Kind::BridgeInstance)
+        return;
+    JSObjectSetPrivate(object, nullptr);
+    QZFinalizerScope scope;
+    auto* instance = static_cast<BXInstanceData*>(data);
+    instance->state->wrapperFinalized(instance->object.get(), object);
+    // The object's teardown may call the engine: it runs from the queue.
+    BXReleaseQueue::defer(std::move(instance->object));
+    BXReleaseQueue::defer(std::move(instance->state));
+    delete instance;
+}
+
+JSValueRef instanceMethodFunction(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc,
+                                  const JSValueRef argv[], JSValueRef*)
+{
+    BXInstanceData* data = BXInstanceData::of(context, thisObject);
+    if (argc == 0 || !data || !data->object)
+        return JSValueMakeUndefined(context);
+    return guarded<JSValueRef>(JSValueMakeUndefined(context), [&]() -> JSValueRef {
+        JSValueRef thrown = nullptr;
+        JSStringRef text = JSValueToStringCopy(context, argv[0], &thrown);
+        if (!text)
+            return JSValueMakeUndefined(context);
+        std::string selector = QZJSString::toUTF8(QZJSString::adopt(text));
+        if (BXMethodCall::isForbidden(selector) || !data->object->respondsToSelector(selector))
+            return JSValueMakeNull(context);
+        return BXScriptClasses::makeNativeMethod(context, {selector});
+    });
+}
+
+// ---- NativeMethod ----------------------------------------------------------
+
+JSValueRef nativeMethodCall(JSContextRef context, JSObjectRef function, JSObjectRef thisObject, size_t argc,
+                            const JSValueRef argv[], JSValueRef* exception)
+{
+    BXMethodData* method = BXMethodData::of(context, function);
+    if (!method)
+        return JSValueMakeUndefined(context);
+    return guarded<JSValueRef>(JSValueMakeUndefined(context), [&]() -> JSValueRef {
+        BXCallTarget target;
+        std::shared_ptr<BXObject> held;
+        if (BXInstanceData* instance = BXInstanceData::of(context, thisObject)) {
+            held = instance->object;
+            target = BXCallTarget::instance(held.get());
+        } else if (BXConstructorData* constructor = BXConstructorData::of(context, thisObject)) {
+            target = BXCallTarget::classSide(constructor->cls);
+        }
+        JSValueRef result = BXMethodCall::call(context, target, method->candidates, argc, argv, exception);
+        return result ? result : JSValueMakeUndefined(context);
+    });
+}
+
+void nativeMethodFinalize(JSObjectRef object)
+{
+    QZPrivateData* data = QZPrivateData::of(object);
+    if (!data || data->kind() != QZPrivateData::Kind::BridgeMethod)
+        return;
+    JSObjectSetPrivate(object, nullptr);
+    delete data;
+}
+
+template <typename Make>
+JSClassRef cachedClass(std::unordered_map<const BXClass*, JSClassRef>& cache, const BXClass& cls, Make make)
+{
+    auto found = cache.find(&cls);
+    if (found != cache.end())
+        return found->second;
+    JSClassRef made = make();
+    cache.emplace(&cls, made);
+    return made;
+}
+
+} // namespace
+
+JSClassRef BXScriptClasses::classObjectClass(const BXClass& cls)
+{
+    static auto* cache = new std::unordered_map<const BXClass*, JSClassRef>();
+    return cachedClass(*cache, cls, [&] {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = cls.name().c_str();
+        definition.parentClass = cls.superclass() ? classObjectClass(*cls.superclass()) : nullptr;
+        definition.finalize = classFinalize;
+        definition.hasProperty = classHasProperty;
+        definition.getProperty = classGetProperty;
+        definition.setProperty = classSetProperty;
+        definition.callAsConstructor = classConstruct;
+        definition.hasInstance = classHasInstance;
+        return JSClassCreate(&definition);
+    });
+}
+
+JSClassRef BXScriptClasses::instanceClass(const BXClass& cls)
+{
+    static auto* cache = new std::unordered_map<const BXClass*, JSClassRef>();
+    return cachedClass(*cache, cls, [&] {
+        static const JSStaticFunction functions[] = {
+            {"method", instanceMethodFunction,
+             kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete},
+            {nullptr, nullptr, 0},
+        };
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = cls.name().c_str();
+        definition.parentClass = cls.superclass() ? instanceClass(*cls.superclass()) : nullptr;
+        definition.staticFunctions = functions;
+        definition.finalize = instanceFinalize;
+        definition.hasProperty = instanceHasProperty;
+        definition.getProperty = instanceGetProperty;
+        definition.setProperty = instanceAssign;
+        definition.deleteProperty = instanceDeleteProperty;
+        definition.getPropertyNames = instanceGetPropertyNames;
+        return JSClassCreate(&definition);
+    });
+}
+
+JSClassRef BXScriptClasses::nativeMethodClass()
+{
+    static JSClassRef cls = [] {
+        JSClassDefinition definition = kJSClassDefinitionEmpty;
+        definition.className = "NativeMethod";
+        definition.attributes = kJSClassAttributeNoAutomaticPrototype;
+        definition.finalize = nativeMethodFinalize;
+        definition.callAsFunction = nativeMethodCall;
+        return JSClassCreate(&definition);
+    }();
+    return cls;
+}
+
+JSObjectRef BXScriptClasses::makeConstructor(JSContextRef context, const std::shared_ptr<BXContextState>& state,
+                                             const BXClass& cls)
+{
+    return JSObjectMake(context, classObjectClass(cls), new BXConstructorData(state, &cls));
+}
+
+JSObjectRef BXScriptClasses::makeWrapper(JSContextRef context, const std::shared_ptr<BXContextState>& state,
+                                         std::shared_ptr<BXObject> object)
+{
+    JSClassRef jsClass = instanceClass(object->objectClass());
+    return JSObjectMake(context, jsClass, new BXInstanceData(state, std::move(object)));
+}
+
+JSObjectRef BXScriptClasses::makeNativeMethod(JSContextRef context, std::vector<std::string> candidates)
+{
+    JSObjectRef method = JSObjectMake(context, nativeMethodClass(), new BXMethodData(std::move(candidates)));
+    // The prototype of a throw-away function: the engine's function prototype.
+    JSObjectRef scratch = JSObjectMakeFunction(context, nullptr, 0, nullptr, QZJSString(""), nullptr, 1, nullptr);
+    if (scratch)
+        JSObjectSetPrototype(context, method, JSObjectGetPrototype(context, scratch));
+    return method;
+}
