@@ -76,7 +76,8 @@ void NotificationCenter::removeObserver(const void* observer)
 // observer removed by an earlier callback of the same post is skipped; one
 // removed on another thread while its callback is about to start may still
 // be called once.
-void NotificationCenter::post(const std::string& name, const void* sender, std::shared_ptr<const Value> userInfo)
+void NotificationCenter::post(const std::string& name, const void* sender, std::shared_ptr<const Value> userInfo,
+                              std::shared_ptr<const NotificationPayload> payload)
 {
     std::vector<std::shared_ptr<Registration>> matching;
     {
@@ -88,7 +89,7 @@ void NotificationCenter::post(const std::string& name, const void* sender, std::
     }
     if (matching.empty())
         return;
-    const Notification notification{name, sender, std::move(userInfo)};
+    const Notification notification{name, sender, std::move(userInfo), std::move(payload)};
     for (const auto& registration : matching) {
         if (registration->alive && registration->callback)
             registration->callback(notification);

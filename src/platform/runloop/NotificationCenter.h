@@ -8,10 +8,19 @@ namespace platform {
 
 class Value;
 
+// What a notification may carry besides its user information: objects of
+// the layers above, which the platform only passes along. Receivers that
+// know the concrete type cast it back (dynamic_cast).
+class NotificationPayload {
+public:
+    virtual ~NotificationPayload() = default;
+};
+
 struct Notification {
     std::string name;
     const void* object = nullptr;          // the sender, compared by address only
     std::shared_ptr<const Value> userInfo; // may be null
+    std::shared_ptr<const NotificationPayload> payload; // may be null
 };
 
 // A synchronous notification centre: post() calls every matching observer
@@ -29,7 +38,8 @@ public:
     void removeObserver(const void* observer, const std::string& name);
     void removeObserver(const void* observer);
 
-    void post(const std::string& name, const void* sender = nullptr, std::shared_ptr<const Value> userInfo = nullptr);
+    void post(const std::string& name, const void* sender = nullptr, std::shared_ptr<const Value> userInfo = nullptr,
+              std::shared_ptr<const NotificationPayload> payload = nullptr);
 
 private:
     NotificationCenter();
