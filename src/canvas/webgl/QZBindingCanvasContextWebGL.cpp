@@ -1,5 +1,6 @@
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZBindingWebGLActiveInfo.h"
 #include "canvas/webgl/QZBindingWebGLBuffer.h"
@@ -43,7 +44,6 @@ constexpr GLenum kDepthStencilAttachment = 0x821A;
 constexpr GLenum kDepthStencil = 0x84F9;
 constexpr GLenum kDepth24Stencil8 = 0x88F0;
 
-using QZWebGLArguments::queryInteger;
 using QZWebGLArguments::toFloat;
 using QZWebGLArguments::toSigned;
 using QZWebGLArguments::toUnsigned;
@@ -97,7 +97,7 @@ void QZBindingCanvasContextWebGL::initWithCanvas(JSObjectRef canvas,
     jsCanvas_ = canvas;
     renderingContext_ = std::move(renderingContext);
     records_ = QZWebGLObjectRecords::shared();
-    activeTexture_ = 0;
+    state_.activeTexture = 0;
 }
 
 void QZBindingCanvasContextWebGL::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
@@ -119,7 +119,7 @@ void QZBindingCanvasContextWebGL::detachFromScriptObject()
     for (auto& [name, object] : extensions_)
         unprotectScriptValue(context, object);
     extensions_.clear();
-    for (QZWebGLTextureUnit& unit : textureUnits_) {
+    for (QZWebGLTextureUnit& unit : state_.textureUnits) {
         unprotectScriptValue(context, unit.jsTexture);
         unprotectScriptValue(context, unit.jsCubeMap);
         unit.jsTexture = nullptr;
@@ -138,7 +138,7 @@ void QZBindingCanvasContextWebGL::tearDown()
     for (auto& [name, object] : extensions_)
         unprotectScriptValue(context, object);
     extensions_.clear();
-    for (QZWebGLTextureUnit& unit : textureUnits_) {
+    for (QZWebGLTextureUnit& unit : state_.textureUnits) {
         unprotectScriptValue(context, unit.jsTexture);
         unprotectScriptValue(context, unit.jsCubeMap);
         unit = {};
@@ -189,23 +189,17 @@ void QZBindingCanvasContextWebGL::makeCurrent()
         view->setCurrentRenderingContext(renderingContext_);
 }
 
-void QZBindingCanvasContextWebGL::synthesizeError(GLenum error)
-{
-    if (syntheticError_ == GL_NO_ERROR)
-        syntheticError_ = error;
-}
-
 void QZBindingCanvasContextWebGL::keepPendingGLError()
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
-        synthesizeError(error);
+        state_.synthesizeError(error);
 }
 
 GLint QZBindingCanvasContextWebGL::maxVertexAttributes()
 {
     if (maxVertexAttributes_ < 0)
-        maxVertexAttributes_ = std::clamp(queryInteger(GL_MAX_VERTEX_ATTRIBS), 0, 256);
+        maxVertexAttributes_ = std::clamp(glInteger(GL_MAX_VERTEX_ATTRIBS), 0, 256);
     return maxVertexAttributes_;
 }
 
@@ -376,11 +370,11 @@ JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttribPointer(JSContextRef c
     // GL takes the offset as a pointer: a negative one, or any one without
     // an array buffer, would address memory outside every buffer.
     if (offset < 0) {
-        synthesizeError(GL_INVALID_VALUE);
+        state_.synthesizeError(GL_INVALID_VALUE);
         return nullptr;
     }
-    if (queryInteger(GL_ARRAY_BUFFER_BINDING) == 0) {
-        synthesizeError(GL_INVALID_OPERATION);
+    if (glInteger(GL_ARRAY_BUFFER_BINDING) == 0) {
+        state_.synthesizeError(GL_INVALID_OPERATION);
         return nullptr;
     }
     glVertexAttribPointer(index, size, type, normalized, stride,
@@ -391,8 +385,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_vertexAttribPointer(JSContextRef c
 JSValueRef QZBindingCanvasContextWebGL::_func_getError(JSContextRef ctx, size_t, const JSValueRef[])
 {
     makeCurrent();
-    GLenum error = syntheticError_;
-    syntheticError_ = GL_NO_ERROR;
+    GLenum error = state_.takeSyntheticError();
     if (error == GL_NO_ERROR)
         error = glGetError();
     return JSValueMakeNumber(ctx, error);
@@ -576,7 +569,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_createShader(JSContextRef ctx, siz
     makeCurrent();
     // The ES 3 context would also make compute and other shader kinds.
     if (type != GL_VERTEX_SHADER && type != GL_FRAGMENT_SHADER) {
-        synthesizeError(GL_INVALID_ENUM);
+        state_.synthesizeError(GL_INVALID_ENUM);
         return JSValueMakeNull(ctx);
     }
     const GLuint name = glCreateShader(type);
@@ -628,13 +621,13 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bindBuffer(JSContextRef ctx, size_
     makeCurrent();
     const GLuint name = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLBuffer>(ctx, argv[1]);
     if (!isBufferTarget(target)) {
-        synthesizeError(GL_INVALID_ENUM);
+        state_.synthesizeError(GL_INVALID_ENUM);
         return nullptr;
     }
     // A buffer holds vertices or indices, never both: the index copy that
     // keeps drawElements in bounds exists only for index buffers.
     if (records_ && !records_->bindBuffer(name, target)) {
-        synthesizeError(GL_INVALID_OPERATION);
+        state_.synthesizeError(GL_INVALID_OPERATION);
         return nullptr;
     }
     glBindBuffer(target, name);
@@ -653,10 +646,10 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bufferData(JSContextRef ctx, size_
         return nullptr;
     makeCurrent();
     if (!isBufferTarget(target)) {
-        synthesizeError(GL_INVALID_ENUM);
+        state_.synthesizeError(GL_INVALID_ENUM);
         return nullptr;
     }
-    const GLuint name = static_cast<GLuint>(queryInteger(bindingOf(target)));
+    const GLuint name = static_cast<GLuint>(glInteger(bindingOf(target)));
     keepPendingGLError();
     if (isSize) {
         if (size < 0) {
@@ -664,7 +657,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bufferData(JSContextRef ctx, size_
             return nullptr;
         }
         if (static_cast<size_t>(size) > kQZMaxTypedArrayBytes) {
-            synthesizeError(GL_OUT_OF_MEMORY);
+            state_.synthesizeError(GL_OUT_OF_MEMORY);
             return nullptr;
         }
         // Zeros rather than undefined contents: an index buffer must hold
@@ -672,7 +665,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bufferData(JSContextRef ctx, size_
         std::vector<uint8_t> zeros(static_cast<size_t>(size), 0);
         glBufferData(target, size, zeros.data(), usage);
         if (glGetError() != GL_NO_ERROR) {
-            synthesizeError(GL_OUT_OF_MEMORY);
+            state_.synthesizeError(GL_OUT_OF_MEMORY);
             return nullptr;
         }
         if (records_)
@@ -684,7 +677,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bufferData(JSContextRef ctx, size_
     glBufferData(target, static_cast<GLsizeiptr>(bytes), data, usage);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        synthesizeError(error);
+        state_.synthesizeError(error);
         return nullptr;
     }
     if (records_)
@@ -702,17 +695,17 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bufferSubData(JSContextRef ctx, si
         return nullptr;
     makeCurrent();
     if (!isBufferTarget(target)) {
-        synthesizeError(GL_INVALID_ENUM);
+        state_.synthesizeError(GL_INVALID_ENUM);
         return nullptr;
     }
-    const GLuint name = static_cast<GLuint>(queryInteger(bindingOf(target)));
+    const GLuint name = static_cast<GLuint>(glInteger(bindingOf(target)));
     keepPendingGLError();
     size_t bytes = 0;
     const void* data = JSObjectGetTypedArrayBytes(ctx, argv[2], &bytes);
     glBufferSubData(target, offset, static_cast<GLsizeiptr>(bytes), data);
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) {
-        synthesizeError(error);
+        state_.synthesizeError(error);
         return nullptr;
     }
     if (records_ && offset >= 0)
@@ -728,9 +721,9 @@ JSValueRef QZBindingCanvasContextWebGL::_func_activeTexture(JSContextRef ctx, si
         return nullptr;
     const GLenum unit = toUnsigned(ctx, argv[0]);
     makeCurrent();
-    if (unit < GL_TEXTURE0 || unit >= GL_TEXTURE0 + kTextureUnitCount)
+    if (unit < GL_TEXTURE0 || unit >= GL_TEXTURE0 + QZWebGLState::kTextureUnitCount)
         return nullptr;
-    activeTexture_ = unit - GL_TEXTURE0;
+    state_.activeTexture = unit - GL_TEXTURE0;
     glActiveTexture(unit);
     return nullptr;
 }
@@ -742,7 +735,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bindTexture(JSContextRef ctx, size
     const GLenum target = toUnsigned(ctx, argv[0]);
     makeCurrent();
     std::shared_ptr<QZTexture> texture = QZBindingWebGLTexture::textureFromJSValue(ctx, argv[1]);
-    QZWebGLTextureUnit& unit = textureUnits_[activeTexture_];
+    QZWebGLTextureUnit& unit = state_.activeUnit();
     std::shared_ptr<QZTexture>* slot = nullptr;
     JSValueRef* jsSlot = nullptr;
     if (target == GL_TEXTURE_CUBE_MAP) {
@@ -848,7 +841,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_drawArrays(JSContextRef ctx, size_
         return nullptr;
     const GLenum refused = QZWebGLDrawCheck::checkDrawArrays(*records_, maxVertexAttributes(), first, count);
     if (refused != GL_NO_ERROR) {
-        synthesizeError(refused);
+        state_.synthesizeError(refused);
         return nullptr;
     }
     if (renderingContext_)
@@ -870,7 +863,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_drawElements(JSContextRef ctx, siz
         return nullptr;
     const GLenum refused = QZWebGLDrawCheck::checkDrawElements(*records_, maxVertexAttributes(), count, type, offset);
     if (refused != GL_NO_ERROR) {
-        synthesizeError(refused);
+        state_.synthesizeError(refused);
         return nullptr;
     }
     if (renderingContext_)

@@ -2,7 +2,7 @@
 
 #include "canvas/webgl/QZWebGLDeleteQueue.h"
 #include "canvas/webgl/QZWebGLRegistry.h"
-#include "canvas/webgl/QZWebGLTextureUnit.h"
+#include "canvas/webgl/QZWebGLState.h"
 #include "host/QZBindingBase.h"
 #include "host/QZWeakScriptObject.h"
 
@@ -31,8 +31,6 @@ class QZBindingCanvasContextWebGL : public QZBindingBase {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
-
-    static constexpr size_t kTextureUnitCount = 8;
 
     QZBindingCanvasContextWebGL();
     ~QZBindingCanvasContextWebGL() override;
@@ -68,16 +66,9 @@ public:
     QZWebGLRegistry& textures() { return textures_; }
     QZWebGLRegistry& programs() { return programs_; }
     QZWebGLRegistry& shaders() { return shaders_; }
-    QZWebGLTextureUnit& activeTextureUnit() { return textureUnits_[activeTexture_]; }
-    const QZWebGLTextureUnit& textureUnit(size_t unit) const { return textureUnits_[unit]; }
-    size_t activeTextureIndex() const { return activeTexture_; }
     size_t extensionCount() const { return extensions_.size(); }
-    // Records an error the binding found itself; getError reports it before
-    // GL's own (the first one wins, as in GL).
-    void synthesizeError(GLenum error);
-
-    bool unpackFlipY = false;
-    bool premultiplyAlpha = false;
+    // Texture units, unpack flags and the synthetic error.
+    QZWebGLState& state() { return state_; }
 
     // ---- Members that are not GL calls --------------------------------
     JSValueRef _get_canvas(JSContextRef ctx);
@@ -155,8 +146,6 @@ private:
     QZWebGLRegistry shaders_;
     QZWebGLRegistry vertexArrays_;
     std::map<std::string, JSObjectRef> extensions_; // protected while registered
-    std::array<QZWebGLTextureUnit, kTextureUnitCount> textureUnits_{};
-    size_t activeTexture_ = 0;
-    GLenum syntheticError_ = GL_NO_ERROR;
+    QZWebGLState state_;
     GLint maxVertexAttributes_ = -1;
 };

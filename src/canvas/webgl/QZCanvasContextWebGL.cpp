@@ -1,5 +1,6 @@
 #include "canvas/webgl/QZCanvasContextWebGL.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/QZSharedOpenGLContext.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZWebGLDeleteQueue.h"
@@ -16,14 +17,6 @@
 #include <vector>
 
 namespace {
-
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
 
 // The share group every WebGL context joins: the shared 2D context's, so
 // that textures, buffers and programs are seen by all contexts.
@@ -148,10 +141,10 @@ void QZCanvasContextWebGL::prepare()
 
     // Binding a texture again makes GL take in what other contexts of the
     // group drew into it since.
-    const GLint texture2D = queryInteger(GL_TEXTURE_BINDING_2D);
+    const GLint texture2D = glInteger(GL_TEXTURE_BINDING_2D);
     if (texture2D)
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture2D));
-    const GLint cubeMap = queryInteger(GL_TEXTURE_BINDING_CUBE_MAP);
+    const GLint cubeMap = glInteger(GL_TEXTURE_BINDING_CUBE_MAP);
     if (cubeMap)
         glBindTexture(GL_TEXTURE_CUBE_MAP, static_cast<GLuint>(cubeMap));
 }
@@ -167,26 +160,9 @@ void QZCanvasContextWebGL::clear()
 
 void QZCanvasContextWebGL::clearWithOpenMasks(GLbitfield buffers)
 {
-    GLboolean colorMask[8] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
-    glGetBooleanv(GL_COLOR_WRITEMASK, colorMask);
-    GLboolean depthMask[8] = {GL_TRUE};
-    glGetBooleanv(GL_DEPTH_WRITEMASK, depthMask);
-    const GLint stencilFront = queryInteger(GL_STENCIL_WRITEMASK);
-    const GLint stencilBack = queryInteger(GL_STENCIL_BACK_WRITEMASK);
-    const GLboolean scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glDepthMask(GL_TRUE);
-    glStencilMask(~0u);
-    glDisable(GL_SCISSOR_TEST);
+    QZWriteMaskScope masks;
+    QZScissorScope scissor;
     glClear(buffers);
-
-    glColorMask(colorMask[0], colorMask[1], colorMask[2], colorMask[3]);
-    glDepthMask(depthMask[0]);
-    glStencilMaskSeparate(GL_FRONT, static_cast<GLuint>(stencilFront));
-    glStencilMaskSeparate(GL_BACK, static_cast<GLuint>(stencilBack));
-    if (scissorTest)
-        glEnable(GL_SCISSOR_TEST);
 }
 
 void QZCanvasContextWebGL::bindFramebuffer()

@@ -1,5 +1,6 @@
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/QZNumberText.h"
 #include "canvas/EAGLView.h"
 #include "host/QZJavaScriptView.h"
@@ -14,37 +15,17 @@
 
 namespace {
 
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
 // Framebuffer and renderbuffer bindings taken at construction and put back
-// at destruction (read and draw framebuffer each: an ES 3 context may have
-// them apart).
+// at destruction.
 class SavedBindings {
 public:
-    SavedBindings()
-        : readFramebuffer_(queryInteger(GL_READ_FRAMEBUFFER_BINDING))
-        , drawFramebuffer_(queryInteger(GL_DRAW_FRAMEBUFFER_BINDING))
-        , renderbuffer_(queryInteger(GL_RENDERBUFFER_BINDING))
-    {
-    }
-    ~SavedBindings()
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer_));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer_));
-        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_));
-    }
+    SavedBindings() : renderbuffer_(glInteger(GL_RENDERBUFFER_BINDING)) {}
+    ~SavedBindings() { glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_)); }
     SavedBindings(const SavedBindings&) = delete;
     SavedBindings& operator=(const SavedBindings&) = delete;
 
 private:
-    GLint readFramebuffer_;
-    GLint drawFramebuffer_;
+    QZFramebufferBindingScope framebuffers_;
     GLint renderbuffer_;
 };
 

@@ -1,22 +1,11 @@
 #include "canvas/webgl/QZCanvasContextWebGLTexture.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/texture/QZTexture.h"
 
 #include "platform/Log.h"
 
 #include <string>
-
-namespace {
-
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
-} // namespace
 
 QZCanvasContextWebGLTexture::QZCanvasContextWebGLTexture(QZJavaScriptView* scriptView, int16_t width,
                                                          int16_t height)
@@ -37,8 +26,8 @@ void QZCanvasContextWebGLTexture::resizeToWidth(int16_t width, int16_t height)
     platform::Log::line("Creating Offscreen Canvas (WebGL): size: " + std::to_string(width_) + "x" +
                         std::to_string(height_));
 
-    const GLint framebuffer = queryInteger(GL_FRAMEBUFFER_BINDING);
-    const GLint renderbuffer = queryInteger(GL_RENDERBUFFER_BINDING);
+    const GLint framebuffer = glInteger(GL_FRAMEBUFFER_BINDING);
+    const GLint renderbuffer = glInteger(GL_RENDERBUFFER_BINDING);
     glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
 

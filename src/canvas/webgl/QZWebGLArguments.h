@@ -26,13 +26,4 @@ inline GLfloat toFloat(JSContextRef ctx, JSValueRef value)
     return QZCheckedFloat(scriptValueToNumberFast(ctx, value));
 }
 
-// GL may write more values than the caller reads (ES 3 names write up to
-// several integers): every query goes into zeroed room.
-inline GLint queryInteger(GLenum name)
-{
-    GLint values[16] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
 } // namespace QZWebGLArguments

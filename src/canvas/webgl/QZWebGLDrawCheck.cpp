@@ -1,5 +1,6 @@
 #include "canvas/webgl/QZWebGLDrawCheck.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/webgl/QZWebGLObjectRecords.h"
 
 #include <GLES3/gl3.h>
@@ -13,13 +14,6 @@ GLint attributeInteger(GLuint index, GLenum name)
 {
     GLint values[16] = {};
     glGetVertexAttribiv(index, name, values);
-    return values[0];
-}
-
-GLint integer(GLenum name)
-{
-    GLint values[16] = {};
-    glGetIntegerv(name, values);
     return values[0];
 }
 
@@ -53,7 +47,7 @@ uint64_t QZWebGLDrawCheck::attributeBytes(GLint size, GLenum type)
 
 GLenum QZWebGLDrawCheck::checkAttributes(const QZWebGLObjectRecords& records, GLint maxAttributes, uint64_t vertexCount)
 {
-    const GLuint program = static_cast<GLuint>(integer(GL_CURRENT_PROGRAM));
+    const GLuint program = static_cast<GLuint>(glInteger(GL_CURRENT_PROGRAM));
     const std::vector<GLint>* consumed = records.programAttributes(program);
     for (GLint i = 0; i < maxAttributes; ++i) {
         const GLuint index = static_cast<GLuint>(i);
@@ -110,7 +104,7 @@ GLenum QZWebGLDrawCheck::checkDrawElements(const QZWebGLObjectRecords& records, 
         return GL_INVALID_ENUM; // 32-bit indices are not part of WebGL 1
     if (static_cast<size_t>(offset) % indexSize != 0)
         return GL_INVALID_OPERATION;
-    const GLuint buffer = static_cast<GLuint>(integer(GL_ELEMENT_ARRAY_BUFFER_BINDING));
+    const GLuint buffer = static_cast<GLuint>(glInteger(GL_ELEMENT_ARRAY_BUFFER_BINDING));
     // Without a buffer GL would read indices from client memory at the offset.
     if (buffer == 0)
         return GL_INVALID_OPERATION;

@@ -1,5 +1,6 @@
 #include "canvas/webgl/QZWebGLPixelTransfer.h"
 
+#include "canvas/QZGLState.h"
 #include "canvas/texture/QZDrawable.h"
 #include "canvas/texture/QZPixelStoreScope.h"
 #include "canvas/texture/QZTexture.h"
@@ -32,7 +33,6 @@ constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
 constexpr GLenum kUnpackColorspaceConversion = 0x9243;
 constexpr int32_t kMaxUniformNameLength = 4096;
 
-using QZWebGLArguments::queryInteger;
 using QZWebGLArguments::toSigned;
 using QZWebGLArguments::toUnsigned;
 
@@ -66,9 +66,9 @@ struct UploadSlot {
     GLenum bindTarget = GL_TEXTURE_2D;
 };
 
-std::optional<UploadSlot> uploadSlot(QZBindingCanvasContextWebGL& gl, GLenum target)
+std::optional<UploadSlot> uploadSlot(QZWebGLState& state, GLenum target)
 {
-    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    QZWebGLTextureUnit& unit = state.activeUnit();
     if (target == GL_TEXTURE_2D)
         return UploadSlot{unit.texture, unit.jsTexture, GL_TEXTURE_2D};
     if (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)
@@ -77,9 +77,9 @@ std::optional<UploadSlot> uploadSlot(QZBindingCanvasContextWebGL& gl, GLenum tar
 }
 
 // The texture that texParameter and getTexParameter address.
-std::shared_ptr<QZTexture> parameterTexture(QZBindingCanvasContextWebGL& gl, GLenum target)
+std::shared_ptr<QZTexture> parameterTexture(QZWebGLState& state, GLenum target)
 {
-    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    QZWebGLTextureUnit& unit = state.activeUnit();
     if (target == GL_TEXTURE_CUBE_MAP)
         return unit.cubeMap;
     if (target == GL_TEXTURE_2D)
@@ -99,19 +99,18 @@ void prepareForWrite(const std::shared_ptr<QZTexture>& texture, bool keepPixels,
 // unpack alignment), flipped or premultiplied on a copy as the flags ask.
 // None when the array is too short or the layout is refused. Reads the
 // array's memory, so the caller must have converted every argument before.
-std::optional<std::vector<uint8_t>> typedUploadBytes(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
-                                                     JSValueRef pixels, GLenum format, GLenum type, GLint width,
-                                                     GLint height)
+std::optional<std::vector<uint8_t>> typedUploadBytes(const QZWebGLState& state, JSContextRef ctx, JSValueRef pixels,
+                                                     GLenum format, GLenum type, GLint width, GLint height)
 {
-    const GLint alignment = queryInteger(GL_UNPACK_ALIGNMENT);
+    const GLint alignment = glInteger(GL_UNPACK_ALIGNMENT);
     size_t byteLength = 0;
     const auto* bytes = static_cast<const uint8_t*>(JSObjectGetTypedArrayBytes(ctx, pixels, &byteLength));
     if (!bytes && byteLength != 0)
         return std::nullopt;
     return QZWebGLPixelLayout::preparedCopy(
         std::span<const uint8_t>(bytes, byteLength), format, type, width, height, alignment,
-        gl.unpackFlipY ? QZWebGLPixelLayout::FlipY::Yes : QZWebGLPixelLayout::FlipY::No,
-        gl.premultiplyAlpha ? QZWebGLPixelLayout::Premultiply::Yes : QZWebGLPixelLayout::Premultiply::No);
+        state.unpackFlipY ? QZWebGLPixelLayout::FlipY::Yes : QZWebGLPixelLayout::FlipY::No,
+        state.premultiplyAlpha ? QZWebGLPixelLayout::Premultiply::Yes : QZWebGLPixelLayout::Premultiply::No);
 }
 
 // Zeroed memory of the size GL reads for a level, or none when the layout is
@@ -122,7 +121,7 @@ std::optional<std::vector<uint8_t>> zeroUploadBytes(GLenum format, GLenum type, 
     if (width > maxSize || height > maxSize)
         return std::nullopt;
     const auto count = QZWebGLPixelLayout::requiredByteCount(format, type, width, height,
-                                                             queryInteger(GL_UNPACK_ALIGNMENT));
+                                                             glInteger(GL_UNPACK_ALIGNMENT));
     if (!count || *count > kQZMaxTypedArrayBytes)
         return std::nullopt;
     return std::vector<uint8_t>(static_cast<size_t>(*count), 0);
@@ -130,7 +129,7 @@ std::optional<std::vector<uint8_t>> zeroUploadBytes(GLenum format, GLenum type, 
 
 // A source texture's level 0 as RGBA8 rows, flipped and unpremultiplied as
 // the unpack flags ask; empty when the texture has no pixels.
-std::vector<uint8_t> drawablePixels(QZBindingCanvasContextWebGL& gl, QZTexture& source, int& width, int& height)
+std::vector<uint8_t> drawablePixels(const QZWebGLState& state, QZTexture& source, int& width, int& height)
 {
     std::vector<uint8_t> pixels = source.pixels();
     width = source.width();
@@ -138,9 +137,9 @@ std::vector<uint8_t> drawablePixels(QZBindingCanvasContextWebGL& gl, QZTexture& 
     const uint64_t expected = static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)) * 4;
     if (pixels.empty() || expected == 0 || pixels.size() < expected)
         return {};
-    if (gl.unpackFlipY)
+    if (state.unpackFlipY)
         QZTexture::flipPixelsY(pixels.data(), static_cast<size_t>(width) * 4, height);
-    if (!gl.premultiplyAlpha)
+    if (!state.premultiplyAlpha)
         QZTexture::unPremultiplyPixels(pixels.data(), pixels.data(), static_cast<size_t>(expected), GL_RGBA);
     return pixels;
 }
@@ -174,7 +173,7 @@ template <typename Upload>
 void uploadIntoSlot(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, GLenum target, Upload&& upload)
 {
     gl.makeCurrent();
-    const auto slot = uploadSlot(gl, target);
+    const auto slot = uploadSlot(gl.state(), target);
     if (!slot)
         return;
     const GLuint oldName = slot->texture ? slot->texture->textureId() : 0;
@@ -219,7 +218,7 @@ JSValueRef booleanArray(JSContextRef ctx, const GLint* values, size_t count)
 
 JSValueRef registryEntry(QZWebGLRegistry& registry, JSContextRef ctx, GLenum bindingName)
 {
-    const GLint name = queryInteger(bindingName);
+    const GLint name = glInteger(bindingName);
     if (name <= 0)
         return nullptr;
     return registry.lookup(ctx, static_cast<GLuint>(name));
@@ -240,16 +239,16 @@ struct RectUpload {
     JSValueRef pixels;
 };
 
-void uploadRect(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadSlot& slot, const RectUpload& upload,
+void uploadRect(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, const RectUpload& upload,
                 bool subImage)
 {
     if (upload.width < 0 || upload.height < 0) {
-        gl.synthesizeError(GL_INVALID_VALUE);
+        state.synthesizeError(GL_INVALID_VALUE);
         return;
     }
     std::optional<std::vector<uint8_t>> bytes;
     if (upload.border == 0 && pixelsPairWithType(ctx, upload.pixels, upload.type))
-        bytes = typedUploadBytes(gl, ctx, upload.pixels, upload.format, upload.type, upload.width, upload.height);
+        bytes = typedUploadBytes(state, ctx, upload.pixels, upload.format, upload.type, upload.width, upload.height);
     else if (JSValueIsNull(ctx, upload.pixels))
         bytes = zeroUploadBytes(upload.format, upload.type, upload.width, upload.height);
     if (!bytes)
@@ -266,7 +265,7 @@ void uploadRect(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadS
 
 // The drawable forms copy the source's pixels (or, for texImage2D under the
 // usual flags, share its storage). False when the source is no drawable.
-bool uploadDrawable(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const UploadSlot& slot, GLenum target,
+bool uploadDrawable(const QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, GLenum target,
                     GLint level, GLint xOffset, GLint yOffset, bool subImage, bool formatsGiven, JSValueRef source)
 {
     QZDrawable* drawable = drawableFromValue(ctx, source);
@@ -274,14 +273,14 @@ bool uploadDrawable(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, const Upl
         return false;
     std::shared_ptr<QZTexture> sourceTexture = drawable->texture();
     if (slot.texture && sourceTexture && formatsGiven) {
-        const bool share = !subImage && !gl.unpackFlipY && gl.premultiplyAlpha && level == 0 &&
+        const bool share = !subImage && !state.unpackFlipY && state.premultiplyAlpha && level == 0 &&
                            target == GL_TEXTURE_2D && !sourceTexture->isDynamic();
         if (share) {
             slot.texture->createWithTexture(*sourceTexture);
         } else {
             int width = 0;
             int height = 0;
-            std::vector<uint8_t> pixels = drawablePixels(gl, *sourceTexture, width, height);
+            std::vector<uint8_t> pixels = drawablePixels(state, *sourceTexture, width, height);
             if (!pixels.empty()) {
                 prepareForWrite(slot.texture, subImage || level != 0, slot.bindTarget);
                 QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
@@ -369,7 +368,7 @@ JSValueRef QZWebGLPixelTransfer::texImage(QZBindingCanvasContextWebGL& gl, JSCon
         const RectUpload upload{target, level, xOffset, yOffset, width, height,
                                 border, toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
         uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-            uploadRect(gl, ctx, slot, upload, subImage);
+            uploadRect(gl.state(), ctx, slot, upload, subImage);
             return true;
         });
         return nullptr;
@@ -381,7 +380,7 @@ JSValueRef QZWebGLPixelTransfer::texImage(QZBindingCanvasContextWebGL& gl, JSCon
         if (!drawableGiven)
             return true;
         const bool formatsGiven = (subImage || internalFormat != 0) && format != 0 && type != 0;
-        if (uploadDrawable(gl, ctx, slot, target, level, xOffset, yOffset, subImage, formatsGiven, argv[rest + 2]))
+        if (uploadDrawable(gl.state(), ctx, slot, target, level, xOffset, yOffset, subImage, formatsGiven, argv[rest + 2]))
             return true;
         platform::Log::line(subImage ? "ERROR: texSubImage2D image is not an Image, ImageData or Canvas element"
                                      : "ERROR: texImage2D image is not an Image, ImageData or Canvas element");
@@ -408,7 +407,7 @@ JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl,
     const GLint width = toSigned(ctx, argv[5]);
     const GLint height = toSigned(ctx, argv[6]);
     gl.makeCurrent();
-    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    QZWebGLTextureUnit& unit = gl.state().activeUnit();
     const bool flat = target == GL_TEXTURE_2D;
     prepareForWrite(flat ? unit.texture : unit.cubeMap, level != 0, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
     glCopyTexImage2D(target, level, internalFormat, x, y, width, height, 0);
@@ -429,7 +428,7 @@ JSValueRef QZWebGLPixelTransfer::copyTexSubImage2D(QZBindingCanvasContextWebGL& 
     const GLint width = toSigned(ctx, argv[6]);
     const GLint height = toSigned(ctx, argv[7]);
     gl.makeCurrent();
-    QZWebGLTextureUnit& unit = gl.activeTextureUnit();
+    QZWebGLTextureUnit& unit = gl.state().activeUnit();
     const bool flat = target == GL_TEXTURE_2D;
     prepareForWrite(flat ? unit.texture : unit.cubeMap, true, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
     glCopyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
@@ -451,11 +450,11 @@ JSValueRef QZWebGLPixelTransfer::readPixels(QZBindingCanvasContextWebGL& gl, JSC
         return nullptr;
     gl.makeCurrent();
     if (width < 0 || height < 0) {
-        gl.synthesizeError(GL_INVALID_VALUE);
+        gl.state().synthesizeError(GL_INVALID_VALUE);
         return nullptr;
     }
     const auto required =
-        QZWebGLPixelLayout::requiredByteCount(format, type, width, height, queryInteger(GL_PACK_ALIGNMENT));
+        QZWebGLPixelLayout::requiredByteCount(format, type, width, height, glInteger(GL_PACK_ALIGNMENT));
     if (!required)
         return nullptr;
     size_t byteLength = 0;
@@ -475,10 +474,10 @@ JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JS
     const GLint value = toSigned(ctx, argv[1]);
     switch (name) {
     case kUnpackFlipY:
-        gl.unpackFlipY = (value & 0xFF) != 0;
+        gl.state().unpackFlipY = (value & 0xFF) != 0;
         return nullptr;
     case kUnpackPremultiplyAlpha:
-        gl.premultiplyAlpha = (value & 0xFF) != 0;
+        gl.state().premultiplyAlpha = (value & 0xFF) != 0;
         return nullptr;
     case kUnpackColorspaceConversion:
         if (value != 0)
@@ -492,11 +491,11 @@ JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JS
     // would also take row lengths and skips, which make GL walk memory the
     // array sizes above do not account for.
     if (name != GL_PACK_ALIGNMENT && name != GL_UNPACK_ALIGNMENT) {
-        gl.synthesizeError(GL_INVALID_ENUM);
+        gl.state().synthesizeError(GL_INVALID_ENUM);
         return nullptr;
     }
     if (value != 1 && value != 2 && value != 4 && value != 8) {
-        gl.synthesizeError(GL_INVALID_VALUE);
+        gl.state().synthesizeError(GL_INVALID_VALUE);
         return nullptr;
     }
     glPixelStorei(name, value);
@@ -514,7 +513,7 @@ JSValueRef QZWebGLPixelTransfer::texParameterf(QZBindingCanvasContextWebGL& gl, 
     // Truncated toward zero, negative values 0.
     const auto parameter = static_cast<GLint>(QZCheckedInteger<GLuint>(value));
     gl.makeCurrent();
-    if (auto texture = parameterTexture(gl, target)) {
+    if (auto texture = parameterTexture(gl.state(), target)) {
         texture->setParam(name, parameter);
         texture->bindToTarget(target);
     }
@@ -530,7 +529,7 @@ JSValueRef QZWebGLPixelTransfer::texParameteri(QZBindingCanvasContextWebGL& gl, 
     const GLenum name = toUnsigned(ctx, argv[1]);
     const GLint value = toSigned(ctx, argv[2]);
     gl.makeCurrent();
-    if (auto texture = parameterTexture(gl, target)) {
+    if (auto texture = parameterTexture(gl.state(), target)) {
         texture->setParam(name, value);
         texture->bindToTarget(target);
     }
@@ -545,7 +544,7 @@ JSValueRef QZWebGLPixelTransfer::getTexParameter(QZBindingCanvasContextWebGL& gl
     const GLenum target = toUnsigned(ctx, argv[0]);
     const GLenum name = toUnsigned(ctx, argv[1]);
     gl.makeCurrent();
-    auto texture = parameterTexture(gl, target);
+    auto texture = parameterTexture(gl.state(), target);
     return JSValueMakeNumber(ctx, texture ? texture->getParam(name) : 0);
 }
 
@@ -558,9 +557,9 @@ JSValueRef QZWebGLPixelTransfer::getParameter(QZBindingCanvasContextWebGL& gl, J
     gl.makeCurrent();
     switch (name) {
     case kUnpackFlipY:
-        return JSValueMakeBoolean(ctx, gl.unpackFlipY);
+        return JSValueMakeBoolean(ctx, gl.state().unpackFlipY);
     case kUnpackPremultiplyAlpha:
-        return JSValueMakeBoolean(ctx, gl.premultiplyAlpha);
+        return JSValueMakeBoolean(ctx, gl.state().premultiplyAlpha);
     case kUnpackColorspaceConversion:
         return JSValueMakeBoolean(ctx, false);
     case GL_LINE_WIDTH:
@@ -609,11 +608,11 @@ JSValueRef QZWebGLPixelTransfer::getParameter(QZBindingCanvasContextWebGL& gl, J
     case GL_TEXTURE_BINDING_CUBE_MAP:
         return registryEntry(gl.textures(), ctx, name);
     case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS:
-        return JSValueMakeNumber(ctx, QZBindingCanvasContextWebGL::kTextureUnitCount);
+        return JSValueMakeNumber(ctx, QZWebGLState::kTextureUnitCount);
     case GL_COMPRESSED_TEXTURE_FORMATS:
         return JSObjectMakeTypedArrayOfKind(ctx, kJSTypedArrayKindFloat32Array, 0);
     default:
-        return JSValueMakeNumber(ctx, queryInteger(name));
+        return JSValueMakeNumber(ctx, glInteger(name));
     }
 }
 

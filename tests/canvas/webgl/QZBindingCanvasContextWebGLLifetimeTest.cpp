@@ -217,7 +217,7 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, ADeletedTextureStillBoundStaysVa
         texture = null;
     )JS");
     collectAndFinalize();
-    const QZWebGLTextureUnit& unit = binding()->textureUnit(0);
+    const QZWebGLTextureUnit& unit = binding()->state().textureUnits[0];
     ASSERT_NE(unit.texture, nullptr);
     ASSERT_NE(unit.texture->textureStorage(), nullptr);
     const GLuint name = unit.texture->textureStorage()->textureId();
@@ -238,8 +238,8 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, ADeletedTextureStillBoundStaysVa
         checkRect(0, 0, 16, 16, [0, 255, 0, 255], 'sampled');
         gl.bindTexture(gl.TEXTURE_2D, null);
     )JS");
-    EXPECT_EQ(binding()->textureUnit(0).texture, nullptr);
-    EXPECT_EQ(binding()->textureUnit(0).jsTexture, nullptr);
+    EXPECT_EQ(binding()->state().textureUnits[0].texture, nullptr);
+    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture, nullptr);
     binding()->makeCurrent();
     EXPECT_FALSE(glIsTexture(name));
 }
@@ -249,11 +249,11 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, ABoundTextureWrapperStaysAliveUn
     makeWebGLView();
     eval("(function () { gl.bindTexture(gl.TEXTURE_2D, gl.createTexture()); })();");
     collectAndFinalize();
-    const QZWebGLTextureUnit& unit = binding()->textureUnit(0);
+    const QZWebGLTextureUnit& unit = binding()->state().textureUnits[0];
     ASSERT_NE(unit.jsTexture, nullptr);
     EXPECT_NE(QZBindingBase::fromValue(context(), unit.jsTexture), nullptr);
     eval("gl.bindTexture(gl.TEXTURE_2D, null);");
-    EXPECT_EQ(binding()->textureUnit(0).jsTexture, nullptr);
+    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture, nullptr);
 }
 
 TEST_F(QZBindingCanvasContextWebGLLifetimeTest, TheContextGoesWithItsCanvasAndDeletesWhatIsLeft)

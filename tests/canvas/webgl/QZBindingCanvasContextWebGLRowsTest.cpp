@@ -100,9 +100,9 @@ TEST_F(QZBindingCanvasContextWebGLRowsTest, ActiveTextureSelectsOneOfEightUnits)
 {
     makeWebGLView();
     eval("gl.activeTexture(gl.TEXTURE7);");
-    EXPECT_EQ(binding()->activeTextureIndex(), 7u);
+    EXPECT_EQ(binding()->state().activeTexture, 7u);
     eval("gl.activeTexture(gl.TEXTURE8); gl.activeTexture(gl.TEXTURE0 - 1);");
-    EXPECT_EQ(binding()->activeTextureIndex(), 7u);
+    EXPECT_EQ(binding()->state().activeTexture, 7u);
 }
 
 // ---- Uniforms --------------------------------------------------------------------

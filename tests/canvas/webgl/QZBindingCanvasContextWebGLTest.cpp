@@ -88,8 +88,8 @@ TEST_F(QZBindingCanvasContextWebGLTest, DrawsATexturedBlendedTriangleOnTheScreen
     )JS");
     ASSERT_NE(binding(), nullptr);
     EXPECT_TRUE(binding()->renderingContext()->needsPresenting());
-    EXPECT_EQ(binding()->activeTextureIndex(), 3u);
-    EXPECT_NE(binding()->textureUnit(3).texture, nullptr);
+    EXPECT_EQ(binding()->state().activeTexture, 3u);
+    EXPECT_NE(binding()->state().textureUnits[3].texture, nullptr);
 }
 
 TEST_F(QZBindingCanvasContextWebGLTest, DrawsIndexedTrianglesFromAnElementBuffer)

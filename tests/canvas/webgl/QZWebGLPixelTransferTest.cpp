@@ -416,16 +416,16 @@ TEST_F(QZWebGLPixelTransferTest, ImageUploadsShareStorageUnlessFlipped)
                        "gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, img);"
                        "expectGLError(gl.NO_ERROR, 'shared upload');"
                        "expectEq(gl.getParameter(gl.TEXTURE_BINDING_2D), texture, 'registered under the image name');");
-    EXPECT_EQ(binding()->activeTextureUnit().texture->textureId(), imageName);
-    EXPECT_EQ(binding()->activeTextureUnit().texture->textureStorage(), imageStorage);
+    EXPECT_EQ(binding()->state().activeUnit().texture->textureId(), imageName);
+    EXPECT_EQ(binding()->state().activeUnit().texture->textureStorage(), imageStorage);
 
     expectScriptPasses("gl.pixelStorei(gl.UNPACK_FLIP_Y_WEBGL, true);"
                        "gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, gl.RGBA, gl.UNSIGNED_BYTE, img);"
                        "expectEq(gl.getParameter(gl.TEXTURE_BINDING_2D), texture, 'registered under its own name');"
                        "showTexture(texture);"
                        "checkRect(0, 0, 4, 4, [0, 0, 255, 255], 'a copy of the pixels');");
-    EXPECT_NE(binding()->activeTextureUnit().texture->textureId(), imageName);
-    EXPECT_NE(binding()->activeTextureUnit().texture->textureStorage(), imageStorage);
+    EXPECT_NE(binding()->state().activeUnit().texture->textureId(), imageName);
+    EXPECT_NE(binding()->state().activeUnit().texture->textureStorage(), imageStorage);
 }
 
 TEST_F(QZWebGLPixelTransferTest, CopiesFromSourcesIgnoreTheScriptsAlignments)

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "canvas/webgl/QZWebGLTextureUnit.h"
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <cstddef>
+
+// What a WebGL context binding keeps between calls besides its registries:
+// the eight texture units and the active one, the two unpack flags that
+// uploads apply themselves, and the error the binding found without GL.
+// The rows that need it take it explicitly.
+struct QZWebGLState {
+    static constexpr size_t kTextureUnitCount = 8;
+
+    std::array<QZWebGLTextureUnit, kTextureUnitCount> textureUnits{};
+    size_t activeTexture = 0;
+    bool unpackFlipY = false;
+    bool premultiplyAlpha = false;
+    // Reported by getError before GL's own; the first one wins, as in GL.
+    GLenum syntheticError = GL_NO_ERROR;
+
+    QZWebGLTextureUnit& activeUnit() { return textureUnits[activeTexture]; }
+    void synthesizeError(GLenum error)
+    {
+        if (syntheticError == GL_NO_ERROR)
+            syntheticError = error;
+    }
+    GLenum takeSyntheticError()
+    {
+        const GLenum error = syntheticError;
+        syntheticError = GL_NO_ERROR;
+        return error;
+    }
+};
