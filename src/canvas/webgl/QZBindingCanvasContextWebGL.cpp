@@ -18,6 +18,7 @@
 #include "canvas/webgl/QZWebGLDrawCheck.h"
 #include "canvas/webgl/QZWebGLObjectRecords.h"
 #include "canvas/webgl/QZWebGLPixelTransfer.h"
+#include "canvas/webgl/QZWebGLQueries.h"
 #include "canvas/webgl/QZWebGLRows.h"
 #include "host/QZBindingRegistry.h"
 #include "host/QZFinalizerScope.h"
@@ -466,12 +467,12 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZRow<&QZWebGLPixelTransfer::pixelStorei>("pixelStorei"),
     QZRow<&QZWebGLPixelTransfer::texParameterf>("texParameterf"),
     QZRow<&QZWebGLPixelTransfer::texParameteri>("texParameteri"),
-    QZRow<&QZWebGLPixelTransfer::getTexParameter>("getTexParameter"),
-    QZRow<&QZWebGLPixelTransfer::getParameter>("getParameter"),
-    QZRow<&QZWebGLPixelTransfer::getUniform>("getUniform"),
-    QZRow<&QZWebGLPixelTransfer::getVertexAttrib>("getVertexAttrib"),
-    QZRow<&QZWebGLPixelTransfer::getFramebufferAttachmentParameter>("getFramebufferAttachmentParameter"),
-    QZRow<&QZWebGLPixelTransfer::getShaderPrecisionFormat>("getShaderPrecisionFormat"),
+    QZRow<&QZWebGLQueries::getTexParameter>("getTexParameter"),
+    QZRow<&QZWebGLQueries::getParameter>("getParameter"),
+    QZRow<&QZWebGLQueries::getUniform>("getUniform"),
+    QZRow<&QZWebGLQueries::getVertexAttrib>("getVertexAttrib"),
+    QZRow<&QZWebGLQueries::getFramebufferAttachmentParameter>("getFramebufferAttachmentParameter"),
+    QZRow<&QZWebGLQueries::getShaderPrecisionFormat>("getShaderPrecisionFormat"),
 });
 
 constexpr auto kMembers = QZWebGLConstants::appendedTo(kOwnMembers);

@@ -6,9 +6,6 @@
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "canvas/webgl/QZBindingWebGLObject.h"
-#include "canvas/webgl/QZBindingWebGLProgram.h"
-#include "canvas/webgl/QZBindingWebGLShaderPrecisionFormat.h"
-#include "canvas/webgl/QZBindingWebGLUniformLocation.h"
 #include "canvas/webgl/QZWebGLArguments.h"
 #include "canvas/webgl/QZWebGLPixelLayout.h"
 #include "host/QZBindingBase.h"
@@ -20,7 +17,6 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,10 +24,6 @@
 
 namespace {
 
-constexpr GLenum kUnpackFlipY = 0x9240;
-constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
-constexpr GLenum kUnpackColorspaceConversion = 0x9243;
-constexpr int32_t kMaxUniformNameLength = 4096;
 
 using QZWebGLArguments::toSigned;
 using QZWebGLArguments::toUnsigned;
@@ -74,17 +66,6 @@ std::optional<UploadSlot> uploadSlot(QZWebGLState& state, GLenum target)
     if (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)
         return UploadSlot{unit.cubeMap, unit.jsCubeMap, GL_TEXTURE_CUBE_MAP};
     return std::nullopt;
-}
-
-// The texture that texParameter and getTexParameter address.
-std::shared_ptr<QZTexture> parameterTexture(QZWebGLState& state, GLenum target)
-{
-    QZWebGLTextureUnit& unit = state.activeUnit();
-    if (target == GL_TEXTURE_CUBE_MAP)
-        return unit.cubeMap;
-    if (target == GL_TEXTURE_2D)
-        return unit.texture;
-    return nullptr;
 }
 
 void prepareForWrite(const std::shared_ptr<QZTexture>& texture, bool keepPixels, GLenum bindTarget)
@@ -181,49 +162,6 @@ void uploadIntoSlot(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, GLenum ta
         followTextureName(gl, ctx, *slot, oldName);
 }
 
-JSObjectRef makeTypedArray(JSContextRef ctx, JSTypedArrayKind kind, const void* values, size_t count)
-{
-    JSObjectRef array = JSObjectMakeTypedArrayOfKind(ctx, kind, count);
-    if (!array)
-        return nullptr;
-    size_t byteLength = 0;
-    void* bytes = JSObjectGetTypedArrayBytes(ctx, array, &byteLength);
-    const size_t wanted = count * JSTypedArrayKindElementSize(kind);
-    if (bytes && byteLength >= wanted && wanted != 0)
-        std::memcpy(bytes, values, wanted);
-    return array;
-}
-
-JSValueRef floatQuery(JSContextRef ctx, GLenum name, size_t count)
-{
-    GLfloat values[16] = {};
-    glGetFloatv(name, values);
-    return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, count);
-}
-
-JSValueRef integerQuery(JSContextRef ctx, GLenum name, size_t count)
-{
-    GLint values[16] = {};
-    glGetIntegerv(name, values);
-    return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, values, count);
-}
-
-JSValueRef booleanArray(JSContextRef ctx, const GLint* values, size_t count)
-{
-    std::vector<JSValueRef> items;
-    for (size_t i = 0; i < count; ++i)
-        items.push_back(JSValueMakeBoolean(ctx, values[i] != 0));
-    return JSObjectMakeArray(ctx, items.size(), items.data(), nullptr);
-}
-
-JSValueRef registryEntry(QZWebGLRegistry& registry, JSContextRef ctx, GLenum bindingName)
-{
-    const GLint name = glInteger(bindingName);
-    if (name <= 0)
-        return nullptr;
-    return registry.lookup(ctx, static_cast<GLuint>(name));
-}
-
 // The 9-argument texImage2D and texSubImage2D forms share this: a typed
 // array, or null for zeroed pixels.
 struct RectUpload {
@@ -296,49 +234,6 @@ bool uploadDrawable(const QZWebGLState& state, JSContextRef ctx, const UploadSlo
     if (sourceTexture)
         sourceTexture->maybeReleaseStorage();
     return true;
-}
-
-JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type)
-{
-    GLfloat floats[16] = {};
-    GLint ints[16] = {};
-    switch (type) {
-    case GL_INT:
-        glGetUniformiv(program, location, ints);
-        return JSValueMakeNumber(ctx, ints[0]);
-    case GL_FLOAT:
-        glGetUniformfv(program, location, floats);
-        return JSValueMakeNumber(ctx, floats[0]);
-    case GL_FLOAT_VEC2:
-    case GL_FLOAT_VEC3:
-    case GL_FLOAT_VEC4:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 2 + (type - GL_FLOAT_VEC2));
-    case GL_FLOAT_MAT2:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 4);
-    case GL_FLOAT_MAT3:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 9);
-    case GL_FLOAT_MAT4:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 16);
-    case GL_INT_VEC2:
-    case GL_INT_VEC3:
-    case GL_INT_VEC4:
-        glGetUniformiv(program, location, ints);
-        return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, ints, 2 + (type - GL_INT_VEC2));
-    case GL_BOOL:
-        glGetUniformiv(program, location, ints);
-        return JSValueMakeBoolean(ctx, ints[0] != 0);
-    case GL_BOOL_VEC2:
-    case GL_BOOL_VEC3:
-    case GL_BOOL_VEC4:
-        glGetUniformiv(program, location, ints);
-        return booleanArray(ctx, ints, 2 + (type - GL_BOOL_VEC2));
-    default:
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -473,13 +368,13 @@ JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JS
     const GLenum name = toUnsigned(ctx, argv[0]);
     const GLint value = toSigned(ctx, argv[1]);
     switch (name) {
-    case kUnpackFlipY:
+    case QZWebGLState::kUnpackFlipY:
         gl.state().unpackFlipY = (value & 0xFF) != 0;
         return nullptr;
-    case kUnpackPremultiplyAlpha:
+    case QZWebGLState::kUnpackPremultiplyAlpha:
         gl.state().premultiplyAlpha = (value & 0xFF) != 0;
         return nullptr;
-    case kUnpackColorspaceConversion:
+    case QZWebGLState::kUnpackColorspaceConversion:
         if (value != 0)
             platform::Log::line("Warning: UNPACK_COLORSPACE_CONVERSION_WEBGL is unsupported");
         return nullptr;
@@ -513,7 +408,7 @@ JSValueRef QZWebGLPixelTransfer::texParameterf(QZBindingCanvasContextWebGL& gl, 
     // Truncated toward zero, negative values 0.
     const auto parameter = static_cast<GLint>(QZCheckedInteger<GLuint>(value));
     gl.makeCurrent();
-    if (auto texture = parameterTexture(gl.state(), target)) {
+    if (auto texture = gl.state().parameterTexture(target)) {
         texture->setParam(name, parameter);
         texture->bindToTarget(target);
     }
@@ -529,176 +424,10 @@ JSValueRef QZWebGLPixelTransfer::texParameteri(QZBindingCanvasContextWebGL& gl, 
     const GLenum name = toUnsigned(ctx, argv[1]);
     const GLint value = toSigned(ctx, argv[2]);
     gl.makeCurrent();
-    if (auto texture = parameterTexture(gl.state(), target)) {
+    if (auto texture = gl.state().parameterTexture(target)) {
         texture->setParam(name, value);
         texture->bindToTarget(target);
     }
     return nullptr;
 }
 
-JSValueRef QZWebGLPixelTransfer::getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                 Args argv)
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    gl.makeCurrent();
-    auto texture = parameterTexture(gl.state(), target);
-    return JSValueMakeNumber(ctx, texture ? texture->getParam(name) : 0);
-}
-
-JSValueRef QZWebGLPixelTransfer::getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                              Args argv)
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum name = toUnsigned(ctx, argv[0]);
-    gl.makeCurrent();
-    switch (name) {
-    case kUnpackFlipY:
-        return JSValueMakeBoolean(ctx, gl.state().unpackFlipY);
-    case kUnpackPremultiplyAlpha:
-        return JSValueMakeBoolean(ctx, gl.state().premultiplyAlpha);
-    case kUnpackColorspaceConversion:
-        return JSValueMakeBoolean(ctx, false);
-    case GL_LINE_WIDTH:
-    case GL_DEPTH_CLEAR_VALUE:
-    case GL_POLYGON_OFFSET_UNITS:
-    case GL_POLYGON_OFFSET_FACTOR:
-    case GL_SAMPLE_COVERAGE_VALUE: {
-        GLfloat values[16] = {};
-        glGetFloatv(name, values);
-        return JSValueMakeNumber(ctx, values[0]);
-    }
-    case GL_DEPTH_RANGE:
-    case GL_ALIASED_POINT_SIZE_RANGE:
-    case GL_ALIASED_LINE_WIDTH_RANGE:
-        return floatQuery(ctx, name, 2);
-    case GL_COLOR_CLEAR_VALUE:
-    case GL_BLEND_COLOR:
-        return floatQuery(ctx, name, 4);
-    case GL_VIEWPORT:
-    case GL_SCISSOR_BOX:
-        return integerQuery(ctx, name, 4);
-    case GL_MAX_VIEWPORT_DIMS:
-        return integerQuery(ctx, name, 2);
-    case GL_COLOR_WRITEMASK: {
-        GLint values[16] = {};
-        glGetIntegerv(name, values);
-        return booleanArray(ctx, values, 4);
-    }
-    case GL_VENDOR:
-    case GL_RENDERER:
-    case GL_VERSION:
-    case GL_SHADING_LANGUAGE_VERSION: {
-        const auto* text = reinterpret_cast<const char*>(glGetString(name));
-        return stringToScriptValue(ctx, text ? std::string(text) : std::string());
-    }
-    case GL_ARRAY_BUFFER_BINDING:
-    case GL_ELEMENT_ARRAY_BUFFER_BINDING:
-        return registryEntry(gl.buffers(), ctx, name);
-    case GL_FRAMEBUFFER_BINDING:
-        return registryEntry(gl.framebuffers(), ctx, name);
-    case GL_RENDERBUFFER_BINDING:
-        return registryEntry(gl.renderbuffers(), ctx, name);
-    case GL_CURRENT_PROGRAM:
-        return registryEntry(gl.programs(), ctx, name);
-    case GL_TEXTURE_BINDING_2D:
-    case GL_TEXTURE_BINDING_CUBE_MAP:
-        return registryEntry(gl.textures(), ctx, name);
-    case GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS:
-        return JSValueMakeNumber(ctx, QZWebGLState::kTextureUnitCount);
-    case GL_COMPRESSED_TEXTURE_FORMATS:
-        return JSObjectMakeTypedArrayOfKind(ctx, kJSTypedArrayKindFloat32Array, 0);
-    default:
-        return JSValueMakeNumber(ctx, glInteger(name));
-    }
-}
-
-JSValueRef QZWebGLPixelTransfer::getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                            Args argv)
-{
-    if (argc < 2)
-        return nullptr;
-    gl.makeCurrent();
-    const GLuint program = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]);
-    const auto wanted =
-        static_cast<GLint>(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLUniformLocation>(ctx, argv[1]));
-    GLint count = 0;
-    GLint maxLength = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
-    if (count <= 0)
-        return nullptr;
-    const GLint nameLength = std::clamp(maxLength, 1, kMaxUniformNameLength);
-    std::vector<char> name(static_cast<size_t>(nameLength) + 1, 0);
-    for (GLint i = 0; i < count; ++i) {
-        GLint size = 0;
-        GLenum type = 0;
-        std::fill(name.begin(), name.end(), 0);
-        glGetActiveUniform(program, static_cast<GLuint>(i), nameLength, nullptr, &size, &type, name.data());
-        if (glGetUniformLocation(program, name.data()) == wanted)
-            return uniformValue(ctx, program, wanted, type);
-    }
-    return nullptr;
-}
-
-JSValueRef QZWebGLPixelTransfer::getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                 Args argv)
-{
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    gl.makeCurrent();
-    if (name == GL_CURRENT_VERTEX_ATTRIB) {
-        GLfloat values[16] = {};
-        glGetVertexAttribfv(index, name, values);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, 4);
-    }
-    GLint values[16] = {};
-    glGetVertexAttribiv(index, name, values);
-    if (name == GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING)
-        return values[0] > 0 ? gl.buffers().lookup(ctx, static_cast<GLuint>(values[0])) : nullptr;
-    return JSValueMakeNumber(ctx, values[0]);
-}
-
-JSValueRef QZWebGLPixelTransfer::getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl,
-                                                                   JSContextRef ctx, size_t argc, Args argv)
-{
-    if (argc < 3)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum attachment = toUnsigned(ctx, argv[1]);
-    const GLenum name = toUnsigned(ctx, argv[2]);
-    gl.makeCurrent();
-    GLint values[16] = {};
-    glGetFramebufferAttachmentParameteriv(target, attachment, name, values);
-    if (name != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)
-        return JSValueMakeNumber(ctx, values[0]);
-    GLint types[16] = {};
-    glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, types);
-    const auto objectName = static_cast<GLuint>(std::max(values[0], 0));
-    if (types[0] == GL_TEXTURE)
-        return gl.textures().lookup(ctx, objectName);
-    if (types[0] == GL_RENDERBUFFER)
-        return gl.renderbuffers().lookup(ctx, objectName);
-    return JSValueMakeNumber(ctx, values[0]);
-}
-
-JSValueRef QZWebGLPixelTransfer::getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
-                                                          size_t argc, Args argv)
-{
-    if (argc < 2)
-        return nullptr;
-    const GLenum shaderType = toUnsigned(ctx, argv[0]);
-    const GLenum precisionType = toUnsigned(ctx, argv[1]);
-    if (shaderType != GL_FRAGMENT_SHADER && shaderType != GL_VERTEX_SHADER)
-        return nullptr;
-    if (precisionType < GL_LOW_FLOAT || precisionType > GL_HIGH_INT)
-        return nullptr;
-    const bool isFloat = precisionType <= GL_HIGH_FLOAT;
-    return QZBindingWebGLShaderPrecisionFormat::createJSObject(ctx, gl.scriptView, isFloat ? 127 : 31,
-                                                               isFloat ? 127 : 30, isFloat ? 23 : 0);
-}

@@ -6,10 +6,10 @@
 
 class QZBindingCanvasContextWebGL;
 
-// The WebGL members that move pixels or answer queries whose results come in
-// several kinds (texImage2D, readPixels, getParameter, ...). They work on the
-// context binding's texture units, registries and unpack flags; the binding's
-// member table points at them.
+// The WebGL members that move pixels or set how they move (texImage2D,
+// readPixels, pixelStorei, texParameteri, ...). They work on the context
+// binding's texture units, registries and unpack flags; the binding's member
+// table points at them.
 //
 // Every typed array is sized the way GL walks it (rows padded to the pack or
 // unpack alignment) before GL sees its memory, and uploads that flip or
@@ -29,12 +29,4 @@ public:
     static JSValueRef pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef texParameteri(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
-                                                        size_t argc, Args argv);
-    static JSValueRef getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                               Args argv);
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 
 // What a WebGL context binding keeps between calls besides its registries:
 // the eight texture units and the active one, the two unpack flags that
@@ -13,6 +14,10 @@
 // The rows that need it take it explicitly.
 struct QZWebGLState {
     static constexpr size_t kTextureUnitCount = 8;
+    // The pixel-store names of the state the binding keeps itself.
+    static constexpr GLenum kUnpackFlipY = 0x9240;
+    static constexpr GLenum kUnpackPremultiplyAlpha = 0x9241;
+    static constexpr GLenum kUnpackColorspaceConversion = 0x9243;
 
     std::array<QZWebGLTextureUnit, kTextureUnitCount> textureUnits{};
     size_t activeTexture = 0;
@@ -22,6 +27,16 @@ struct QZWebGLState {
     GLenum syntheticError = GL_NO_ERROR;
 
     QZWebGLTextureUnit& activeUnit() { return textureUnits[activeTexture]; }
+    // The texture that texParameter and getTexParameter address on the
+    // active unit: its cube map or its 2D texture; none for other targets.
+    std::shared_ptr<QZTexture> parameterTexture(GLenum target)
+    {
+        if (target == GL_TEXTURE_CUBE_MAP)
+            return activeUnit().cubeMap;
+        if (target == GL_TEXTURE_2D)
+            return activeUnit().texture;
+        return nullptr;
+    }
     void synthesizeError(GLenum error)
     {
         if (syntheticError == GL_NO_ERROR)
