@@ -59,9 +59,6 @@ def element(cls, name, box, element_id=None, children=None, misc=None, propertie
     out["maintainRelativeScale"] = relative_scale
     out["horizontalPosition"] = placement
     out["verticalPosition"] = placement
-    if placement == "K4GUI_snap":
-        out["horizontalSnapTo"] = "K4GUI_stretch"
-        out["verticalSnapTo"] = "K4GUI_stretch"
     if children is not None:
         out["children"] = children
     if misc is not None:
@@ -176,6 +173,12 @@ def back_icon(c, w, h):
     c.text(w * 0.64, h * 0.52, "BACK", h * 0.34, "white")
 
 
+def backdrop(size, fill):
+    c = Canvas(*size)
+    c.rect(0, 0, size[0], size[1], fill)
+    return c.finish()
+
+
 def panel(size, fill, border):
     c = Canvas(*size)
     w, h = size
@@ -272,7 +275,7 @@ def menu():
 
 def settings():
     frames = {
-        "Settings_background.png": panel((64, 64), "night", "night"),
+        "Settings_background.png": backdrop((64, 64), "night"),
         "Settings_panel.png": panel((128, 128), "ink", "orange"),
         "Settings_switch_on.png": switch_look(True),
         "Settings_switch_off.png": switch_look(False),
