@@ -1,5 +1,6 @@
 #include "services/http/QZBindingHttpRequest.h"
 
+#include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -22,9 +23,6 @@ constexpr int32_t kResponseTypeCount = static_cast<int32_t>(std::size(kResponseT
 
 // The received bytes grow in one buffer that starts this large.
 constexpr size_t kInitialBodyCapacity = 10240;
-
-// What a response that declares no known charset is read as.
-constexpr const char* kFallbackEncoding = "US-ASCII";
 
 // A user or password of undefined or null is none rather than the text
 // "undefined": scripts pass them for "no credential".
@@ -133,10 +131,15 @@ std::optional<std::u16string> QZBindingHttpRequest::getResponseText() const
 {
     if (!response || !responseBody)
         return std::nullopt;
-    std::string encoding = response->textEncodingName.value_or("");
-    if (encoding.empty() || !platform::TextDecoder::isKnownEncoding(encoding))
-        encoding = kFallbackEncoding;
-    return platform::TextDecoder::decode(responseBody->data(), responseBody->size(), encoding);
+    const std::string encoding = response->textEncodingName.value_or("");
+    if (!encoding.empty() && platform::TextDecoder::isKnownEncoding(encoding))
+        return platform::TextDecoder::decode(responseBody->data(), responseBody->size(), encoding);
+    // Without a charset: UTF-8, which reads ASCII the same, with a
+    // replacement character for each invalid sequence, as browsers do.
+    std::string_view bytes(reinterpret_cast<const char*>(responseBody->data()), responseBody->size());
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return QZUTF8ToUTF16(bytes);
 }
 
 std::string QZBindingHttpRequest::urlForLog() const

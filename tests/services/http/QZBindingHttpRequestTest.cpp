@@ -168,7 +168,8 @@ protected:
         server_->handle("/utf8", [](const auto&, auto& response) { textReply(response, "text/plain; charset=UTF-8", "caf\xC3\xA9"); });
         server_->handle("/latin1", [](const auto&, auto& response) { textReply(response, "text/plain; charset=ISO-8859-1", "caf\xE9"); });
         server_->handle("/nocharset", [](const auto&, auto& response) { textReply(response, "text/plain", "caf\xE9"); });
-        server_->handle("/unknowncharset", [](const auto&, auto& response) { textReply(response, "text/plain; charset=x-nope", "plain"); });
+        server_->handle("/unknowncharset", [](const auto&, auto& response) { textReply(response, "text/plain; charset=x-nope", "plain \xE2\x82\xAC"); });
+        server_->handle("/utf8nocharset", [](const auto&, auto& response) { textReply(response, "text/plain", "caf\xC3\xA9 \xE2\x82\xAC"); });
         server_->handle("/json", [](const auto&, auto& response) { textReply(response, "application/json; charset=utf-8", "{\"a\": [1, 2]}"); });
         server_->handle("/badjson", [](const auto&, auto& response) { textReply(response, "application/json; charset=utf-8", "{bad json"); });
         server_->handle("/bytes", [](const auto&, auto& response) {
@@ -520,7 +521,7 @@ TEST_F(QZBindingHttpRequestTest, TlsToAServerThatSpeaksNoneFails)
 
 // ---- What comes back --------------------------------------------------------
 
-TEST_F(QZBindingHttpRequestTest, TextIsDecodedByTheDeclaredCharsetAndAsAsciiWithoutOne)
+TEST_F(QZBindingHttpRequestTest, TextIsDecodedByTheDeclaredCharsetAndAsUtf8WithoutOne)
 {
     struct Case {
         const char* path;
@@ -529,12 +530,16 @@ TEST_F(QZBindingHttpRequestTest, TextIsDecodedByTheDeclaredCharsetAndAsAsciiWith
     const Case cases[] = {
         {"/utf8", "r.x.responseText === 'caf\\u00e9' && r.x.response === 'caf\\u00e9'"},
         {"/latin1", "r.x.responseText === 'caf\\u00e9'"},
-        {"/nocharset", "r.x.responseText === null && r.x.response === undefined"},
-        {"/unknowncharset", "r.x.responseText === 'plain'"},
+        {"/nocharset", "r.x.responseText === 'caf\\ufffd' && r.x.response === 'caf\\ufffd'"},
+        {"/utf8nocharset", "r.x.responseText === 'caf\\u00e9 \\u20ac'"},
+        {"/unknowncharset", "r.x.responseText === 'plain \\u20ac'"},
+        {"data/utf8.txt", "r.x.responseText === 'caf\\u00e9 \\u20ac \\ufffd.'"},
         {"/empty", "r.x.responseText === null && r.x.response === null"},
     };
+    writeResource("App/data/utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC \xE2\x82.");
     for (const Case& c : cases) {
-        eval("var r = request(['GET', " + quoted(url(c.path)) + "]);");
+        const std::string target = c.path[0] == '/' ? url(c.path) : c.path;
+        eval("var r = request(['GET', " + quoted(target) + "]);");
         waitFor("r.done");
         EXPECT_EQ(eval(c.check), "true") << c.path << ": " << eval("JSON.stringify(r.x.responseText)");
     }
