@@ -4,6 +4,7 @@ tap hint."""
 
 import os
 
+import art
 from art import Canvas, HERO_SKINS, PALETTE
 from skeleton import Skeleton
 
@@ -440,7 +441,7 @@ def title_intro():
     moon.ellipse(0, 0, 160, 160, "cream")
     moon.ellipse(90, 40, 120, 70, "cream_dark")
     sk.attach("default", "moon", "moon", "intro_moon", moon.finish(), 300, -700)
-    wall = Canvas(540, 200, background=(212, 190, 165, 255))
+    wall = Canvas(540, 200, background=art.rgba("mortar"))
     for row in range(4):
         offset = 0 if row % 2 == 0 else -54
         for col in range(6):

@@ -3,6 +3,7 @@ counter's decorations."""
 
 import os
 
+import art
 from art import Canvas, write_sprite_sheet
 
 # Every ladder piece is 214 x 75 with its rung bar on rows 29 to 45: the game
@@ -64,7 +65,7 @@ def ladder_piece(kind, knots=(), marked=False):
 
 def brick_tile(variant):
     width, height = BRICK_SIZE
-    canvas = Canvas(width, height, background=(212, 190, 165, 255))
+    canvas = Canvas(width, height, background=art.rgba("mortar"))
     shades = ["brick", "brick_light", "brick_dark", "brick", "brick_light"]
     main = shades[variant]
     other = shades[(variant + 2) % 5]
