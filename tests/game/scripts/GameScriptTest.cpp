@@ -7,8 +7,12 @@
 #include "game/scripts/K4GameBundle.h"
 #include "host/scripts/QZBootstrapScript.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Touch.h"
+#include "shell/bridge/BXJavaScriptBridge.h"
+#include "shell/handlers/K4NotificationForwarder.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +142,8 @@ protected:
     {
         makeView(320, 568);
         ASSERT_NE(QZBootstrapScript::evaluate(*view_), nullptr) << logText();
-        ASSERT_TRUE(load("forwarder-stub.js")) << logText();
+        // As the game's root controller does between the two scripts.
+        BXJavaScriptBridge::addConstructorsInContext(context(), {&K4NotificationForwarder::classRecord()});
         ASSERT_NE(K4GameBundle::evaluate(*view_), nullptr) << logText();
         ASSERT_TRUE(load("harness.js")) << logText();
     }
@@ -192,6 +197,21 @@ TEST_F(GameScriptTest, PlatformTouchesBecomePointerEvents)
     view_->touchesEnded({touch}, event);
     EXPECT_EQ(eval("log.join('|')"), "pointerInputBegan 10,20|pointerInputMoved 15,25|pointerInputEnded 15,25")
         << logText();
+}
+
+// The scene manager's forwarder is the native one: the platform's memory
+// warning reaches the event bus as (name, null); other names do not.
+TEST_F(GameScriptTest, MemoryWarningsReachTheEventBus)
+{
+    startWorld();
+    eval("var heard = [];"
+         "var manager = K4.SceneManager();"
+         "manager.eventCenter.on(K4.SceneManager.memoryWarningEvent, function (info) { heard.push(info); });"
+         "manager.eventCenter.on('SomethingElse', function () { heard.push('other'); });");
+    EXPECT_EQ(eval("manager.notificationForwarder instanceof K4NotificationForwarder"), "true");
+    platform::NotificationCenter::defaultCenter().post(platform::kDidReceiveMemoryWarningNotification);
+    platform::NotificationCenter::defaultCenter().post("SomethingElse");
+    EXPECT_EQ(eval("JSON.stringify(heard)"), "[null]") << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Js, GameScriptTest, ::testing::ValuesIn(discoverCases()), caseName);

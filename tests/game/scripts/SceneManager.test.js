@@ -63,15 +63,6 @@ test('RendersWithWebGLOnTheScreenCanvas', function (t) {
     t.eq(manager.inputManager.pointerScale, devicePixelRatio, 'pointer scale');
 });
 
-test('ForwardsMemoryWarningsToTheBus', function (t) {
-    var heard = [];
-    bus.on(K4.SceneManager.memoryWarningEvent, function (info) { heard.push(info); });
-    t.eq(manager.notificationForwarder instanceof K4NotificationForwarder, true, 'forwarder');
-    t.eq(manager.notificationForwarder.bus === bus, true, 'feeds the event bus');
-    manager.notificationForwarder.post('UIApplicationDidReceiveMemoryWarningNotification', null);
-    t.eq(heard, [null], 'the warning arrives with no user information');
-});
-
 test('PageLifecycleBecomesBusEvents', function (t) {
     var log = [];
     bus.on(K4.SceneManager.appBecameInvisible, function (sender) { log.push('invisible ' + (sender === manager)); });
