@@ -28,6 +28,7 @@
 #include "host/storage/QZBindingLocalStorage.h"
 #include "services/audio/QZBindingAudio.h"
 #include "services/http/QZBindingHttpRequest.h"
+#include "services/websocket/QZBindingWebSocket.h"
 
 #include <map>
 #include <string>
@@ -63,6 +64,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingLocalStorage::classInfo,
     &QZBindingAudio::classInfo,
     &QZBindingHttpRequest::classInfo,
+    &QZBindingWebSocket::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()
