@@ -1,0 +1,381 @@
+#pragma once
+
+// A WebSocket server on 127.0.0.1 (any free port) for network tests, on a
+// thread of its own, plain or TLS. It echoes every message, and obeys text
+// commands:
+//   "!close <code> [reason]"  closes with that code (and reason)
+//   "!binary <n>"             sends n bytes 0, 1, 2, ...
+//   "!ping"                   sends a ping "p"
+//   "!flood"                  sends text messages until the connection ends
+//   "!drop"                   drops the TCP connection
+// In Silent mode it accepts TCP connections and never answers.
+// Whatever changes its records wakes the main run loop, so tests can wait
+// for them with RunLoop::runUntil.
+
+#include "platform/net/TestCertificate.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+namespace wstest {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace http = beast::http;
+using tcp = net::ip::tcp;
+using boost::system::error_code;
+
+// Runs the main run loop until the predicate holds, for state that other
+// threads change without waking it: the predicate is asked every few
+// milliseconds. False when it still fails after 20 seconds.
+inline bool waitOnOtherThreads(const std::function<bool()>& done)
+{
+    for (int slice = 0; slice < 2000; ++slice) {
+        if (platform::RunLoop::main().runUntil(done, 0.01))
+            return true;
+    }
+    return done();
+}
+
+class WebSocketTestServer {
+public:
+    enum class Mode { WebSocket, Silent };
+
+    explicit WebSocketTestServer(Mode mode = Mode::WebSocket, const TestCertificate* certificate = nullptr)
+        : context_(std::make_unique<net::io_context>()), mode_(mode), tls_(net::ssl::context::tls_server)
+    {
+        acceptor_.emplace(*context_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+        if (certificate) {
+            secure_ = true;
+            tls_.use_certificate_chain(net::buffer(certificate->certificatePem));
+            tls_.use_private_key(net::buffer(certificate->keyPem), net::ssl::context::pem);
+        }
+        port_ = acceptor_->local_endpoint().port();
+        accept();
+        thread_ = std::thread([this] { context_->run(); });
+    }
+
+    ~WebSocketTestServer()
+    {
+        context_->stop();
+        thread_.join();
+        // The sessions that pending handlers hold go with the I/O context,
+        // while the records they update still exist.
+        acceptor_.reset();
+        silent_.clear();
+        context_.reset();
+    }
+
+    WebSocketTestServer(const WebSocketTestServer&) = delete;
+    WebSocketTestServer& operator=(const WebSocketTestServer&) = delete;
+
+    int port() const { return port_; }
+
+    std::string url(const std::string& scheme = "ws", const std::string& host = "127.0.0.1", const std::string& path = "/") const
+    {
+        return scheme + "://" + host + ":" + std::to_string(port_) + path;
+    }
+
+    // In order: "text:<text>", "binary:<hex>", "pong:<payload>" and, when
+    // the client closed, "closed:<code>:<reason>".
+    std::vector<std::string> received() const
+    {
+        std::lock_guard lock(mutex_);
+        return received_;
+    }
+    bool hasReceived(const std::string& record) const
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& entry : received_) {
+            if (entry == record)
+                return true;
+        }
+        return false;
+    }
+    size_t acceptedCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return accepted_;
+    }
+    // Sessions whose connection has not ended yet.
+    size_t liveSessions() const
+    {
+        std::lock_guard lock(mutex_);
+        return liveSessions_;
+    }
+    size_t floodSent() const
+    {
+        std::lock_guard lock(mutex_);
+        return floodSent_;
+    }
+    // The last handshake's request target and Host header, and the SNI name.
+    std::string lastTarget() const
+    {
+        std::lock_guard lock(mutex_);
+        return lastTarget_;
+    }
+    std::string lastHost() const
+    {
+        std::lock_guard lock(mutex_);
+        return lastHost_;
+    }
+    std::string lastServerName() const
+    {
+        std::lock_guard lock(mutex_);
+        return lastServerName_;
+    }
+
+private:
+    template <bool Secure>
+    class Session : public std::enable_shared_from_this<Session<Secure>> {
+    public:
+        using Stream = std::conditional_t<Secure, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
+                                          websocket::stream<beast::tcp_stream>>;
+
+        template <typename... Extra>
+        Session(WebSocketTestServer& server, tcp::socket socket, Extra&... extra)
+            : server_(server), stream_(std::move(socket), extra...)
+        {
+            server_.update([](WebSocketTestServer& s) { ++s.liveSessions_; });
+        }
+
+        ~Session()
+        {
+            server_.update([](WebSocketTestServer& s) { --s.liveSessions_; });
+        }
+
+        void start()
+        {
+            auto self = this->shared_from_this();
+            if constexpr (Secure) {
+                stream_.next_layer().async_handshake(net::ssl::stream_base::server, [self](const error_code& error) {
+                    if (error)
+                        return;
+                    const char* name = SSL_get_servername(self->stream_.next_layer().native_handle(), TLSEXT_NAMETYPE_host_name);
+                    self->server_.update([&](WebSocketTestServer& s) { s.lastServerName_ = name ? name : ""; });
+                    self->readRequest();
+                });
+            } else {
+                readRequest();
+            }
+        }
+
+    private:
+        struct Outgoing {
+            enum class Kind { Text, Binary, Ping, Close } kind;
+            std::string payload;
+            std::optional<websocket::close_reason> reason;
+        };
+
+        void readRequest()
+        {
+            auto self = this->shared_from_this();
+            http::async_read(stream_.next_layer(), buffer_, request_, [self](const error_code& error, size_t) {
+                if (error)
+                    return;
+                self->server_.update([&](WebSocketTestServer& s) {
+                    s.lastTarget_ = std::string(self->request_.target());
+                    s.lastHost_ = std::string(self->request_[http::field::host]);
+                });
+                self->stream_.control_callback([weak = std::weak_ptr<Session>(self)](websocket::frame_type kind, beast::string_view payload) {
+                    auto strong = weak.lock();
+                    if (strong && kind == websocket::frame_type::pong)
+                        strong->server_.record("pong:" + std::string(payload));
+                });
+                self->stream_.async_accept(self->request_, [self](const error_code& acceptError) {
+                    if (!acceptError)
+                        self->read();
+                });
+            });
+        }
+
+        void read()
+        {
+            auto self = this->shared_from_this();
+            stream_.async_read(buffer_, [self](const error_code& error, size_t) {
+                if (error) {
+                    self->ended_ = true;
+                    if (error == websocket::error::closed) {
+                        const auto& reason = self->stream_.reason();
+                        self->server_.record("closed:" + std::to_string(reason.code) + ":" + std::string(reason.reason.data(), reason.reason.size()));
+                    }
+                    return;
+                }
+                std::string payload = beast::buffers_to_string(self->buffer_.data());
+                self->buffer_.consume(self->buffer_.size());
+                if (self->stream_.got_text()) {
+                    self->server_.record("text:" + payload);
+                    self->obey(payload);
+                } else {
+                    self->server_.record("binary:" + hex(payload));
+                    self->queue({Outgoing::Kind::Binary, payload, std::nullopt});
+                }
+                self->read();
+            });
+        }
+
+        void obey(const std::string& text)
+        {
+            if (text.rfind("!close ", 0) == 0) {
+                const std::string rest = text.substr(7);
+                const size_t space = rest.find(' ');
+                const auto code = static_cast<uint16_t>(std::stoi(rest.substr(0, space)));
+                websocket::close_reason reason(code);
+                if (space != std::string::npos)
+                    reason.reason = rest.substr(space + 1);
+                queue({Outgoing::Kind::Close, {}, reason});
+            } else if (text.rfind("!binary ", 0) == 0) {
+                std::string bytes;
+                const int count = std::stoi(text.substr(8));
+                for (int i = 0; i < count; ++i)
+                    bytes.push_back(static_cast<char>(i));
+                queue({Outgoing::Kind::Binary, bytes, std::nullopt});
+            } else if (text == "!ping") {
+                queue({Outgoing::Kind::Ping, "p", std::nullopt});
+            } else if (text == "!flood") {
+                flooding_ = true;
+                pump();
+            } else if (text == "!drop") {
+                error_code ignored;
+                beast::get_lowest_layer(stream_).socket().close(ignored);
+            } else {
+                queue({Outgoing::Kind::Text, text, std::nullopt});
+            }
+        }
+
+        void queue(Outgoing outgoing)
+        {
+            queue_.push_back(std::move(outgoing));
+            pump();
+        }
+
+        void pump()
+        {
+            if (writing_ || ended_)
+                return;
+            // A flood ends once the client's close frame came in.
+            if (queue_.empty() && flooding_ && stream_.is_open()) {
+                server_.update([](WebSocketTestServer& s) { ++s.floodSent_; });
+                queue_.push_back({Outgoing::Kind::Text, std::string(512, 'f'), std::nullopt});
+            }
+            if (queue_.empty())
+                return;
+            writing_ = true;
+            auto self = this->shared_from_this();
+            auto done = [self](const error_code& error, size_t = 0) {
+                self->writing_ = false;
+                if (error) {
+                    self->ended_ = true;
+                    return;
+                }
+                self->queue_.pop_front();
+                self->pump();
+            };
+            Outgoing& next = queue_.front();
+            switch (next.kind) {
+            case Outgoing::Kind::Text:
+            case Outgoing::Kind::Binary:
+                stream_.text(next.kind == Outgoing::Kind::Text);
+                stream_.async_write(net::buffer(next.payload), done);
+                break;
+            case Outgoing::Kind::Ping:
+                stream_.async_ping(websocket::ping_data(next.payload.c_str()), [done](const error_code& error) { done(error); });
+                break;
+            case Outgoing::Kind::Close:
+                stream_.async_close(*next.reason, [done](const error_code& error) { done(error); });
+                break;
+            }
+        }
+
+        static std::string hex(const std::string& bytes)
+        {
+            std::string out;
+            char digits[3];
+            for (unsigned char c : bytes) {
+                std::snprintf(digits, sizeof digits, "%02x", c);
+                out += digits;
+            }
+            return out;
+        }
+
+        WebSocketTestServer& server_;
+        Stream stream_;
+        beast::flat_buffer buffer_;
+        http::request<http::string_body> request_;
+        std::deque<Outgoing> queue_;
+        bool writing_ = false;
+        bool flooding_ = false;
+        bool ended_ = false;
+    };
+
+    void accept()
+    {
+        acceptor_->async_accept([this](const error_code& error, tcp::socket socket) {
+            if (error)
+                return;
+            update([](WebSocketTestServer& s) { ++s.accepted_; });
+            if (mode_ == Mode::Silent)
+                silent_.push_back(std::move(socket));
+            else if (secure_)
+                std::make_shared<Session<true>>(*this, std::move(socket), tls_)->start();
+            else
+                std::make_shared<Session<false>>(*this, std::move(socket))->start();
+            accept();
+        });
+    }
+
+    template <typename Change>
+    void update(Change change)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            change(*this);
+        }
+        platform::RunLoop::main().wakeUp();
+    }
+
+    void record(std::string entry)
+    {
+        update([&](WebSocketTestServer& s) { s.received_.push_back(std::move(entry)); });
+    }
+
+    std::unique_ptr<net::io_context> context_;
+    Mode mode_;
+    bool secure_ = false;
+    net::ssl::context tls_;
+    std::optional<tcp::acceptor> acceptor_;
+    std::vector<tcp::socket> silent_;
+    int port_ = 0;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> received_;
+    size_t accepted_ = 0;
+    size_t liveSessions_ = 0;
+    size_t floodSent_ = 0;
+    std::string lastTarget_;
+    std::string lastHost_;
+    std::string lastServerName_;
+};
+
+} // namespace wstest
