@@ -124,12 +124,8 @@ private:
 
     void onResolved(const error_code& error, const tcp::resolver::results_type& results)
     {
-        if (phase_ != Phase::Connecting)
+        if (connectStepFailed(error, WebSocketError::Code::Network, "Could not find the host of "))
             return;
-        if (error) {
-            fail(WebSocketError::Code::Network, "Could not find the host of " + request_.displayUrl() + ": " + error.message());
-            return;
-        }
         beast::get_lowest_layer(stream_).async_connect(
             results, [self = this->shared_from_this()](const error_code& connectError, const tcp::endpoint&) {
                 self->onConnected(connectError);
@@ -138,12 +134,8 @@ private:
 
     void onConnected(const error_code& error)
     {
-        if (phase_ != Phase::Connecting)
+        if (connectStepFailed(error, WebSocketError::Code::Network, "Could not connect to "))
             return;
-        if (error) {
-            fail(WebSocketError::Code::Network, "Could not connect to " + request_.displayUrl() + ": " + error.message());
-            return;
-        }
         if constexpr (Secure)
             startTls();
         else
@@ -176,12 +168,8 @@ private:
 
     void onTlsDone(const error_code& error)
     {
-        if (phase_ != Phase::Connecting)
+        if (connectStepFailed(error, WebSocketError::Code::Tls, "Could not make a TLS connection to "))
             return;
-        if (error) {
-            fail(WebSocketError::Code::Tls, "The TLS handshake with " + request_.displayUrl() + " failed: " + error.message());
-            return;
-        }
         startHandshake();
     }
 
@@ -197,14 +185,10 @@ private:
 
     void onHandshakeDone(const error_code& error)
     {
-        if (phase_ != Phase::Connecting)
+        const bool declined = error == websocket::error::upgrade_declined;
+        if (connectStepFailed(error, declined ? WebSocketError::Code::HandshakeRejected : WebSocketError::Code::Network,
+                              "Could not complete the WebSocket handshake with "))
             return;
-        if (error) {
-            const bool declined = error == websocket::error::upgrade_declined;
-            fail(declined ? WebSocketError::Code::HandshakeRejected : WebSocketError::Code::Network,
-                 request_.displayUrl() + " did not complete the WebSocket handshake: " + error.message());
-            return;
-        }
         phase_ = Phase::Open;
         deadline_.cancel();
         stream_.set_option(websocket::stream_base::timeout{seconds(kCloseTimeoutSeconds), websocket::stream_base::none(), false});
@@ -212,6 +196,18 @@ private:
             reportOpen(client_);
         read();
         pump();
+    }
+
+    // True when the session must not go on: a step that failed ends it
+    // with a failure, and a late step of an ended one does nothing.
+    bool connectStepFailed(const error_code& error, WebSocketError::Code code, const char* what)
+    {
+        if (phase_ != Phase::Connecting)
+            return true;
+        if (!error)
+            return false;
+        fail(code, what + request_.displayUrl() + ": " + error.message());
+        return true;
     }
 
     void connectTimedOut()

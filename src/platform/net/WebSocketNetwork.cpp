@@ -1,5 +1,6 @@
 #include "platform/net/WebSocketNetwork.h"
 
+#include "platform/GuardedCall.h"
 #include "platform/Log.h"
 #include "platform/runloop/RunLoop.h"
 
@@ -30,13 +31,8 @@ WebSocketNetwork::WebSocketNetwork()
     tls_.set_verify_mode(boost::asio::ssl::verify_peer);
     thread_ = std::thread([this] {
         auto work = boost::asio::make_work_guard(*context_);
-        for (;;) {
-            try {
-                context_->run();
-                return;
-            } catch (const std::exception& e) {
-                Log::line(std::string("WebSocket Error: the network thread caught: ") + e.what());
-            }
+        // A handler that threw leaves the context able to run on.
+        while (!guardedCall("The WebSocket network thread", [this] { context_->run(); })) {
         }
     });
 }

@@ -1,6 +1,5 @@
 #include "services/websocket/QZBindingWebSocket.h"
 
-#include "host/QZFinalizerScope.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
@@ -85,25 +84,14 @@ void QZBindingWebSocket::releaseSocket()
 
 void QZBindingWebSocket::protect()
 {
-    if (isProtected || !jsObject)
+    if (protection || !jsObject)
         return;
-    JSContextRef context = scriptContext();
-    if (!context)
-        return;
-    JSValueProtect(context, jsObject);
-    isProtected = true;
+    protection = QZProtectedValue(scriptContext(), jsObject);
 }
 
 void QZBindingWebSocket::unprotect()
 {
-    if (!isProtected)
-        return;
-    isProtected = false;
-    // A protected object is finalized only when its context goes, and then
-    // there is nothing left to unprotect.
-    if (QZFinalizerScope::isActive())
-        return;
-    unprotectScriptValue(scriptContext(), jsObject);
+    protection.release(scriptContext());
 }
 
 // ---- Script functions -----------------------------------------------------

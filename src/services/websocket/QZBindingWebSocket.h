@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/QZBindingEventedBase.h"
+#include "host/QZProtectedValue.h"
 #include "platform/net/WebSocketClientDelegate.h"
 
 #include <cstddef>
@@ -75,5 +76,5 @@ private:
     std::string url;
     std::shared_ptr<platform::WebSocketClient> socket;
 
-    bool isProtected = false;
+    QZProtectedValue protection;
 };

@@ -15,6 +15,7 @@
 #include "platform/net/TestCertificate.h"
 #include "platform/runloop/RunLoop.h"
 
+#include <boost/algorithm/hex.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -25,7 +26,7 @@
 
 #include <openssl/ssl.h>
 
-#include <cstdio>
+#include <iterator>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -310,11 +311,7 @@ private:
         static std::string hex(const std::string& bytes)
         {
             std::string out;
-            char digits[3];
-            for (unsigned char c : bytes) {
-                std::snprintf(digits, sizeof digits, "%02x", c);
-                out += digits;
-            }
+            boost::algorithm::hex_lower(bytes.begin(), bytes.end(), std::back_inserter(out));
             return out;
         }
 
