@@ -25,13 +25,6 @@ public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
-    // What the font text gives: a size in canvas units (0 when none was
-    // read) and a family (empty when none was read).
-    struct FontText {
-        float size = 0;
-        std::string family;
-    };
-
     // The canvas's script object is neither held nor protected: the canvas
     // keeps this binding's script object alive, not the other way round.
     // `canvas` reads it back through a weak reference, so a script that keeps
@@ -41,13 +34,6 @@ public:
 
     void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void detachFromScriptObject() override;
-
-    // The font text as scripts write it ("bold 12pt Arial"): style words
-    // before the first digit are skipped; then a number, "p", "t" or "x",
-    // quotes or spaces, and a family up to the next quote. Points become
-    // pixels (x 4 / 3, rounded up). None when the text has no digit or the
-    // size is not finite.
-    static std::optional<FontText> parseFontText(std::string_view text);
 
     // The script names of the enumerated state values, in value order.
     static std::optional<int32_t> compositeOperationFromName(std::string_view name);
