@@ -6,6 +6,7 @@
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/QZBindingCanvasStyle.h"
 #include "canvas/QZPresentable.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
@@ -374,7 +375,7 @@ JSValueRef QZBindingCanvas::toDataURL(JSContextRef ctx, size_t argc, const JSVal
         platform::JpegCodec::encode(pixels.rgba.data(), pixels.width, pixels.height, quality, encoded);
         prefix = "data:image/jpeg;base64,";
     } else {
-        QZTexture::unPremultiplyPixels(pixels.rgba.data(), pixels.rgba.data(), pixels.rgba.size(), GL_RGBA);
+        QZPixelHelpers::unPremultiplyPixels(pixels.rgba.data(), pixels.rgba.data(), pixels.rgba.size(), GL_RGBA);
         platform::PngCodec::encode(pixels.rgba.data(), pixels.width, pixels.height, encoded);
         prefix = "data:image/png;base64,";
     }

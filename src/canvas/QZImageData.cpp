@@ -2,6 +2,7 @@
 
 #include "canvas/2d/QZImagePixels.h"
 #include "canvas/texture/QZSharedTextureCache.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 #include "host/QZTypedArray.h"
 
@@ -112,5 +113,5 @@ void QZImageData::premultiplyFrom(const uint8_t* source, size_t length)
     if (!source)
         return;
     const size_t count = std::min(length, pixels_.size());
-    QZTexture::premultiplyPixels(source, pixels_.data(), count, GL_RGBA);
+    QZPixelHelpers::premultiplyPixels(source, pixels_.data(), count, GL_RGBA);
 }

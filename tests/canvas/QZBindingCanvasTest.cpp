@@ -5,6 +5,7 @@
 #include "canvas/QZBindingCanvasStyle.h"
 #include "canvas/QZSharedOpenGLContext.h"
 #include "canvas/shaders/QZGLProgram2D.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/EAGLView.h"
 #include "support/ScriptViewFixture.h"
@@ -266,7 +267,7 @@ TEST_F(QZBindingCanvasTest, ToDataURLRoundTripsUnpremultipliedPixels)
     view_->setCurrentRenderingContext(context->shared_from_this());
     QZImagePixels premultiplied = context->getImageData(0, 0, 8, 4);
     std::vector<uint8_t> expected = premultiplied.rgba;
-    QZTexture::unPremultiplyPixels(expected.data(), expected.data(), expected.size(), GL_RGBA);
+    QZPixelHelpers::unPremultiplyPixels(expected.data(), expected.data(), expected.size(), GL_RGBA);
 
     const std::string url = eval("c.toDataURL()");
     ASSERT_EQ(url.rfind("data:image/png;base64,", 0), 0u) << url;

@@ -5,6 +5,7 @@
 #include "canvas/text/QZFontDescriptor.h"
 #include "canvas/text/QZFontLayout.h"
 #include "canvas/text/QZShareGroupContextScope.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 
 #include "platform/text/FontFace.h"
@@ -181,7 +182,7 @@ uint16_t QZFont::createGlyph(uint32_t glyph, uint16_t faceIndex, QZFontGlyphInfo
                                                  cell->width, cell->height, fill_ ? 0 : lineWidth_ * contentScale_);
     // The rasteriser gives the top row first; quads sample the cell from
     // its bottom row up, so the bottom row goes first.
-    QZTexture::flipPixelsY(pixels.data(), static_cast<size_t>(cell->width), cell->height);
+    QZPixelHelpers::flipPixelsY(pixels.data(), static_cast<size_t>(cell->width), cell->height);
     if (texture)
         texture->updateWithPixels(pixels, placement.x, placement.y, cell->width, cell->height);
     return info.textureIndex;

@@ -140,16 +140,6 @@ public:
     // The pixels as a premultiplied RGBA platform image with the content scale.
     platform::Bitmap image();
 
-    // Pixel memory helpers. Formats GL_RGBA and GL_LUMINANCE_ALPHA; others
-    // are left alone. Source and destination may be the same memory; only
-    // whole pixels within the byte count are touched.
-    static void premultiplyPixels(const uint8_t* source, uint8_t* destination, size_t byteLength, GLenum format);
-    static void unPremultiplyPixels(const uint8_t* source, uint8_t* destination, size_t byteLength, GLenum format);
-    // Reverses the order of the rows in place.
-    static void flipPixelsY(uint8_t* bytes, size_t bytesPerRow, int rows);
-    // A premultiplied RGBA image of the pixels (copied).
-    static platform::Bitmap imageWithPixels(std::span<const uint8_t> rgba, int width, int height, float scale);
-
     // GL_MAX_TEXTURE_SIZE of the current context (0 without one).
     static int maxTextureSize();
 

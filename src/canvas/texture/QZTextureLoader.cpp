@@ -1,6 +1,7 @@
 #include "canvas/texture/QZTextureLoader.h"
 
 #include "canvas/texture/QZPVRFile.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 
 #include "platform/net/DataUri.h"
@@ -114,7 +115,7 @@ QZTextureLoader::Result QZTextureLoader::resultFromDecodedBytes(const std::vecto
         result.tooLarge = true;
         return result;
     }
-    QZTexture::premultiplyPixels(image.rgba.data(), image.rgba.data(), image.rgba.size(), GL_RGBA);
+    QZPixelHelpers::premultiplyPixels(image.rgba.data(), image.rgba.data(), image.rgba.size(), GL_RGBA);
     result.pixels = std::move(image.rgba);
     result.hasPixels = true;
     return result;

@@ -1,6 +1,7 @@
 #include "canvas/webgl/QZWebGLPixelLayout.h"
 
 #include "canvas/texture/QZBytesPerPixel.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 
 #include <GLES2/gl2ext.h>
@@ -109,7 +110,7 @@ std::optional<std::vector<uint8_t>> QZWebGLPixelLayout::preparedCopy(std::span<c
         (format == GL_RGBA || format == GL_LUMINANCE_ALPHA)) {
         for (size_t row = 0; row < rows; ++row) {
             uint8_t* start = copy.data() + row * stride;
-            QZTexture::premultiplyPixels(start, start, rowBytes, format);
+            QZPixelHelpers::premultiplyPixels(start, start, rowBytes, format);
         }
     }
     return copy;

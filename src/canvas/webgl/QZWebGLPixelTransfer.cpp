@@ -3,6 +3,7 @@
 #include "canvas/QZGLState.h"
 #include "canvas/texture/QZDrawable.h"
 #include "canvas/texture/QZPixelStoreScope.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "canvas/webgl/QZBindingWebGLObject.h"
@@ -119,9 +120,9 @@ std::vector<uint8_t> drawablePixels(const QZWebGLState& state, QZTexture& source
     if (pixels.empty() || expected == 0 || pixels.size() < expected)
         return {};
     if (state.unpackFlipY)
-        QZTexture::flipPixelsY(pixels.data(), static_cast<size_t>(width) * 4, height);
+        QZPixelHelpers::flipPixelsY(pixels.data(), static_cast<size_t>(width) * 4, height);
     if (!state.premultiplyAlpha)
-        QZTexture::unPremultiplyPixels(pixels.data(), pixels.data(), static_cast<size_t>(expected), GL_RGBA);
+        QZPixelHelpers::unPremultiplyPixels(pixels.data(), pixels.data(), static_cast<size_t>(expected), GL_RGBA);
     return pixels;
 }
 

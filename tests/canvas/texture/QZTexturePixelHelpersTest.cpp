@@ -1,5 +1,6 @@
 #include "canvas/texture/QZBytesPerPixel.h"
 #include "canvas/texture/QZSharedTextureCache.h"
+#include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZTexture.h"
 
 #include <GLES2/gl2ext.h>
@@ -73,16 +74,16 @@ TEST_P(QZTextureConversionTest, ConvertsWholePixelsOnly)
     auto destination = std::make_unique<uint8_t[]>(c.input.size());
     std::fill_n(destination.get(), c.input.size(), 0xEE);
     if (c.premultiply)
-        QZTexture::premultiplyPixels(source.get(), destination.get(), c.input.size(), c.format);
+        QZPixelHelpers::premultiplyPixels(source.get(), destination.get(), c.input.size(), c.format);
     else
-        QZTexture::unPremultiplyPixels(source.get(), destination.get(), c.input.size(), c.format);
+        QZPixelHelpers::unPremultiplyPixels(source.get(), destination.get(), c.input.size(), c.format);
     EXPECT_EQ(std::vector<uint8_t>(destination.get(), destination.get() + c.input.size()), c.expected);
 
     // In place gives the same.
     if (c.premultiply)
-        QZTexture::premultiplyPixels(source.get(), source.get(), c.input.size(), c.format);
+        QZPixelHelpers::premultiplyPixels(source.get(), source.get(), c.input.size(), c.format);
     else
-        QZTexture::unPremultiplyPixels(source.get(), source.get(), c.input.size(), c.format);
+        QZPixelHelpers::unPremultiplyPixels(source.get(), source.get(), c.input.size(), c.format);
     for (size_t i = 0; i < c.input.size(); ++i) {
         if (c.expected[i] != 0xEE)
             EXPECT_EQ(source[i], c.expected[i]) << "byte " << i;
@@ -107,8 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(QZTexturePixelHelpersTest, NullMemoryDoesNothing)
 {
-    QZTexture::premultiplyPixels(nullptr, nullptr, 16, GL_RGBA);
-    QZTexture::flipPixelsY(nullptr, 4, 4);
+    QZPixelHelpers::premultiplyPixels(nullptr, nullptr, 16, GL_RGBA);
+    QZPixelHelpers::flipPixelsY(nullptr, 4, 4);
     SUCCEED();
 }
 
@@ -122,7 +123,7 @@ TEST_P(QZTextureFlipTest, ReversesRowsAndTouchesNothingElse)
     auto bytes = std::make_unique<uint8_t[]>(size == 0 ? 1 : size);
     std::iota(bytes.get(), bytes.get() + size, uint8_t{1});
     std::vector<uint8_t> before(bytes.get(), bytes.get() + size);
-    QZTexture::flipPixelsY(bytes.get(), bytesPerRow, rows);
+    QZPixelHelpers::flipPixelsY(bytes.get(), bytesPerRow, rows);
     for (int row = 0; row < rows; ++row) {
         const int from = rows < 2 ? row : rows - 1 - row;
         for (size_t i = 0; i < bytesPerRow; ++i)
@@ -143,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(RowShapes, QZTextureFlipTest,
 TEST(QZTexturePixelHelpersTest, FlippingThreeRowsSwapsTheOuterRowsOnly)
 {
     std::vector<uint8_t> rows = {1, 1, 2, 2, 3, 3};
-    QZTexture::flipPixelsY(rows.data(), 2, 3);
+    QZPixelHelpers::flipPixelsY(rows.data(), 2, 3);
     EXPECT_EQ(rows, (std::vector<uint8_t>{3, 3, 2, 2, 1, 1}));
 }
 
@@ -180,7 +181,7 @@ TEST(QZTexturePixelHelpersTest, BytesPerPixel)
 TEST(QZTexturePixelHelpersTest, ImageWithPixelsCopiesAndPadsShortInput)
 {
     const std::vector<uint8_t> rgba = {1, 2, 3, 4, 5, 6, 7, 8};
-    platform::Bitmap image = QZTexture::imageWithPixels(rgba, 2, 2, 2.0f);
+    platform::Bitmap image = QZPixelHelpers::imageWithPixels(rgba, 2, 2, 2.0f);
     EXPECT_EQ(image.width, 2);
     EXPECT_EQ(image.height, 2);
     EXPECT_EQ(image.scale, 2.0f);
