@@ -78,15 +78,7 @@ void QZBindingCanvasContextWebGL::detachFromScriptObject()
     // objects and bound textures hold this binding; what it protected for
     // them is let go now, or the two would keep each other forever.
     JSContextRef context = scriptContext();
-    for (auto& [name, object] : extensions_)
-        unprotectScriptValue(context, object);
-    extensions_.clear();
-    for (QZWebGLTextureUnit& unit : state_.textureUnits) {
-        unprotectScriptValue(context, unit.jsTexture);
-        unprotectScriptValue(context, unit.jsCubeMap);
-        unit.jsTexture = nullptr;
-        unit.jsCubeMap = nullptr;
-    }
+    releaseProtectedObjects(context);
     canvas_.clear(context);
     for (QZWebGLRegistry* registry :
          {&renderbuffers_, &framebuffers_, &buffers_, &textures_, &programs_, &shaders_, &vertexArrays_})
@@ -94,17 +86,21 @@ void QZBindingCanvasContextWebGL::detachFromScriptObject()
     QZBindingBase::detachFromScriptObject();
 }
 
+void QZBindingCanvasContextWebGL::releaseProtectedObjects(JSContextRef context)
+{
+    for (auto& [name, object] : extensions_)
+        object.release(context);
+    extensions_.clear();
+    for (QZWebGLTextureUnit& unit : state_.textureUnits)
+        unit.releaseScriptObjects(context);
+}
+
 void QZBindingCanvasContextWebGL::tearDown()
 {
     JSContextRef context = scriptContext();
-    for (auto& [name, object] : extensions_)
-        unprotectScriptValue(context, object);
-    extensions_.clear();
-    for (QZWebGLTextureUnit& unit : state_.textureUnits) {
-        unprotectScriptValue(context, unit.jsTexture);
-        unprotectScriptValue(context, unit.jsCubeMap);
+    releaseProtectedObjects(context);
+    for (QZWebGLTextureUnit& unit : state_.textureUnits)
         unit = {};
-    }
     if (!renderingContext_)
         return;
 
@@ -294,7 +290,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getExtension(JSContextRef ctx, siz
     if (!name)
         return nullptr;
     if (auto it = extensions_.find(*name); it != extensions_.end())
-        return it->second;
+        return it->second.get();
     const auto& table = QZBindingWebGLExtension::kTable;
     auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == *name; });
     if (row == table.end())
@@ -308,8 +304,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getExtension(JSContextRef ctx, siz
     JSObjectRef object = QZBindingWebGLExtension::createJSObject(ctx, scriptView, *info, self());
     if (!object)
         return nullptr;
-    JSValueProtect(ctx, object);
-    extensions_[*name] = object;
+    extensions_.insert_or_assign(*name, QZProtectedValue(ctx, object));
     return object;
 }
 

@@ -4,6 +4,7 @@
 #include "canvas/webgl/QZWebGLRegistry.h"
 #include "canvas/webgl/QZWebGLState.h"
 #include "host/QZBindingBase.h"
+#include "host/QZProtectedValue.h"
 #include "host/QZWeakScriptObject.h"
 
 #include <GLES2/gl2.h>
@@ -126,6 +127,8 @@ public:
 private:
     void deleteRegistered(QZWebGLRegistry& registry, QZWebGLDeleteQueue::Kind kind, GLuint name);
     void tearDown();
+    // The extension objects and the units' textures, which hold this binding.
+    void releaseProtectedObjects(JSContextRef context);
     JSValueRef programLog(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool program, bool source);
     JSValueRef activeInfo(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool uniform);
     std::shared_ptr<QZBindingCanvasContextWebGL> self();
@@ -145,7 +148,7 @@ private:
     QZWebGLRegistry programs_;
     QZWebGLRegistry shaders_;
     QZWebGLRegistry vertexArrays_;
-    std::map<std::string, JSObjectRef> extensions_; // protected while registered
+    std::map<std::string, QZProtectedValue> extensions_;
     QZWebGLState state_;
     GLint maxVertexAttributes_ = -1;
 };

@@ -277,7 +277,7 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bindTexture(JSContextRef ctx, size
     std::shared_ptr<QZTexture> texture = QZBindingWebGLTexture::textureFromJSValue(ctx, argv[1]);
     QZWebGLTextureUnit& unit = state_.activeUnit();
     std::shared_ptr<QZTexture>* slot = nullptr;
-    JSValueRef* jsSlot = nullptr;
+    QZProtectedValue* jsSlot = nullptr;
     if (target == GL_TEXTURE_CUBE_MAP) {
         slot = &unit.cubeMap;
         jsSlot = &unit.jsCubeMap;
@@ -287,12 +287,10 @@ JSValueRef QZBindingCanvasContextWebGL::_func_bindTexture(JSContextRef ctx, size
     } else {
         return nullptr;
     }
-    unprotectScriptValue(ctx, *jsSlot);
-    *jsSlot = nullptr;
+    jsSlot->release(ctx);
     if (texture) {
         texture->bindToTarget(target);
-        JSValueProtect(ctx, argv[1]);
-        *jsSlot = argv[1];
+        *jsSlot = QZProtectedValue(ctx, argv[1]);
         *slot = std::move(texture);
     } else {
         slot->reset();

@@ -63,9 +63,9 @@ std::optional<UploadSlot> uploadSlot(QZWebGLState& state, GLenum target)
 {
     QZWebGLTextureUnit& unit = state.activeUnit();
     if (target == GL_TEXTURE_2D)
-        return UploadSlot{unit.texture, unit.jsTexture, GL_TEXTURE_2D};
+        return UploadSlot{unit.texture, unit.jsTexture.get(), GL_TEXTURE_2D};
     if (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z)
-        return UploadSlot{unit.cubeMap, unit.jsCubeMap, GL_TEXTURE_CUBE_MAP};
+        return UploadSlot{unit.cubeMap, unit.jsCubeMap.get(), GL_TEXTURE_CUBE_MAP};
     return std::nullopt;
 }
 

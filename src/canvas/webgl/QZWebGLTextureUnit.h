@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/QZProtectedValue.h"
+
 #include <JavaScriptCore/JavaScript.h>
 
 #include <memory>
@@ -12,7 +14,14 @@ class QZTexture;
 // for the unit; the script objects are protected while stored.
 struct QZWebGLTextureUnit {
     std::shared_ptr<QZTexture> texture;
-    JSValueRef jsTexture = nullptr;
+    QZProtectedValue jsTexture;
     std::shared_ptr<QZTexture> cubeMap;
-    JSValueRef jsCubeMap = nullptr;
+    QZProtectedValue jsCubeMap;
+
+    // Lets go of both script objects (context null: only forgets them).
+    void releaseScriptObjects(JSContextRef context)
+    {
+        jsTexture.release(context);
+        jsCubeMap.release(context);
+    }
 };

@@ -239,7 +239,7 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, ADeletedTextureStillBoundStaysVa
         gl.bindTexture(gl.TEXTURE_2D, null);
     )JS");
     EXPECT_EQ(binding()->state().textureUnits[0].texture, nullptr);
-    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture, nullptr);
+    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture.get(), nullptr);
     binding()->makeCurrent();
     EXPECT_FALSE(glIsTexture(name));
 }
@@ -250,10 +250,10 @@ TEST_F(QZBindingCanvasContextWebGLLifetimeTest, ABoundTextureWrapperStaysAliveUn
     eval("(function () { gl.bindTexture(gl.TEXTURE_2D, gl.createTexture()); })();");
     collectAndFinalize();
     const QZWebGLTextureUnit& unit = binding()->state().textureUnits[0];
-    ASSERT_NE(unit.jsTexture, nullptr);
-    EXPECT_NE(QZBindingBase::fromValue(context(), unit.jsTexture), nullptr);
+    ASSERT_NE(unit.jsTexture.get(), nullptr);
+    EXPECT_NE(QZBindingBase::fromValue(context(), unit.jsTexture.get()), nullptr);
     eval("gl.bindTexture(gl.TEXTURE_2D, null);");
-    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture, nullptr);
+    EXPECT_EQ(binding()->state().textureUnits[0].jsTexture.get(), nullptr);
 }
 
 TEST_F(QZBindingCanvasContextWebGLLifetimeTest, TheContextGoesWithItsCanvasAndDeletesWhatIsLeft)
