@@ -282,28 +282,31 @@ JSValueRef QZBindingCanvasContextWebGL::_func_getSupportedExtensions(JSContextRe
 
 JSValueRef QZBindingCanvasContextWebGL::_func_getExtension(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
+    // Only a call without a name answers undefined; every name the host
+    // does not offer answers null, as WebGL 1 does (libraries treat anything
+    // else as an extension object and read its members).
     if (argc < 1)
         return nullptr;
     // Converted first: a toString may run script that switches contexts.
     const std::optional<std::string> name = scriptValueToString(ctx, argv[0]);
     makeCurrent();
     if (!name)
-        return nullptr;
+        return JSValueMakeNull(ctx);
     if (auto it = extensions_.find(*name); it != extensions_.end())
         return it->second.get();
     const auto& table = QZBindingWebGLExtension::kTable;
     auto row = std::find_if(table.begin(), table.end(), [&](const auto& r) { return r.name == *name; });
     if (row == table.end())
-        return nullptr;
+        return JSValueMakeNull(ctx);
     const auto* text = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     if (!text || std::string_view(text).find(row->glString) == std::string_view::npos)
-        return nullptr;
+        return JSValueMakeNull(ctx);
     const QZBindingClassInfo* info = QZBindingRegistry::find("WebGLExtension" + *name);
     if (!info || !info->isSubclassOf(&QZBindingWebGLExtension::classInfo))
-        return nullptr;
+        return JSValueMakeNull(ctx);
     JSObjectRef object = QZBindingWebGLExtension::createJSObject(ctx, scriptView, *info, self());
     if (!object)
-        return nullptr;
+        return JSValueMakeNull(ctx);
     extensions_.insert_or_assign(*name, QZProtectedValue(ctx, object));
     return object;
 }

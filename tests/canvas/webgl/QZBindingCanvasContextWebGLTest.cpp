@@ -159,7 +159,7 @@ TEST_P(QZBindingCanvasContextWebGLExtensionTest, IsOneObjectPerNameWithItsMember
         var e = gl.getExtension(name);
         expectEq(typeof e, 'object', 'getExtension');
         expectEq(gl.getExtension(name), e, 'the same object again');
-        expectEq(gl.getExtension(name.toLowerCase()), undefined, 'the name in lower case');
+        expectEq(gl.getExtension(name.toLowerCase()), null, 'the name in lower case');
         expectEq(gl.getSupportedExtensions().indexOf(name) >= 0, true, 'listed');
     )JS" + row.script);
 }
@@ -204,7 +204,9 @@ TEST_F(QZBindingCanvasContextWebGLTest, ExtensionClassesAnswerTheSameBeforeAndAf
     EXPECT_EQ(eval(probe), before);
 }
 
-TEST_F(QZBindingCanvasContextWebGLTest, SupportedExtensionsComeInTableOrderAndOthersAreUndefined)
+// Libraries test `getExtension(name) !== null`: anything the host does not
+// offer answers null; only a call without a name answers undefined.
+TEST_F(QZBindingCanvasContextWebGLTest, SupportedExtensionsComeInTableOrderAndOthersAreNull)
 {
     makeWebGLView();
     expectScriptPasses(R"JS(
@@ -213,9 +215,10 @@ TEST_F(QZBindingCanvasContextWebGLTest, SupportedExtensionsComeInTableOrderAndOt
                  'EXT_texture_filter_anisotropic,OES_texture_float,OES_texture_half_float,' +
                  'OES_texture_half_float_linear,OES_standard_derivatives,OES_vertex_array_object', 'order');
         runCases([
-            {name: 'WEBGL_lose_context'}, {name: 'OES_element_index_uint'}, {name: ''},
-            {name: 'oes_vertex_array_object'}, {name: 'GL_OES_vertex_array_object'},
-        ], function (row) { expectEq(gl.getExtension(row.name), undefined, row.name); });
+            {name: 'NOT_AN_EXTENSION'}, {name: 'WEBGL_lose_context'}, {name: 'OES_element_index_uint'},
+            {name: ''}, {name: 'oes_vertex_array_object'}, {name: 'GL_OES_vertex_array_object'},
+            {name: undefined}, {name: null},
+        ], function (row) { expectEq(gl.getExtension(row.name), null, String(row.name)); });
         expectEq(gl.getExtension(), undefined, 'no argument');
     )JS");
     EXPECT_EQ(binding()->extensionCount(), 0u);
