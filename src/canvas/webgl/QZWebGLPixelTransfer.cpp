@@ -16,8 +16,12 @@
 #include "platform/Log.h"
 
 #include <GLES2/gl2ext.h>
+#include <GLES3/gl31.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -178,6 +182,39 @@ struct RectUpload {
     JSValueRef pixels;
 };
 
+bool isTextureImageTarget(GLenum target)
+{
+    return target == GL_TEXTURE_2D ||
+           (target >= GL_TEXTURE_CUBE_MAP_POSITIVE_X && target <= GL_TEXTURE_CUBE_MAP_NEGATIVE_Z);
+}
+
+// Whether a rectangle at (x, y) of that size lies inside the level of the
+// texture bound to the target, computed in 64 bits: GL's own check adds in
+// 32 bits, and an offset near 2^31 then sends the driver outside its
+// buffers. Other targets are left to GL, which refuses them first.
+bool fitsTextureLevel(GLenum target, GLint level, GLint x, GLint y, GLint width, GLint height)
+{
+    if (!isTextureImageTarget(target))
+        return true;
+    const int maxLevel = static_cast<int>(std::bit_width(static_cast<unsigned>(QZTexture::maxTextureSize()))) - 1;
+    if (level < 0 || level > maxLevel || x < 0 || y < 0 || width < 0 || height < 0)
+        return false;
+    GLint levelWidth[16] = {};
+    GLint levelHeight[16] = {};
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_WIDTH, levelWidth);
+    glGetTexLevelParameteriv(target, level, GL_TEXTURE_HEIGHT, levelHeight);
+    return int64_t{x} + width <= levelWidth[0] && int64_t{y} + height <= levelHeight[0];
+}
+
+// Whether the far corner of a source rectangle stays in the 32-bit range
+// (sources may reach beyond the framebuffer, but GL computes that corner in
+// 32 bits); refused as browsers do.
+bool endsInRange(GLint x, GLint y, GLint width, GLint height)
+{
+    constexpr int64_t kMax = std::numeric_limits<GLint>::max();
+    return int64_t{x} + width <= kMax && int64_t{y} + height <= kMax;
+}
+
 void uploadRect(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, const RectUpload& upload,
                 bool subImage)
 {
@@ -194,6 +231,11 @@ void uploadRect(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, c
         return;
     const bool keepPixels = subImage || upload.level != 0;
     prepareForWrite(slot.texture, keepPixels, slot.bindTarget);
+    if (subImage && !fitsTextureLevel(upload.target, upload.level, upload.xOffset, upload.yOffset, upload.width,
+                                      upload.height)) {
+        state.synthesizeError(GL_INVALID_VALUE);
+        return;
+    }
     if (subImage)
         glTexSubImage2D(upload.target, upload.level, upload.xOffset, upload.yOffset, upload.width, upload.height,
                         upload.format, upload.type, bytes->data());
@@ -204,7 +246,7 @@ void uploadRect(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, c
 
 // The drawable forms copy the source's pixels (or, for texImage2D under the
 // usual flags, share its storage). False when the source is no drawable.
-bool uploadDrawable(const QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, GLenum target,
+bool uploadDrawable(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slot, GLenum target,
                     GLint level, GLint xOffset, GLint yOffset, bool subImage, bool formatsGiven, JSValueRef source)
 {
     QZDrawable* drawable = drawableFromValue(ctx, source);
@@ -223,7 +265,9 @@ bool uploadDrawable(const QZWebGLState& state, JSContextRef ctx, const UploadSlo
             if (!pixels.empty()) {
                 prepareForWrite(slot.texture, subImage || level != 0, slot.bindTarget);
                 QZPixelStoreScope unpack(QZPixelStoreScope::Transfer::Upload);
-                if (subImage)
+                if (subImage && !fitsTextureLevel(target, level, xOffset, yOffset, width, height))
+                    state.synthesizeError(GL_INVALID_VALUE);
+                else if (subImage)
                     glTexSubImage2D(target, level, xOffset, yOffset, width, height, GL_RGBA, GL_UNSIGNED_BYTE,
                                     pixels.data());
                 else
@@ -303,6 +347,10 @@ JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl,
     const GLint width = toSigned(ctx, argv[5]);
     const GLint height = toSigned(ctx, argv[6]);
     gl.makeCurrent();
+    if (!endsInRange(x, y, width, height)) {
+        gl.state().synthesizeError(GL_INVALID_VALUE);
+        return nullptr;
+    }
     QZWebGLTextureUnit& unit = gl.state().activeUnit();
     const bool flat = target == GL_TEXTURE_2D;
     prepareForWrite(flat ? unit.texture : unit.cubeMap, level != 0, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
@@ -324,9 +372,17 @@ JSValueRef QZWebGLPixelTransfer::copyTexSubImage2D(QZBindingCanvasContextWebGL& 
     const GLint width = toSigned(ctx, argv[6]);
     const GLint height = toSigned(ctx, argv[7]);
     gl.makeCurrent();
+    if (!endsInRange(x, y, width, height)) {
+        gl.state().synthesizeError(GL_INVALID_VALUE);
+        return nullptr;
+    }
     QZWebGLTextureUnit& unit = gl.state().activeUnit();
     const bool flat = target == GL_TEXTURE_2D;
     prepareForWrite(flat ? unit.texture : unit.cubeMap, true, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+    if (!fitsTextureLevel(target, level, xOffset, yOffset, width, height)) {
+        gl.state().synthesizeError(GL_INVALID_VALUE);
+        return nullptr;
+    }
     glCopyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
     return nullptr;
 }
@@ -345,7 +401,7 @@ JSValueRef QZWebGLPixelTransfer::readPixels(QZBindingCanvasContextWebGL& gl, JSC
     if (!pixelsPairWithType(ctx, argv[6], type))
         return nullptr;
     gl.makeCurrent();
-    if (width < 0 || height < 0) {
+    if (width < 0 || height < 0 || !endsInRange(x, y, width, height)) {
         gl.state().synthesizeError(GL_INVALID_VALUE);
         return nullptr;
     }

@@ -111,6 +111,57 @@ TEST_P(QZWebGLPixelLayoutUploadTest, UploadsTouchNoMoreThanTheirArrays)
 INSTANTIATE_TEST_SUITE_P(Layouts, QZWebGLPixelLayoutUploadTest, testing::ValuesIn(kLayoutCases),
                          [](const testing::TestParamInfo<LayoutCase>& info) { return std::string(info.param.name); });
 
+// Offsets near the ends of the 32-bit range overflow GL's own bounds checks,
+// and the driver then reads and writes far outside its buffers: the binding
+// checks offset + size in 64-bit arithmetic first and answers INVALID_VALUE.
+// Every array ends at an inaccessible page.
+TEST_F(QZWebGLPixelTransferTest, TransfersAtTheEndsOfTheIntegerRangeAreRefused)
+{
+    guardedArray("pixel", 4, kJSTypedArrayTypeUint8Array);
+    guardedArray("level", 4 * 4 * 4, kJSTypedArrayTypeUint8Array);
+    expectScriptPasses(R"JS(
+        var big = 2147483647, low = -2147483648;
+        gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA, 4, 4, 0, gl.RGBA, gl.UNSIGNED_BYTE, level);
+        var source = new Quazel.Canvas(); source.width = 2; source.height = 2;
+        source.getContext('2d').fillRect(0, 0, 2, 2);
+        source = source.getContext('2d').getImageData(0, 0, 2, 2);
+        function sub(x, y, w, h) { gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, w, h, gl.RGBA, gl.UNSIGNED_BYTE, pixel); }
+        function subDrawable(x, y) { gl.texSubImage2D(gl.TEXTURE_2D, 0, x, y, gl.RGBA, gl.UNSIGNED_BYTE, source); }
+        function copySub(xo, yo, x, y) { gl.copyTexSubImage2D(gl.TEXTURE_2D, 0, xo, yo, x, y, 1, 1); }
+        function read(x, y) { gl.readPixels(x, y, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); }
+        gl.getError();
+        runCases([
+            {name: 'texSubImage2D x', run: function () { sub(big, 0, 1, 1); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D y', run: function () { sub(0, big, 1, 1); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D past the level', run: function () { sub(4, 0, 1, 1); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D negative', run: function () { sub(-1, 0, 1, 1); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D at the corner', run: function () { sub(3, 3, 1, 1); }, error: gl.NO_ERROR},
+            {name: 'texSubImage2D drawable x', run: function () { subDrawable(big, 0); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D drawable y', run: function () { subDrawable(0, big); }, error: gl.INVALID_VALUE},
+            {name: 'texSubImage2D drawable fits', run: function () { subDrawable(2, 2); }, error: gl.NO_ERROR},
+            {name: 'texSubImage2D drawable past', run: function () { subDrawable(3, 0); }, error: gl.INVALID_VALUE},
+            {name: 'copyTexSubImage2D x offset', run: function () { copySub(big, 0, 0, 0); }, error: gl.INVALID_VALUE},
+            {name: 'copyTexSubImage2D y offset', run: function () { copySub(0, big, 0, 0); }, error: gl.INVALID_VALUE},
+            {name: 'copyTexSubImage2D source x', run: function () { copySub(0, 0, big, 0); }, error: gl.INVALID_VALUE},
+            {name: 'copyTexSubImage2D source y', run: function () { copySub(0, 0, 0, big); }, error: gl.INVALID_VALUE},
+            {name: 'copyTexSubImage2D source far below', run: function () { copySub(0, 0, low, low); }, error: gl.NO_ERROR},
+            {name: 'copyTexSubImage2D in range', run: function () { copySub(3, 3, 15, 15); }, error: gl.NO_ERROR},
+            {name: 'copyTexImage2D source x',
+             run: function () { gl.copyTexImage2D(gl.TEXTURE_2D, 0, gl.RGBA, big, 0, 1, 1, 0); }, error: gl.INVALID_VALUE},
+            {name: 'readPixels x', run: function () { read(big, 0); }, error: gl.INVALID_VALUE},
+            {name: 'readPixels y', run: function () { read(0, big); }, error: gl.INVALID_VALUE},
+            {name: 'readPixels far below', run: function () { read(low, low); }, error: gl.NO_ERROR},
+            {name: 'readPixels outside, no overflow', run: function () { read(100000, 0); }, error: gl.NO_ERROR},
+            {name: 'readPixels inside', run: function () { read(15, 15); }, error: gl.NO_ERROR},
+        ], function (row) {
+            row.run();
+            expectGLError(row.error, row.name);
+            expectGLError(gl.NO_ERROR, row.name + ', once');
+        });
+        gl.finish();
+    )JS");
+}
+
 TEST_F(QZWebGLPixelTransferTest, ReadPixelsCountsThePackAlignment)
 {
     guardedArray("exact", 44, kJSTypedArrayTypeUint8Array);
