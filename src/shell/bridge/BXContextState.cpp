@@ -16,7 +16,10 @@ std::unordered_map<JSContextGroupRef, std::shared_ptr<BXContextState>>& states()
 // other object, protected or not.
 class Sentinel final : public QZPrivateData {
 public:
-    Sentinel(JSContextGroupRef group, std::shared_ptr<BXContextHandle> handle) : group(group), handle(std::move(handle)) {}
+    Sentinel(JSContextGroupRef group, std::shared_ptr<BXContextHandle> handle)
+        : group(group), handle(std::move(handle))
+    {
+    }
     Kind kind() const override { return Kind::BridgeContext; }
 
     JSContextGroupRef group;

@@ -107,8 +107,8 @@ JSValueRef BXJavaScriptObject::scriptFunctionForSelector(const std::string& sele
 
 std::optional<std::string> BXJavaScriptObject::setterPropertyName(const std::string& selector)
 {
-    if (selector.size() <= 3 || !selector.starts_with("set") ||
-        !std::isupper(static_cast<unsigned char>(selector[3])) || std::count(selector.begin(), selector.end(), ':') != 1)
+    if (selector.size() <= 3 || !selector.starts_with("set") || !std::isupper(static_cast<unsigned char>(selector[3])) ||
+        std::count(selector.begin(), selector.end(), ':') != 1)
         return std::nullopt;
     std::string name = selector.substr(3, selector.size() - 4);
     name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));

@@ -18,7 +18,8 @@ BXConstructorData* BXConstructorData::of(JSContextRef context, JSValueRef value)
 
 BXInstanceData* BXInstanceData::of(JSContextRef context, JSValueRef value)
 {
-    return ofKind<BXInstanceData>(context, value, Kind::BridgeInstance);
+    auto* data = ofKind<BXInstanceData>(context, value, Kind::BridgeInstance);
+    return data && data->object ? data : nullptr;
 }
 
 BXMethodData* BXMethodData::of(JSContextRef context, JSValueRef value)

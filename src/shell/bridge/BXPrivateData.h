@@ -27,7 +27,8 @@ public:
     const BXClass* cls;
 };
 
-// An instance wrapper: holds its native object while it lives.
+// An instance wrapper: holds its native object while it lives. of() gives
+// only wrappers that hold one.
 class BXInstanceData final : public QZPrivateData {
 public:
     BXInstanceData(std::shared_ptr<BXContextState> state, std::shared_ptr<BXObject> object)

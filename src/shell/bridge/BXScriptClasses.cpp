@@ -21,81 +21,107 @@ namespace {
 // Neither side serves this name: instances find their static function.
 constexpr std::string_view kMethodName = "method";
 
+// ---- Members served by both kinds ---------------------------------------
+
+using Accessor = BXMethodCall::Accessor;
+
+// Runs a property callback for an object with private data of kind Data,
+// with the member name; `method` is never served.
+template <typename Data, typename R, typename Body>
+R serveMember(JSContextRef context, JSObjectRef object, JSStringRef propertyName, R fallback, Body&& body)
+{
+    Data* data = Data::of(context, object);
+    if (!data)
+        return fallback;
+    return guarded(fallback, [&]() -> R {
+        std::string name = QZJSString::toUTF8(propertyName);
+        if (name == kMethodName)
+            return fallback;
+        return body(*data, name);
+    });
+}
+
+// A read: the getter's converted result at once, else a new NativeMethod
+// over the candidates, else not served (null).
+JSValueRef readMember(JSContextRef context, const BXCallTarget& target, const std::optional<Accessor>& getter,
+                      const BXClass& cls, BXMethodCall::Side side, const std::string& name, JSValueRef* exception)
+{
+    if (getter) {
+        JSValueRef value = BXMethodCall::callGetter(context, target, getter->selector, getter->typeCode, exception);
+        // Served either way: a getter that gave nothing reads as undefined.
+        return value || (exception && *exception) ? value : JSValueMakeUndefined(context);
+    }
+    auto candidates = BXMethodCall::candidates(&cls, side, name);
+    if (candidates.empty())
+        return nullptr;
+    return BXScriptClasses::makeNativeMethod(context, std::move(candidates));
+}
+
+bool hasMember(const std::optional<Accessor>& getter, const BXClass& cls, BXMethodCall::Side side,
+               const std::string& name)
+{
+    return getter || !BXMethodCall::candidates(&cls, side, name).empty();
+}
+
+// An assignment: served by a setter, or by a read-only declared property,
+// which ignores it.
+bool assignMember(JSContextRef context, const BXCallTarget& target, const std::optional<Accessor>& setter,
+                  JSValueRef value, JSValueRef* exception)
+{
+    if (!setter)
+        return false;
+    if (!setter->readOnly)
+        BXMethodCall::callSetter(context, target, setter->selector, setter->typeCode, value, exception);
+    return true;
+}
+
 // ---- Class objects ---------------------------------------------------------
 
 // The no-argument class method that a read of `name` calls at once.
-const BXMethod* classGetter(const BXClass& cls, const std::string& name)
+std::optional<Accessor> classGetter(const BXClass& cls, const std::string& name)
 {
     const BXMethod* method = cls.classMethod(name);
     if (!method || BXMethodCall::isForbidden(name) || method->parameterCount() != 0 ||
         BXTypeCode::base(method->signature.methodReturnType()) == 'v')
-        return nullptr;
-    return method;
+        return std::nullopt;
+    return Accessor{method->selector, method->signature.methodReturnType()};
 }
 
-const BXMethod* classSetter(const BXClass& cls, const std::string& name)
+std::optional<Accessor> classSetter(const BXClass& cls, const std::string& name)
 {
     std::string selector = BXSetterSelector(name);
     const BXMethod* method = cls.classMethod(selector);
     if (!method || BXMethodCall::isForbidden(selector) || method->parameterCount() != 1 ||
         BXTypeCode::base(method->signature.methodReturnType()) != 'v')
-        return nullptr;
-    return method;
+        return std::nullopt;
+    return Accessor{selector, method->signature.argumentType(2)};
 }
 
 bool classHasProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName)
 {
-    BXConstructorData* data = BXConstructorData::of(context, object);
-    if (!data)
-        return false;
-    return guarded(false, [&] {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return false;
-        return classGetter(*data->cls, name) ||
-               !BXMethodCall::candidates(data->cls, BXMethodCall::Side::Class, name).empty();
-    });
+    return serveMember<BXConstructorData>(
+        context, object, propertyName, false, [&](BXConstructorData& data, const std::string& name) {
+            return hasMember(classGetter(*data.cls, name), *data.cls, BXMethodCall::Side::Class, name);
+        });
 }
 
 JSValueRef classGetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception)
 {
-    BXConstructorData* data = BXConstructorData::of(context, object);
-    if (!data)
-        return nullptr;
-    return guarded<JSValueRef>(nullptr, [&]() -> JSValueRef {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return nullptr;
-        auto target = BXCallTarget::classSide(data->cls);
-        if (const BXMethod* getter = classGetter(*data->cls, name)) {
-            JSValueRef value = BXMethodCall::callGetter(context, target, getter->selector,
-                                                        getter->signature.methodReturnType(), exception);
-            return value || (exception && *exception) ? value : JSValueMakeUndefined(context);
-        }
-        auto candidates = BXMethodCall::candidates(data->cls, BXMethodCall::Side::Class, name);
-        if (candidates.empty())
-            return nullptr;
-        return BXScriptClasses::makeNativeMethod(context, std::move(candidates));
-    });
+    return serveMember<BXConstructorData, JSValueRef>(
+        context, object, propertyName, nullptr, [&](BXConstructorData& data, const std::string& name) {
+            return readMember(context, BXCallTarget::classSide(data.cls), classGetter(*data.cls, name), *data.cls,
+                              BXMethodCall::Side::Class, name, exception);
+        });
 }
 
 bool classSetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
                       JSValueRef* exception)
 {
-    BXConstructorData* data = BXConstructorData::of(context, object);
-    if (!data)
-        return false;
-    return guarded(false, [&] {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return false;
-        const BXMethod* setter = classSetter(*data->cls, name);
-        if (!setter)
-            return false;
-        BXMethodCall::callSetter(context, BXCallTarget::classSide(data->cls), setter->selector,
-                                 setter->signature.argumentType(2), value, exception);
-        return true;
-    });
+    return serveMember<BXConstructorData>(
+        context, object, propertyName, false, [&](BXConstructorData& data, const std::string& name) {
+            return assignMember(context, BXCallTarget::classSide(data.cls), classSetter(*data.cls, name), value,
+                                exception);
+        });
 }
 
 void setNullToObjectError(JSContextRef context, JSValueRef* exception)
@@ -159,71 +185,49 @@ void classFinalize(JSObjectRef object)
 
 // ---- Instance wrappers -----------------------------------------------------
 
+// A getter that is not forbidden.
+std::optional<Accessor> instanceGetter(const BXClass& cls, const std::string& name)
+{
+    auto getter = BXMethodCall::getter(cls, name);
+    if (getter && BXMethodCall::isForbidden(getter->selector))
+        return std::nullopt;
+    return getter;
+}
+
 bool instanceHasProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName)
 {
-    BXInstanceData* data = BXInstanceData::of(context, object);
-    if (!data || !data->object)
-        return false;
-    return guarded(false, [&] {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return false;
-        const BXClass& cls = data->object->objectClass();
-        auto getter = BXMethodCall::getter(cls, name);
-        if (getter && !BXMethodCall::isForbidden(getter->selector))
-            return true;
-        return !BXMethodCall::candidates(&cls, BXMethodCall::Side::Instance, name).empty();
-    });
+    return serveMember<BXInstanceData>(
+        context, object, propertyName, false, [&](BXInstanceData& data, const std::string& name) {
+            const BXClass& cls = data.object->objectClass();
+            return hasMember(instanceGetter(cls, name), cls, BXMethodCall::Side::Instance, name);
+        });
 }
 
 JSValueRef instanceGetProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName,
                                JSValueRef* exception)
 {
-    BXInstanceData* data = BXInstanceData::of(context, object);
-    if (!data || !data->object)
-        return nullptr;
-    return guarded<JSValueRef>(nullptr, [&]() -> JSValueRef {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return nullptr;
-        // Held for the call: a setter may drop the last other reference.
-        std::shared_ptr<BXObject> target = data->object;
-        const BXClass& cls = target->objectClass();
-        if (auto getter = BXMethodCall::getter(cls, name); getter && !BXMethodCall::isForbidden(getter->selector)) {
-            JSValueRef value = BXMethodCall::callGetter(context, BXCallTarget::instance(target.get()),
-                                                        getter->selector, getter->typeCode, exception);
-            return value || (exception && *exception) ? value : JSValueMakeUndefined(context);
-        }
-        auto candidates = BXMethodCall::candidates(&cls, BXMethodCall::Side::Instance, name);
-        if (candidates.empty())
-            return nullptr;
-        return BXScriptClasses::makeNativeMethod(context, std::move(candidates));
-    });
+    return serveMember<BXInstanceData, JSValueRef>(
+        context, object, propertyName, nullptr, [&](BXInstanceData& data, const std::string& name) {
+            // Held for the call: a getter may drop the last other reference.
+            std::shared_ptr<BXObject> target = data.object;
+            const BXClass& cls = target->objectClass();
+            return readMember(context, BXCallTarget::instance(target.get()), instanceGetter(cls, name), cls,
+                              BXMethodCall::Side::Instance, name, exception);
+        });
 }
 
-// Assigning (or, with value null, deleting): served by a setter, or by a
-// read-only declared property, which ignores it.
 bool instanceAssign(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef value,
                     JSValueRef* exception)
 {
-    BXInstanceData* data = BXInstanceData::of(context, object);
-    if (!data || !data->object)
-        return false;
-    return guarded(false, [&] {
-        std::string name = QZJSString::toUTF8(propertyName);
-        if (name == kMethodName)
-            return false;
-        std::shared_ptr<BXObject> target = data->object;
-        auto setter = BXMethodCall::setter(target->objectClass(), name);
-        if (!setter)
-            return false;
-        if (!setter->readOnly)
-            BXMethodCall::callSetter(context, BXCallTarget::instance(target.get()), setter->selector,
-                                     setter->typeCode, value ? value : JSValueMakeNull(context), exception);
-        return true;
-    });
+    return serveMember<BXInstanceData>(
+        context, object, propertyName, false, [&](BXInstanceData& data, const std::string& name) {
+            std::shared_ptr<BXObject> target = data.object;
+            return assignMember(context, BXCallTarget::instance(target.get()),
+                                BXMethodCall::setter(target->objectClass(), name), value, exception);
+        });
 }
 
+// Deleting is assigning null.
 bool instanceDeleteProperty(JSContextRef context, JSObjectRef object, JSStringRef propertyName, JSValueRef* exception)
 {
     return instanceAssign(context, object, propertyName, JSValueMakeNull(context), exception);
@@ -232,7 +236,7 @@ bool instanceDeleteProperty(JSContextRef context, JSObjectRef object, JSStringRe
 void instanceGetPropertyNames(JSContextRef context, JSObjectRef object, JSPropertyNameAccumulatorRef names)
 {
     BXInstanceData* data = BXInstanceData::of(context, object);
-    if (!data || !data->object)
+    if (!data)
         return;
     guarded(true, [&] {
         for (const BXClass* cls = &data->object->objectClass(); cls; cls = cls->superclass()) {
@@ -264,7 +268,7 @@ JSValueRef instanceMethodFunction(JSContextRef context, JSObjectRef, JSObjectRef
                                   const JSValueRef argv[], JSValueRef*)
 {
     BXInstanceData* data = BXInstanceData::of(context, thisObject);
-    if (argc == 0 || !data || !data->object)
+    if (argc == 0 || !data)
         return JSValueMakeUndefined(context);
     return guarded<JSValueRef>(JSValueMakeUndefined(context), [&]() -> JSValueRef {
         JSValueRef thrown = nullptr;

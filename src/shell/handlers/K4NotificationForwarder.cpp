@@ -13,6 +13,15 @@
 #include "shell/bridge/BXMember.h"
 #include "shell/bridge/BXNotificationPayload.h"
 
+namespace {
+
+constexpr const char* kNotAnObject =
+    "K4NotificationForwarder: PASSED OBJECT DOES NOT CONTAIN A VALID 'emit' PROPERTY (NOT AN OBJECT)";
+constexpr const char* kNotAFunction =
+    "K4NotificationForwarder: PASSED OBJECT DOES NOT CONTAIN A VALID 'emit' PROPERTY (NOT A FUNCTION)";
+
+} // namespace
+
 K4NotificationForwarder::~K4NotificationForwarder()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
@@ -34,7 +43,7 @@ std::shared_ptr<K4NotificationForwarder> K4NotificationForwarder::initWithMinibu
 {
     JSContextRef context = minibus ? minibus->context() : nullptr;
     if (!context) {
-        platform::Log::line("K4NotificationForwarder: PASSED OBJECT DOES NOT CONTAIN A VALID 'emit' PROPERTY (NOT AN OBJECT)");
+        platform::Log::line(kNotAnObject);
         return nullptr;
     }
     m_context = context;
@@ -44,12 +53,12 @@ std::shared_ptr<K4NotificationForwarder> K4NotificationForwarder::initWithMinibu
 
     JSValueRef emit = JSObjectGetProperty(context, const_cast<JSObjectRef>(m_object), QZJSString("emit"), nullptr);
     if (!emit || !JSValueIsObject(context, emit)) {
-        platform::Log::line("K4NotificationForwarder: PASSED OBJECT DOES NOT CONTAIN A VALID 'emit' PROPERTY (NOT AN OBJECT)");
+        platform::Log::line(kNotAnObject);
         return nullptr;
     }
     JSObjectRef function = JSValueToObject(context, emit, nullptr);
     if (!function || !JSObjectIsFunction(context, function)) {
-        platform::Log::line("K4NotificationForwarder: PASSED OBJECT DOES NOT CONTAIN A VALID 'emit' PROPERTY (NOT A FUNCTION)");
+        platform::Log::line(kNotAFunction);
         return nullptr;
     }
     JSValueProtect(context, function);
@@ -107,7 +116,8 @@ void K4NotificationForwarder::handleNotification(const platform::Notification& n
 
 const BXClass& K4NotificationForwarder::classRecord()
 {
-    static const BXClass record("K4NotificationForwarder", &BXObject::classRecord(), BXAlloc<K4NotificationForwarder>, {
+    static const BXClass record("K4NotificationForwarder", &BXObject::classRecord(),
+                                BXAlloc<K4NotificationForwarder>, {
         BXInstanceMethod<&K4NotificationForwarder::initWithMinibus>("initWithMinibus:"),
         BXInstanceMethod<&K4NotificationForwarder::registerEvent>("registerEvent:"),
         BXInstanceMethod<&K4NotificationForwarder::unregisterEvent>("unregisterEvent:"),
