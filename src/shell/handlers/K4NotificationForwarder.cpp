@@ -25,6 +25,11 @@ constexpr const char* kNotAFunction =
 K4NotificationForwarder::~K4NotificationForwarder()
 {
     platform::NotificationCenter::defaultCenter().removeObserver(this);
+    releaseBus();
+}
+
+void K4NotificationForwarder::releaseBus()
+{
     JSContextRef context = liveContext();
     unprotectScriptValue(context, m_object);
     unprotectScriptValue(context, m_emitFunction);
@@ -41,6 +46,8 @@ JSContextRef K4NotificationForwarder::liveContext() const
 std::shared_ptr<K4NotificationForwarder> K4NotificationForwarder::initWithMinibus(
     const std::shared_ptr<BXJavaScriptObject>& minibus)
 {
+    // A script may send the initialiser again: the bus it replaces goes.
+    releaseBus();
     JSContextRef context = minibus ? minibus->context() : nullptr;
     if (!context) {
         platform::Log::line(kNotAnObject);

@@ -39,6 +39,8 @@ public:
 
 private:
     JSContextRef liveContext() const;
+    // Unprotects and forgets the bus and its emit function.
+    void releaseBus();
 
     JSValueRef m_object = nullptr;         // protected
     JSContextRef m_context = nullptr;      // not held: see m_contextHandle
