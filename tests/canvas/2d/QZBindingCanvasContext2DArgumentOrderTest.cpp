@@ -12,12 +12,6 @@ namespace {
 // Converting an argument can run script that draws on another canvas and so
 // makes that one current. Each member must convert everything first: its
 // own drawing lands on its own canvas, and the other keeps what it drew.
-struct Probe {
-    int x;
-    int y;
-    Pixel expected;
-};
-
 struct OrderCase {
     const char* member;
     // Runs on canvas `a`; arg(n) is n and text(s) is s, each drawing all of
@@ -54,12 +48,7 @@ TEST_P(ArgumentOrderTest, DrawingStaysOnItsOwnCanvas)
             ASSERT_TRUE(near(actual, kGreen)) << "b at (" << x << ", " << y << "): " << describe(actual);
         }
     }
-    for (const Probe& probe : GetParam().probes) {
-        const Pixel actual = pixel("aCtx", probe.x, probe.y);
-        EXPECT_TRUE(near(actual, probe.expected))
-            << "a at (" << probe.x << ", " << probe.y << "): " << describe(actual) << ", expected "
-            << describe(probe.expected);
-    }
+    expectProbes("aCtx", GetParam().probes);
     if (GetParam().anyRed) {
         int red = 0;
         for (int y = 0; y < 32; ++y) {

@@ -40,12 +40,6 @@ protected:
              ");");
     }
 
-    void expectPixel(const std::string& contextExpression, int x, int y, const Pixel& expected)
-    {
-        const Pixel actual = pixel(contextExpression, x, y);
-        EXPECT_TRUE(near(actual, expected)) << contextExpression << " at (" << x << ", " << y << "): "
-                                            << describe(actual) << ", expected " << describe(expected);
-    }
 };
 
 // ---- drawImage -------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bind2dtest {
 
@@ -28,6 +29,13 @@ inline constexpr Pixel kRed{255, 0, 0, 255};
 inline constexpr Pixel kGreen{0, 255, 0, 255};
 inline constexpr Pixel kBlue{0, 0, 255, 255};
 inline constexpr Pixel kClear{0, 0, 0, 0};
+
+// An expected device pixel of a canvas.
+struct Probe {
+    int x;
+    int y;
+    Pixel expected;
+};
 
 class Binding2DFixture : public ScriptViewFixture {
 protected:
@@ -79,6 +87,19 @@ protected:
         view_->setCurrentRenderingContext(context);
         QZImagePixels read = context->getImageDataHD(static_cast<int16_t>(x), static_cast<int16_t>(y), 1, 1);
         return {read.rgba[0], read.rgba[1], read.rgba[2], read.rgba[3]};
+    }
+
+    void expectPixel(const std::string& contextExpression, int x, int y, const Pixel& expected, int tolerance = 1)
+    {
+        const Pixel actual = pixel(contextExpression, x, y);
+        EXPECT_TRUE(near(actual, expected, tolerance)) << contextExpression << " at (" << x << ", " << y << "): "
+                                                       << describe(actual) << ", expected " << describe(expected);
+    }
+
+    void expectProbes(const std::string& contextExpression, const std::vector<Probe>& probes, int tolerance = 1)
+    {
+        for (const Probe& probe : probes)
+            expectPixel(contextExpression, probe.x, probe.y, probe.expected, tolerance);
     }
 };
 

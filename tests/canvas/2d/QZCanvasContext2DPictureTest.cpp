@@ -12,12 +12,6 @@ namespace {
 // Pictures the 2D context once drew wrong, each checked on read-back
 // pixels of a 64 x 64 canvas `c` (ratio 1) drawn by script. Probes sit on
 // pixel centres, so gradient colours are a few steps off their exact value.
-struct Probe {
-    int x;
-    int y;
-    Pixel expected;
-};
-
 struct PictureCase {
     const char* name;
     const char* script;
@@ -31,22 +25,12 @@ protected:
         Binding2DFixture::SetUp();
         makeCanvas("c", 64, 64);
     }
-
-    void expectProbes(const std::string& contextExpression, const std::vector<Probe>& probes, int tolerance = 8)
-    {
-        for (const Probe& probe : probes) {
-            const Pixel actual = pixel(contextExpression, probe.x, probe.y);
-            EXPECT_TRUE(near(actual, probe.expected, tolerance))
-                << contextExpression << " at (" << probe.x << ", " << probe.y << "): " << describe(actual)
-                << ", expected " << describe(probe.expected);
-        }
-    }
 };
 
 TEST_P(PictureTest, DrawsWhatBrowsersDraw)
 {
     eval(GetParam().script);
-    expectProbes("cCtx", GetParam().probes);
+    expectProbes("cCtx", GetParam().probes, 8);
 }
 
 std::string pictureName(const ::testing::TestParamInfo<PictureCase>& info)
@@ -183,10 +167,8 @@ protected:
     // Device pixels 0 to n - 1 of one device row.
     void expectRow(const std::string& contextExpression, int y, const std::vector<Pixel>& expected)
     {
-        for (size_t x = 0; x < expected.size(); ++x) {
-            const Pixel actual = pixel(contextExpression, static_cast<int>(x), y);
-            EXPECT_TRUE(near(actual, expected[x])) << "(" << x << ", " << y << "): " << describe(actual);
-        }
+        for (size_t x = 0; x < expected.size(); ++x)
+            expectPixel(contextExpression, static_cast<int>(x), y, expected[x]);
     }
 };
 
