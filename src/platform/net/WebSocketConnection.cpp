@@ -68,31 +68,31 @@ public:
     template <typename... StreamArguments>
     Session(const WebSocketRequest& request, std::weak_ptr<WebSocketClient> client, net::io_context& context,
             StreamArguments&... streamArguments)
-        : request_(request), client_(std::move(client)), resolver_(context), stream_(context, streamArguments...),
-          deadline_(context)
+        : request_(request), client_(std::move(client)), executor_(context.get_executor()), resolver_(context),
+          stream_(context, streamArguments...), deadline_(context)
     {
     }
 
     void begin()
     {
-        net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->resolve(); });
+        net::post(executor_, [self = this->shared_from_this()] { self->resolve(); });
     }
 
     void send(MessageKind kind, std::string payload) override
     {
-        net::post(stream_.get_executor(), [self = this->shared_from_this(), kind, payload = std::move(payload)]() mutable {
+        net::post(executor_, [self = this->shared_from_this(), kind, payload = std::move(payload)]() mutable {
             self->enqueue(kind, std::move(payload));
         });
     }
 
     void close() override
     {
-        net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->startClose(); });
+        net::post(executor_, [self = this->shared_from_this()] { self->startClose(); });
     }
 
     void abandon() override
     {
-        net::post(stream_.get_executor(), [self = this->shared_from_this()] {
+        net::post(executor_, [self = this->shared_from_this()] {
             self->abandoned_ = true;
             self->startClose();
         });
@@ -362,6 +362,9 @@ private:
 
     const WebSocketRequest request_;
     const std::weak_ptr<WebSocketClient> client_;
+    // The one thread's executor; the main thread posts through it while the
+    // network thread works on the stream.
+    const net::io_context::executor_type executor_;
     tcp::resolver resolver_;
     Stream stream_;
     net::steady_timer deadline_;

@@ -23,6 +23,19 @@ void logError(const std::string& text)
     platform::Log::line("WebSocket Error: " + text);
 }
 
+// A URL text as a log line shows it: without user information, and with
+// control characters as '?', so that it stays one line.
+std::string urlForLog(const std::string& text)
+{
+    std::string shown = platform::Url::redacted(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
 } // namespace
 
 size_t QZBindingWebSocket::maxArrayBufferBytes = kQZMaxTypedArrayBytes;
@@ -45,7 +58,7 @@ void QZBindingWebSocket::initWithContext(JSContextRef context, size_t argc, cons
     url = scriptValueToString(context, argv[0]).value_or("");
     auto request = platform::WebSocketRequest::withUrl(url);
     if (!request) {
-        logError("Can't connect to " + platform::Url::redacted(url) + ": not a ws, wss, http or https URL.");
+        logError("Can't connect to " + urlForLog(url) + ": not a ws, wss, http or https URL.");
         return;
     }
     socket = platform::WebSocketClient::create(std::move(*request));

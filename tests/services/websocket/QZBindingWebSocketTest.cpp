@@ -252,6 +252,7 @@ TEST_F(QZBindingWebSocketTest, UrlTable)
         {quoted("ws://"), "ws://", 3},
         {quoted("ws://pass:hidden@/"), "ws://pass:hidden@/", 3},
         {quoted(""), "", 3},
+        {"'ws://a\\nb/'", "ws://a\nb/", 3},
         {"42", "42", 3},
         {"{ toString: function () { throw 1; } }", "", 3},
         {"", "", 3},
@@ -269,6 +270,7 @@ TEST_F(QZBindingWebSocketTest, UrlTable)
     EXPECT_EQ(eval("made.filter(function (s) { return s.log.length > 0; }).length"), "5");
     EXPECT_EQ(logText().find("hidden"), std::string::npos) << logText();
     EXPECT_TRUE(logged("WebSocket Error: Can't connect to ftp://127.0.0.1/: not a ws, wss, http or https URL.")) << logText();
+    EXPECT_TRUE(logged("WebSocket Error: Can't connect to ws://a?b/: not a ws, wss, http or https URL.")) << logText();
 }
 
 TEST_F(QZBindingWebSocketTest, MembersAndBinaryType)
