@@ -156,7 +156,10 @@ JSValueRef QZBindingQuazelCore::_func_include(JSContextRef context, size_t argc,
     // loadScriptAtPath, with its outcome: whether the file was read and ran
     // without throwing (the bootstrap's script elements tell load from error
     // by it).
-    JSValueRef result = scriptView->evaluateScript(QZTextFile::readUTF8(scriptView->pathForResource(*path)), *path);
+    // A file outside the application folder reads as a missing one.
+    const std::optional<std::string> fullPath = scriptView->pathForResourceInAppFolder(*path);
+    JSValueRef result =
+        scriptView->evaluateScript(fullPath ? QZTextFile::readUTF8(*fullPath) : std::nullopt, *path);
     return JSValueMakeBoolean(context, result != nullptr);
 }
 

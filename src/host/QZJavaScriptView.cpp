@@ -28,6 +28,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace {
@@ -195,6 +196,24 @@ std::string QZJavaScriptView::pathForResource(const std::string& path) const
     return platform::Bundle::main().resourcePath() + "/" + appFolder_ + path;
 }
 
+std::optional<std::string> QZJavaScriptView::pathForResourceInAppFolder(const std::string& path) const
+{
+    namespace fs = std::filesystem;
+    std::error_code rootError;
+    std::error_code fileError;
+    fs::path root = fs::weakly_canonical(fs::path(platform::Bundle::main().resourcePath()) / appFolder_, rootError);
+    if (root.has_relative_path() && root.filename().empty())
+        root = root.parent_path();
+    const fs::path file = fs::weakly_canonical(fs::path(pathForResource(path)), fileError);
+    // Compared element by element: "App-other" does not lie inside "App".
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    if (rootError || fileError || rootEnd != root.end()) {
+        platform::Log::line("Error: Refused to read " + path + ": it lies outside the application folder");
+        return std::nullopt;
+    }
+    return file.string();
+}
+
 void QZJavaScriptView::loadScriptAtPath(const std::string& path)
 {
     evaluateScript(QZTextFile::readUTF8(pathForResource(path)), path);
@@ -230,7 +249,8 @@ JSValueRef QZJavaScriptView::loadModuleWithId(const std::string& moduleId, JSObj
     if (!jsGlobalContext_)
         return nullptr;
     std::string path = moduleId + ".js";
-    auto source = QZTextFile::readUTF8(pathForResource(path));
+    const std::optional<std::string> fullPath = pathForResourceInAppFolder(path);
+    auto source = fullPath ? QZTextFile::readUTF8(*fullPath) : std::nullopt;
     if (!source) {
         platform::Log::line("Error: Can't Find Module " + moduleId);
         return nullptr;

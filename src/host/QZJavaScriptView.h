@@ -42,6 +42,10 @@ public:
 
     // Resources and scripts.
     std::string pathForResource(const std::string& path) const;
+    // The resource's path once "..", "." and symbolic links are resolved,
+    // when it stays inside the application folder; none (with a log line
+    // naming the path) for anything a script may not read.
+    std::optional<std::string> pathForResourceInAppFolder(const std::string& path) const;
     void loadScriptAtPath(const std::string& path);
     JSValueRef evaluateScript(const std::optional<std::string>& script);
     JSValueRef evaluateScript(const std::optional<std::string>& script, const std::optional<std::string>& sourceURL);

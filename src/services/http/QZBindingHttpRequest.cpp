@@ -151,13 +151,17 @@ platform::UrlRequest QZBindingHttpRequest::makeRequest(JSContextRef context, siz
 {
     platform::UrlRequest request;
     const platform::Url parsed = platform::Url::parse(*url);
-    if (parsed.hasHost()) {
+    // A "file:" URL names a file of the application folder whatever host
+    // it gives ("file://localhost/x" is "file:///x").
+    if (parsed.hasHost() && parsed.scheme() != "file") {
         request.url = *url;
     } else {
         // A path that cannot name a file (an escaped NUL) is looked up as
-        // written and fails like a missing file.
+        // written and fails like a missing file; so does one outside the
+        // application folder, as no file at all.
         const std::string path = parsed.decodedPath().value_or(parsed.path());
-        request.url = platform::Url::fileUrlForPath(scriptView->pathForResource(path));
+        const std::optional<std::string> fullPath = scriptView->pathForResourceInAppFolder(path);
+        request.url = platform::Url::fileUrlForPath(fullPath ? *fullPath : std::string());
     }
     request.method = *method;
     request.headers = requestHeaders;
