@@ -347,8 +347,17 @@ JSObjectRef QZJavaScriptView::createFunctionWithBlock(Block block)
 JSValueRef QZJavaScriptView::createTimer(JSContextRef context, size_t argc, const JSValueRef argv[], bool repeat)
 {
     // Any object is accepted as the callback (one that cannot be called is
-    // skipped when due); string callbacks are not supported.
-    if (!timers_ || argc != 2 || !JSValueIsObject(context, argv[0]) || !JSValueIsNumber(context, argv[1]))
+    // skipped when due); string callbacks are not supported, and say so.
+    if (!timers_ || argc != 2)
+        return nullptr;
+    if (JSValueIsString(context, argv[0])) {
+        platform::Log::line("Error: setTimeout and setInterval take a function; a string of code is not run");
+        return nullptr;
+    }
+    // A delay given as text ("10") counts as its number, as in browsers;
+    // converting a string runs no script.
+    const bool delayIsNumber = JSValueIsNumber(context, argv[1]) || JSValueIsString(context, argv[1]);
+    if (!JSValueIsObject(context, argv[0]) || !delayIsNumber)
         return nullptr;
     double interval = QZTimerCollection::intervalForDelay(JSValueToNumber(context, argv[1], nullptr));
     int32_t id = timers_->scheduleCallback(JSValueToObject(context, argv[0], nullptr), interval, repeat);

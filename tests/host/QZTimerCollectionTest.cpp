@@ -118,7 +118,7 @@ TEST_P(TimerArgumentTest, MakesNoTimer)
 INSTANTIATE_TEST_SUITE_P(
     Arguments, TimerArgumentTest,
     ::testing::Values(ArgumentCase {"NoArguments", "q.setTimeout()"}, ArgumentCase {"CallbackOnly", "q.setTimeout(f)"},
-                      ArgumentCase {"StringDelay", "q.setTimeout(f, '10')"},
+                      ArgumentCase {"ObjectDelay", "q.setTimeout(f, { valueOf: function () { return 10; } })"},
                       ArgumentCase {"StringCallback", "q.setTimeout('calls.push(1)', 10)"},
                       ArgumentCase {"ThreeArguments", "q.setTimeout(f, 10, 1)"},
                       ArgumentCase {"NullCallback", "q.setInterval(null, 10)"},

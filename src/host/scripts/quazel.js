@@ -63,14 +63,30 @@
 
     // ---- console ------------------------------------------------------------
 
+    // JSON text, with an object met again inside itself written as
+    // "[Circular]" (an object met twice side by side is written twice).
+    function logText(value) {
+        if (typeof value === 'string')
+            return value;
+        var ancestors = [];
+        return JSON.stringify(value, function (key, item) {
+            if (typeof item !== 'object' || item === null)
+                return item;
+            while (ancestors.length > 0 && ancestors[ancestors.length - 1] !== this)
+                ancestors.pop();
+            if (ancestors.indexOf(item) !== -1)
+                return '[Circular]';
+            ancestors.push(item);
+            return item;
+        });
+    }
+
     var consoleTimers = {};
     var console = {
         _log: function (level, args) {
             var text = level + ':';
-            for (var i = 0; i < args.length; ++i) {
-                var value = args[i];
-                text += ' ' + (typeof value === 'string' ? value : JSON.stringify(value));
-            }
+            for (var i = 0; i < args.length; ++i)
+                text += ' ' + logText(args[i]);
             quazel.log(text);
         },
         log: function () { console._log('LOG', arguments); },
@@ -106,12 +122,28 @@
     // ---- modules ------------------------------------------------------------
 
     var modules = {};
+    // The modules running now, outermost first: a module that requires one
+    // of them (a cycle) gets that module's exports as they stand, instead
+    // of running it again without end.
+    var loading = [];
     global.require = function (name) {
         var id = String(name).replace(/\.js$/, '');
         if (!own.call(modules, id) || !modules[id]) {
+            for (var i = 0; i < loading.length; ++i) {
+                if (loading[i].id !== id)
+                    continue;
+                var cycle = loading.slice(i).map(function (m) { return m.id; });
+                quazel.log('Error: circular require: ' + cycle.concat(id).join(' -> '));
+                return loading[i].exports;
+            }
             var exports = {};
             var module = { id: id, uri: id + '.js', exports: exports };
-            quazel.requireModule(id, module, exports);
+            loading.push(module);
+            try {
+                quazel.requireModule(id, module, exports);
+            } finally {
+                loading.pop();
+            }
             // Read after the module ran: it may have replaced it.
             modules[id] = module.exports;
         }

@@ -10,9 +10,9 @@
 
 namespace {
 
-void logStepFailure(const std::string& step, int error)
+void logStepFailure(const std::string& step, const std::string& path, int error)
 {
-    platform::Log::line("OpenALSource: " + step + " FAILED, Error = " + std::to_string(error));
+    platform::Log::line("OpenALSource: " + step + " FAILED for the file " + path + ", Error = " + std::to_string(error));
 }
 
 } // namespace
@@ -79,11 +79,11 @@ std::optional<QZOpenALBuffer::AudioData> QZOpenALBuffer::getAudioData(const std:
     int error = 0;
     std::unique_ptr<platform::SoundFile> file = platform::SoundFile::open(path, error);
     if (!file) {
-        logStepFailure("ExtAudioFileOpenURL", error);
+        logStepFailure("ExtAudioFileOpenURL", path, error);
         return std::nullopt;
     }
     if (int formatError = file->formatError()) {
-        logStepFailure("ExtAudioFileGetProperty(kExtAudioFileProperty_FileDataFormat)", formatError);
+        logStepFailure("ExtAudioFileGetProperty(kExtAudioFileProperty_FileDataFormat)", path, formatError);
         return std::nullopt;
     }
     const platform::SoundFile::Format& format = file->format();
@@ -92,12 +92,11 @@ std::optional<QZOpenALBuffer::AudioData> QZOpenALBuffer::getAudioData(const std:
         return std::nullopt;
     }
     if (int clientError = file->useSixteenBitOutput()) {
-        logStepFailure("ExtAudioFileSetProperty(kExtAudioFileProperty_ClientDataFormat)", clientError);
+        logStepFailure("ExtAudioFileSetProperty(kExtAudioFileProperty_ClientDataFormat)", path, clientError);
         return std::nullopt;
     }
     if (format.frames < 0) {
-        logStepFailure("ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames)",
-                       platform::SoundFile::kMalformedFileError);
+        logStepFailure("ExtAudioFileGetProperty(kExtAudioFileProperty_FileLengthFrames)", path, platform::SoundFile::kMalformedFileError);
         return std::nullopt;
     }
 
@@ -114,7 +113,7 @@ std::optional<QZOpenALBuffer::AudioData> QZOpenALBuffer::getAudioData(const std:
     data.samples.resize(static_cast<size_t>(frames) * channels);
     int64_t read = file->readFrames(data.samples.data(), frames);
     if (read < 0) {
-        logStepFailure("ExtAudioFileRead", file->errorCode());
+        logStepFailure("ExtAudioFileRead", path, file->errorCode());
         return std::nullopt;
     }
     data.samples.resize(static_cast<size_t>(read) * channels);

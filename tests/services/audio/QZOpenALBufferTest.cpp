@@ -202,7 +202,7 @@ TEST_P(QZOpenALBufferBadFileTest, LogsTheOpenFailureWithItsCodeAndGivesASilentBu
     EXPECT_EQ(buffer->bufferId(), 0u);
     EXPECT_EQ(buffer->duration(), 0.0f);
     bool found = false;
-    const std::string prefix = "OpenALSource: ExtAudioFileOpenURL FAILED, Error = ";
+    const std::string prefix = "OpenALSource: ExtAudioFileOpenURL FAILED for the file " + path + ", Error = ";
     for (const auto& line : *log_) {
         if (line.rfind(prefix, 0) == 0) {
             found = true;
