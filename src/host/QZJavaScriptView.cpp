@@ -19,6 +19,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/runloop/DisplayLink.h"
 #include "platform/gl/GLContext.h"
+#include "platform/net/HttpFetch.h"
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/Operation.h"
@@ -113,8 +114,13 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
 
 QZJavaScriptView::~QZJavaScriptView()
 {
-    if (backgroundQueue_)
+    if (backgroundQueue_) {
+        // Going (quitting) must not wait for a server that never answers:
+        // image fetches, running or queued, give up.
+        platform::HttpFetch::setCancelled(true);
         backgroundQueue_->waitUntilAllOperationsAreFinished();
+        platform::HttpFetch::setCancelled(false);
+    }
     backgroundQueue_.reset();
 
     // Nothing the bindings started may call back into a view that is going.

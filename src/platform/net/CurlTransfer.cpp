@@ -236,6 +236,27 @@ CURLcode CurlTransfer::perform()
     return curl_easy_perform(handle_);
 }
 
+void CurlTransfer::abortWhen(std::function<bool()> check)
+{
+    abortCheck_ = std::move(check);
+    if (!handle_)
+        return;
+    curl_easy_setopt(handle_, CURLOPT_XFERINFOFUNCTION, &CurlTransfer::reportProgress);
+    curl_easy_setopt(handle_, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(handle_, CURLOPT_NOPROGRESS, 0L);
+}
+
+int CurlTransfer::reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* self = static_cast<CurlTransfer*>(user);
+    try {
+        return self->abortCheck_ && self->abortCheck_() ? 1 : 0;
+    } catch (...) {
+        // No exception may cross libcurl.
+        return 1;
+    }
+}
+
 size_t CurlTransfer::receiveHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* self = static_cast<CurlTransfer*>(user);

@@ -49,6 +49,10 @@ public:
 
     // The blocking road: runs the whole exchange on this thread.
     CURLcode perform();
+    // Ends the exchange (Failed) once the check answers true; libcurl asks
+    // about once a second, and more often while data flows. The check runs
+    // on the performing thread.
+    void abortWhen(std::function<bool()> check);
     // Once libcurl reported the end with code (outside its callbacks).
     Outcome complete(CURLcode code);
     // After Failed.
@@ -65,6 +69,7 @@ public:
 private:
     static size_t receiveHeader(char* data, size_t size, size_t count, void* user);
     static size_t receiveBody(char* data, size_t size, size_t count, void* user);
+    static int reportProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
     void headerLine(std::string_view line);
     void finishHead();
     void commitResponse();
@@ -76,6 +81,7 @@ private:
     char errorText_[CURL_ERROR_SIZE] = {};
     ResponseCallback onResponse_;
     DataCallback onData_;
+    std::function<bool()> abortCheck_;
 
     UrlResponse building_;             // the head being read
     bool headOpen_ = false;            // between a status line and its blank line

@@ -4,6 +4,7 @@
 #include "platform/net/UrlRequest.h"
 #include "platform/net/UrlResponse.h"
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +12,15 @@
 #include <string_view>
 
 namespace platform {
+
+namespace {
+std::atomic<bool> cancelledFetches{false};
+} // namespace
+
+void HttpFetch::setCancelled(bool cancelled)
+{
+    cancelledFetches.store(cancelled);
+}
 
 bool HttpFetch::isHttpUrl(const std::string& text)
 {
@@ -41,9 +51,13 @@ HttpFetch::Response HttpFetch::get(const std::string& url, double timeoutSeconds
             }
             response.body.insert(response.body.end(), data, data + length);
         });
-    const CurlTransfer::Outcome outcome = transfer.complete(transfer.perform());
+    transfer.abortWhen([] { return cancelledFetches.load(); });
+    const CURLcode code = cancelledFetches.load() ? CURLE_ABORTED_BY_CALLBACK : transfer.perform();
+    const CurlTransfer::Outcome outcome = transfer.complete(code);
     if (outcome == CurlTransfer::Outcome::Failed) {
-        response.error = tooLarge ? "the response is too large" : transfer.error().description;
+        response.error = tooLarge                  ? "the response is too large"
+                         : cancelledFetches.load() ? "cancelled"
+                                                   : transfer.error().description;
         response.body.clear();
         return response;
     }

@@ -25,6 +25,9 @@ public:
     };
 
     static bool isHttpUrl(const std::string& text);
+    // While set, fetches end at once and new ones fail: quitting must not
+    // wait for a server that never answers.
+    static void setCancelled(bool cancelled);
     static Response get(const std::string& url, double timeoutSeconds = kDefaultTimeoutSeconds);
 };
 

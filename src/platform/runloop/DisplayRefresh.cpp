@@ -66,7 +66,11 @@ GSource* newFrameSource()
 GSource* newIdleSource()
 {
     GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_DEFAULT_IDLE);
+    // At the priority of everything else that is ready, so that every loop
+    // iteration refreshes once: at idle priority a source that is always
+    // ready (a request retried from its own error) would starve the refresh,
+    // and a fixed-step run would never reach its last frame.
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(
         source,
         [](gpointer) -> gboolean {
