@@ -459,8 +459,8 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
 
     QZRow<&QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Whole>>("texImage2D"),
     QZRow<&QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Sub>>("texSubImage2D"),
-    QZRow<&QZWebGLPixelTransfer::copyTexImage2D>("copyTexImage2D"),
-    QZRow<&QZWebGLPixelTransfer::copyTexSubImage2D>("copyTexSubImage2D"),
+    QZRow<&QZWebGLPixelTransfer::copyTexImage<QZWebGLPixelTransfer::Image::Whole>>("copyTexImage2D"),
+    QZRow<&QZWebGLPixelTransfer::copyTexImage<QZWebGLPixelTransfer::Image::Sub>>("copyTexSubImage2D"),
     QZRow<&QZWebGLPixelTransfer::readPixels>("readPixels"),
     QZRow<&QZWebGLPixelTransfer::pixelStorei>("pixelStorei"),
     QZRow<&QZWebGLPixelTransfer::texParameterf>("texParameterf"),

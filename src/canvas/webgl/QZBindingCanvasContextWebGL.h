@@ -136,6 +136,7 @@ private:
     // check after a call sees only the call's own error.
     void keepPendingGLError();
     GLint maxVertexAttributes();
+    bool admitDraw(GLenum refused);
 
     JSObjectRef jsCanvas_ = nullptr; // only until the script object exists
     QZWeakScriptObject canvas_;

@@ -355,15 +355,28 @@ JSValueRef QZBindingCanvasContextWebGL::_func_renderbufferStorage(JSContextRef c
     return nullptr;
 }
 
+// What a draw's checks answered: a refusal is recorded for getError;
+// otherwise the render target will need presenting, whatever framebuffer is
+// bound.
+bool QZBindingCanvasContextWebGL::admitDraw(GLenum refused)
+{
+    if (refused != GL_NO_ERROR) {
+        state_.synthesizeError(refused);
+        return false;
+    }
+    if (renderingContext_)
+        renderingContext_->setNeedsPresenting(true);
+    return true;
+}
+
 JSValueRef QZBindingCanvasContextWebGL::_func_clear(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
     if (argc < 1)
         return nullptr;
     const GLbitfield mask = toUnsigned(ctx, argv[0]);
     makeCurrent();
-    if (renderingContext_)
-        renderingContext_->setNeedsPresenting(true);
-    glClear(mask);
+    if (admitDraw(GL_NO_ERROR))
+        glClear(mask);
     return nullptr;
 }
 
@@ -375,16 +388,8 @@ JSValueRef QZBindingCanvasContextWebGL::_func_drawArrays(JSContextRef ctx, size_
     const GLint first = toSigned(ctx, argv[1]);
     const GLsizei count = toSigned(ctx, argv[2]);
     makeCurrent();
-    if (!records_)
-        return nullptr;
-    const GLenum refused = QZWebGLDrawCheck::checkDrawArrays(*records_, maxVertexAttributes(), first, count);
-    if (refused != GL_NO_ERROR) {
-        state_.synthesizeError(refused);
-        return nullptr;
-    }
-    if (renderingContext_)
-        renderingContext_->setNeedsPresenting(true);
-    glDrawArrays(mode, first, count);
+    if (records_ && admitDraw(QZWebGLDrawCheck::checkDrawArrays(*records_, maxVertexAttributes(), first, count)))
+        glDrawArrays(mode, first, count);
     return nullptr;
 }
 
@@ -397,16 +402,9 @@ JSValueRef QZBindingCanvasContextWebGL::_func_drawElements(JSContextRef ctx, siz
     const GLenum type = toUnsigned(ctx, argv[2]);
     const GLint offset = toSigned(ctx, argv[3]);
     makeCurrent();
-    if (!records_)
-        return nullptr;
-    const GLenum refused = QZWebGLDrawCheck::checkDrawElements(*records_, maxVertexAttributes(), count, type, offset);
-    if (refused != GL_NO_ERROR) {
-        state_.synthesizeError(refused);
-        return nullptr;
-    }
-    if (renderingContext_)
-        renderingContext_->setNeedsPresenting(true);
-    glDrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
+    if (records_ &&
+        admitDraw(QZWebGLDrawCheck::checkDrawElements(*records_, maxVertexAttributes(), count, type, offset)))
+        glDrawElements(mode, count, type, reinterpret_cast<const void*>(static_cast<uintptr_t>(offset)));
     return nullptr;
 }
 

@@ -334,18 +334,26 @@ template JSValueRef QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::
 template JSValueRef QZWebGLPixelTransfer::texImage<QZWebGLPixelTransfer::Image::Sub>(QZBindingCanvasContextWebGL&,
                                                                                     JSContextRef, size_t, Args);
 
-JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                Args argv)
+// copyTexImage2D and copyTexSubImage2D: the sub-image form has the x and y
+// offset where the whole-image form has the internal format (its border is
+// not read: GL gets 0).
+template <QZWebGLPixelTransfer::Image Kind>
+JSValueRef QZWebGLPixelTransfer::copyTexImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                              Args argv)
 {
-    if (argc < 7)
+    constexpr bool subImage = Kind == Image::Sub;
+    constexpr size_t rest = subImage ? 4 : 3; // where x, y, width and height begin
+    if (argc < rest + 4)
         return nullptr;
     const GLenum target = toUnsigned(ctx, argv[0]);
     const GLint level = toSigned(ctx, argv[1]);
-    const GLenum internalFormat = toUnsigned(ctx, argv[2]);
-    const GLint x = toSigned(ctx, argv[3]);
-    const GLint y = toSigned(ctx, argv[4]);
-    const GLint width = toSigned(ctx, argv[5]);
-    const GLint height = toSigned(ctx, argv[6]);
+    const GLenum internalFormat = subImage ? 0 : toUnsigned(ctx, argv[2]);
+    const GLint xOffset = subImage ? toSigned(ctx, argv[2]) : 0;
+    const GLint yOffset = subImage ? toSigned(ctx, argv[3]) : 0;
+    const GLint x = toSigned(ctx, argv[rest]);
+    const GLint y = toSigned(ctx, argv[rest + 1]);
+    const GLint width = toSigned(ctx, argv[rest + 2]);
+    const GLint height = toSigned(ctx, argv[rest + 3]);
     gl.makeCurrent();
     if (!endsInRange(x, y, width, height)) {
         gl.state().synthesizeError(GL_INVALID_VALUE);
@@ -353,32 +361,12 @@ JSValueRef QZWebGLPixelTransfer::copyTexImage2D(QZBindingCanvasContextWebGL& gl,
     }
     QZWebGLTextureUnit& unit = gl.state().activeUnit();
     const bool flat = target == GL_TEXTURE_2D;
-    prepareForWrite(flat ? unit.texture : unit.cubeMap, level != 0, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
-    glCopyTexImage2D(target, level, internalFormat, x, y, width, height, 0);
-    return nullptr;
-}
-
-JSValueRef QZWebGLPixelTransfer::copyTexSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                   Args argv)
-{
-    if (argc < 8)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLint level = toSigned(ctx, argv[1]);
-    const GLint xOffset = toSigned(ctx, argv[2]);
-    const GLint yOffset = toSigned(ctx, argv[3]);
-    const GLint x = toSigned(ctx, argv[4]);
-    const GLint y = toSigned(ctx, argv[5]);
-    const GLint width = toSigned(ctx, argv[6]);
-    const GLint height = toSigned(ctx, argv[7]);
-    gl.makeCurrent();
-    if (!endsInRange(x, y, width, height)) {
-        gl.state().synthesizeError(GL_INVALID_VALUE);
+    prepareForWrite(flat ? unit.texture : unit.cubeMap, subImage || level != 0,
+                    flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
+    if (!subImage) {
+        glCopyTexImage2D(target, level, internalFormat, x, y, width, height, 0);
         return nullptr;
     }
-    QZWebGLTextureUnit& unit = gl.state().activeUnit();
-    const bool flat = target == GL_TEXTURE_2D;
-    prepareForWrite(flat ? unit.texture : unit.cubeMap, true, flat ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP);
     if (!fitsTextureLevel(target, level, xOffset, yOffset, width, height)) {
         gl.state().synthesizeError(GL_INVALID_VALUE);
         return nullptr;
@@ -386,6 +374,11 @@ JSValueRef QZWebGLPixelTransfer::copyTexSubImage2D(QZBindingCanvasContextWebGL& 
     glCopyTexSubImage2D(target, level, xOffset, yOffset, x, y, width, height);
     return nullptr;
 }
+
+template JSValueRef QZWebGLPixelTransfer::copyTexImage<QZWebGLPixelTransfer::Image::Whole>(
+    QZBindingCanvasContextWebGL&, JSContextRef, size_t, Args);
+template JSValueRef QZWebGLPixelTransfer::copyTexImage<QZWebGLPixelTransfer::Image::Sub>(
+    QZBindingCanvasContextWebGL&, JSContextRef, size_t, Args);
 
 JSValueRef QZWebGLPixelTransfer::readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
                                             Args argv)

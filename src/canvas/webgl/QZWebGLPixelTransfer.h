@@ -23,8 +23,9 @@ public:
     enum class Image { Whole, Sub };
     template <Image Kind>
     static JSValueRef texImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef copyTexImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef copyTexSubImage2D(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    // copyTexImage2D (Whole) and copyTexSubImage2D (Sub).
+    template <Image Kind>
+    static JSValueRef copyTexImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
