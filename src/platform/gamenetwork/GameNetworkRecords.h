@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The plain records that the game network hands out and takes in.
+
+struct GameNetworkPlayer {
+    std::string playerID;
+    std::string alias;
+    std::string displayName;
+};
+
+struct GameNetworkScore {
+    std::string leaderboardID;
+    std::string playerID;
+    int64_t value = 0;
+    // Whatever the reporting game attached; the network keeps it as it is.
+    uint64_t context = 0;
+    // Seconds since 1970.
+    double date = 0;
+    // 1-based position in the leaderboard; 0 until the network ranks it.
+    int64_t rank = 0;
+    std::string formattedValue;
+};
+
+struct GameNetworkAchievement {
+    std::string identifier;
+    double percentComplete = 0;
+    double lastReportedDate = 0;
+
+    bool isCompleted() const { return percentComplete >= 100; }
+};
+
+struct GameNetworkError {
+    enum class Code { Cancelled, NotAuthenticated, UnknownAchievement, Injected };
+    Code code = Code::Injected;
+    std::string description;
+};
+
+// The calls that a test can make fail, one at a time.
+enum class GameNetworkCall {
+    Authenticate,
+    ReportScores,
+    LoadScores,
+    LoadAchievements,
+    ReportAchievements,
+    LoadFriends,
+    LoadPlayers,
+};
+
+} // namespace platform

@@ -1,0 +1,457 @@
+#include "platform/gamenetwork/GameNetworkService.h"
+
+#include "platform/Log.h"
+#include "platform/Value.h"
+#include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/system/Bundle.h"
+#include "platform/system/UserDefaults.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const char* const kScoresKey = "scores";
+const char* const kAchievementsKey = "achievements";
+
+std::unique_ptr<GameNetworkService>& sharedSlot()
+{
+    static std::unique_ptr<GameNetworkService> slot;
+    return slot;
+}
+
+double now()
+{
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// Later, on the main queue: completions never run inside the call.
+void deliver(std::function<void()> block)
+{
+    OperationQueue::main().addOperation(std::move(block));
+}
+
+GameNetworkError notAuthenticated()
+{
+    return {GameNetworkError::Code::NotAuthenticated, "The local player is not signed in."};
+}
+
+// Numbers in the file are plain doubles; integers beyond 2^53 would lose
+// digits, so 64-bit values are kept as decimal text.
+Value integerText(int64_t value)
+{
+    return Value::string(std::to_string(value));
+}
+
+int64_t readInteger(const Value::Dictionary& record, const char* key)
+{
+    auto it = record.find(key);
+    if (it == record.end() || !it->second.isString())
+        return 0;
+    try {
+        return std::stoll(it->second.asString());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+uint64_t readUnsigned(const Value::Dictionary& record, const char* key)
+{
+    auto it = record.find(key);
+    if (it == record.end() || !it->second.isString())
+        return 0;
+    try {
+        return std::stoull(it->second.asString());
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+double readNumber(const Value::Dictionary& record, const char* key)
+{
+    auto it = record.find(key);
+    if (it == record.end() || !it->second.isNumber())
+        return 0;
+    double number = it->second.asNumber();
+    return std::isfinite(number) ? number : 0;
+}
+
+} // namespace
+
+// ---- The shared service ------------------------------------------------------
+
+GameNetworkService& GameNetworkService::shared()
+{
+    std::unique_ptr<GameNetworkService>& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_unique<GameNetworkService>(defaultStorePath());
+    return *slot;
+}
+
+void GameNetworkService::resetShared()
+{
+    sharedSlot().reset();
+}
+
+std::string GameNetworkService::defaultStorePath()
+{
+    return UserDefaults::pathForDomain(Bundle::main().bundleIdentifier() + ".gamenetwork");
+}
+
+GameNetworkService::GameNetworkService(std::string storePath)
+    : store_(std::make_unique<UserDefaults>(std::move(storePath)))
+{
+    load();
+}
+
+GameNetworkService::~GameNetworkService()
+{
+    *alive_ = false;
+}
+
+// ---- Sign-in -------------------------------------------------------------------
+
+void GameNetworkService::setAuthenticateHandler(AuthenticateHandler handler)
+{
+    authenticateHandler_ = std::move(handler);
+    const unsigned generation = ++signInGeneration_;
+    if (Error injected = takeInjectedError(GameNetworkCall::Authenticate)) {
+        finishSignIn(false, injected);
+        return;
+    }
+    if (authenticated_) {
+        deliverAuthentication(nullptr, std::nullopt);
+        return;
+    }
+    switch (signInMode_) {
+    case SignInMode::Automatic:
+        finishSignIn(true, std::nullopt);
+        return;
+    case SignInMode::Fails:
+        finishSignIn(false, GameNetworkError{GameNetworkError::Code::NotAuthenticated, "The player could not sign in."});
+        return;
+    case SignInMode::NeedsSignInView: {
+        std::weak_ptr<bool> alive = alive_;
+        auto view = std::make_shared<GameNetworkSignInView>([this, alive, generation](bool signedIn) {
+            if (alive.expired() || generation != signInGeneration_)
+                return;
+            finishSignIn(signedIn, signedIn ? Error() : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
+                                                                               "The player cancelled the sign-in."}));
+        });
+        signInView_ = view;
+        deliverAuthentication(view, std::nullopt);
+        return;
+    }
+    }
+}
+
+void GameNetworkService::finishSignIn(bool signedIn, Error error)
+{
+    authenticated_ = signedIn;
+    deliverAuthentication(nullptr, std::move(error));
+}
+
+void GameNetworkService::deliverAuthentication(std::shared_ptr<GameNetworkSignInView> view, Error error)
+{
+    std::weak_ptr<bool> alive = alive_;
+    deliver([this, alive, view = std::move(view), error = std::move(error)] {
+        if (alive.expired() || !authenticateHandler_)
+            return;
+        // A copy: the handler may replace itself.
+        AuthenticateHandler handler = authenticateHandler_;
+        handler(view, error);
+    });
+}
+
+void GameNetworkService::signOut()
+{
+    if (!authenticated_)
+        return;
+    authenticated_ = false;
+    deliverAuthentication(nullptr, notAuthenticated());
+}
+
+std::shared_ptr<GameNetworkSignInView> GameNetworkService::pendingSignInView() const
+{
+    std::shared_ptr<GameNetworkSignInView> view = signInView_.lock();
+    if (view && view->outcome() == GameNetworkSignInView::Outcome::Pending)
+        return view;
+    return nullptr;
+}
+
+// ---- Scores --------------------------------------------------------------------
+
+void GameNetworkService::reportScores(std::vector<GameNetworkScore> scores, Completion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::ReportScores);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    if (!error) {
+        bool changed = false;
+        for (GameNetworkScore& score : scores) {
+            score.playerID = localPlayer_.playerID;
+            score.date = now();
+            changed = keepScore(score) || changed;
+        }
+        if (changed)
+            save();
+    }
+    deliver([completion = std::move(completion), error] {
+        if (completion)
+            completion(error);
+    });
+}
+
+bool GameNetworkService::keepScore(const GameNetworkScore& score)
+{
+    // A leaderboard keeps each player's best score.
+    auto& board = scores_[score.leaderboardID];
+    auto it = board.find(score.playerID);
+    if (it != board.end() && it->second.value >= score.value)
+        return false;
+    board[score.playerID] = score;
+    return true;
+}
+
+std::vector<GameNetworkScore> GameNetworkService::rankedScores(const std::string& leaderboardID) const
+{
+    std::vector<GameNetworkScore> ranked;
+    auto board = scores_.find(leaderboardID);
+    if (board == scores_.end())
+        return ranked;
+    for (const auto& [playerID, score] : board->second)
+        ranked.push_back(score);
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const GameNetworkScore& a, const GameNetworkScore& b) { return a.value > b.value; });
+    for (size_t i = 0; i < ranked.size(); ++i) {
+        ranked[i].rank = static_cast<int64_t>(i + 1);
+        ranked[i].formattedValue = std::to_string(ranked[i].value);
+    }
+    return ranked;
+}
+
+void GameNetworkService::loadScores(const ScoreRequest& request, ScoresCompletion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::LoadScores);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    std::vector<GameNetworkScore> result;
+    if (!error) {
+        std::vector<GameNetworkScore> ranked = rankedScores(request.leaderboardID);
+        if (!request.playerIDs.empty()) {
+            for (const GameNetworkScore& score : ranked)
+                if (std::find(request.playerIDs.begin(), request.playerIDs.end(), score.playerID) !=
+                    request.playerIDs.end())
+                    result.push_back(score);
+        } else if (request.rangeStart >= 1 && request.rangeLength > 0) {
+            const auto first = static_cast<uint64_t>(request.rangeStart - 1);
+            for (uint64_t i = first; i < ranked.size() && i - first < static_cast<uint64_t>(request.rangeLength); ++i)
+                result.push_back(ranked[i]);
+        }
+    }
+    deliver([completion = std::move(completion), result = std::move(result), error] {
+        if (completion)
+            completion(result, error);
+    });
+}
+
+void GameNetworkService::addScore(GameNetworkScore score)
+{
+    if (score.date == 0)
+        score.date = now();
+    if (keepScore(score))
+        save();
+}
+
+// ---- Achievements ------------------------------------------------------------
+
+void GameNetworkService::loadAchievements(AchievementsCompletion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::LoadAchievements);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    std::vector<GameNetworkAchievement> result;
+    if (!error) {
+        for (const auto& [identifier, achievement] : achievements_[localPlayer_.playerID])
+            result.push_back(achievement);
+    }
+    deliver([completion = std::move(completion), result = std::move(result), error] {
+        if (completion)
+            completion(result, error);
+    });
+}
+
+void GameNetworkService::reportAchievements(std::vector<GameNetworkAchievement> achievements, Completion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::ReportAchievements);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    for (const GameNetworkAchievement& achievement : achievements) {
+        if (!error && !definedAchievements_.contains(achievement.identifier))
+            error = GameNetworkError{GameNetworkError::Code::UnknownAchievement,
+                                     "There is no achievement \"" + achievement.identifier + "\"."};
+    }
+    if (!error) {
+        auto& kept = achievements_[localPlayer_.playerID];
+        for (GameNetworkAchievement achievement : achievements) {
+            // Progress never goes back.
+            auto it = kept.find(achievement.identifier);
+            if (it != kept.end())
+                achievement.percentComplete = std::max(achievement.percentComplete, it->second.percentComplete);
+            achievement.lastReportedDate = now();
+            kept[achievement.identifier] = achievement;
+        }
+        save();
+    }
+    deliver([completion = std::move(completion), error] {
+        if (completion)
+            completion(error);
+    });
+}
+
+void GameNetworkService::defineAchievement(const std::string& identifier)
+{
+    definedAchievements_.insert(identifier);
+}
+
+// ---- Players -----------------------------------------------------------------
+
+void GameNetworkService::loadFriendIDs(PlayerIDsCompletion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::LoadFriends);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    std::vector<std::string> result;
+    if (!error)
+        result.assign(friendIDs_.begin(), friendIDs_.end());
+    deliver([completion = std::move(completion), result = std::move(result), error] {
+        if (completion)
+            completion(result, error);
+    });
+}
+
+void GameNetworkService::loadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion)
+{
+    Error error = takeInjectedError(GameNetworkCall::LoadPlayers);
+    if (!error && !authenticated_)
+        error = notAuthenticated();
+    std::vector<GameNetworkPlayer> result;
+    if (!error) {
+        // Unknown identifiers are left out, as the network does.
+        for (const std::string& playerID : playerIDs) {
+            if (playerID == localPlayer_.playerID)
+                result.push_back(localPlayer_);
+            else if (auto it = players_.find(playerID); it != players_.end())
+                result.push_back(it->second);
+        }
+    }
+    deliver([completion = std::move(completion), result = std::move(result), error] {
+        if (completion)
+            completion(result, error);
+    });
+}
+
+void GameNetworkService::setLocalPlayer(GameNetworkPlayer player)
+{
+    localPlayer_ = std::move(player);
+}
+
+void GameNetworkService::addPlayer(GameNetworkPlayer player, bool isFriend)
+{
+    if (isFriend)
+        friendIDs_.insert(player.playerID);
+    players_[player.playerID] = std::move(player);
+}
+
+// ---- Error injection -----------------------------------------------------------
+
+void GameNetworkService::failNextCall(GameNetworkCall call, GameNetworkError error)
+{
+    injectedErrors_[call].push_back(std::move(error));
+}
+
+GameNetworkService::Error GameNetworkService::takeInjectedError(GameNetworkCall call)
+{
+    auto it = injectedErrors_.find(call);
+    if (it == injectedErrors_.end() || it->second.empty())
+        return std::nullopt;
+    GameNetworkError error = std::move(it->second.front());
+    it->second.pop_front();
+    return error;
+}
+
+// ---- The file ------------------------------------------------------------------
+
+void GameNetworkService::load()
+{
+    if (std::optional<Value> scores = store_->object(kScoresKey); scores && scores->isDictionary()) {
+        for (const auto& [leaderboardID, board] : scores->asDictionary()) {
+            if (!board.isDictionary())
+                continue;
+            for (const auto& [playerID, item] : board.asDictionary()) {
+                if (!item.isDictionary())
+                    continue;
+                const Value::Dictionary& record = item.asDictionary();
+                GameNetworkScore score;
+                score.leaderboardID = leaderboardID;
+                score.playerID = playerID;
+                score.value = readInteger(record, "value");
+                score.context = readUnsigned(record, "context");
+                score.date = readNumber(record, "date");
+                scores_[leaderboardID][playerID] = score;
+            }
+        }
+    }
+    if (std::optional<Value> all = store_->object(kAchievementsKey); all && all->isDictionary()) {
+        for (const auto& [playerID, list] : all->asDictionary()) {
+            if (!list.isDictionary())
+                continue;
+            for (const auto& [identifier, item] : list.asDictionary()) {
+                if (!item.isDictionary())
+                    continue;
+                GameNetworkAchievement achievement;
+                achievement.identifier = identifier;
+                achievement.percentComplete = readNumber(item.asDictionary(), "percentComplete");
+                achievement.lastReportedDate = readNumber(item.asDictionary(), "date");
+                achievements_[playerID][identifier] = achievement;
+                // What was reported once stays reportable.
+                definedAchievements_.insert(identifier);
+            }
+        }
+    }
+}
+
+void GameNetworkService::save()
+{
+    Value::Dictionary scores;
+    for (const auto& [leaderboardID, board] : scores_) {
+        Value::Dictionary players;
+        for (const auto& [playerID, score] : board)
+            players[playerID] = Value::dictionary({{"value", integerText(score.value)},
+                                                   {"context", Value::string(std::to_string(score.context))},
+                                                   {"date", Value::number(score.date)}});
+        scores[leaderboardID] = Value::dictionary(std::move(players));
+    }
+    Value::Dictionary achievements;
+    for (const auto& [playerID, list] : achievements_) {
+        Value::Dictionary items;
+        for (const auto& [identifier, achievement] : list)
+            items[identifier] = Value::dictionary({{"percentComplete", Value::number(achievement.percentComplete)},
+                                                   {"date", Value::number(achievement.lastReportedDate)}});
+        achievements[playerID] = Value::dictionary(std::move(items));
+    }
+    store_->setObject(kScoresKey, Value::dictionary(std::move(scores)));
+    store_->setObject(kAchievementsKey, Value::dictionary(std::move(achievements)));
+    // At once rather than a moment later: a report the network confirmed
+    // must survive a crash right after.
+    if (!store_->synchronize())
+        Log::line("GameNetworkService: scores and achievements could not be saved.");
+}
+
+} // namespace platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "platform/gamenetwork/GameNetworkRecords.h"
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class GameNetworkSignInView;
+class UserDefaults;
+
+// The game network, as a local simulation: one local player who signs in
+// (automatically, through a sign-in view, or never), friends and other
+// players, leaderboards and achievements. Scores and achievements are kept in
+// a JSON file under the user's configuration folder, written atomically after
+// each change. Every completion runs later, on the main queue, never inside
+// the call that asked for it. Tests drive it through the controls at the end.
+// Main thread only.
+class GameNetworkService {
+public:
+    using Error = std::optional<GameNetworkError>;
+    // Called now and at each change of the sign-in state: with a sign-in view
+    // when the player has to sign in by hand, else with none and the error.
+    using AuthenticateHandler = std::function<void(std::shared_ptr<GameNetworkSignInView>, const Error&)>;
+    using Completion = std::function<void(const Error&)>;
+    using ScoresCompletion = std::function<void(std::vector<GameNetworkScore>, const Error&)>;
+    using AchievementsCompletion = std::function<void(std::vector<GameNetworkAchievement>, const Error&)>;
+    using PlayerIDsCompletion = std::function<void(std::vector<std::string>, const Error&)>;
+    using PlayersCompletion = std::function<void(std::vector<GameNetworkPlayer>, const Error&)>;
+
+    enum class SignInMode { Automatic, NeedsSignInView, Fails };
+
+    // A leaderboard range, or the scores of the named players when playerIDs
+    // is not empty (then the range is ignored). rangeStart is 1-based.
+    struct ScoreRequest {
+        std::string leaderboardID;
+        std::vector<std::string> playerIDs;
+        int64_t rangeStart = 1;
+        int64_t rangeLength = 25;
+    };
+
+    // The service of the main bundle, its file in the configuration folder.
+    static GameNetworkService& shared();
+    // Drops the shared service, so that the next shared() reads the file of
+    // the folder of that moment again (tests).
+    static void resetShared();
+    // The file of the shared service under the current configuration folder;
+    // empty when there is none.
+    static std::string defaultStorePath();
+
+    // A service over one file, read now; an empty path keeps it in memory.
+    explicit GameNetworkService(std::string storePath);
+    ~GameNetworkService();
+    GameNetworkService(const GameNetworkService&) = delete;
+    GameNetworkService& operator=(const GameNetworkService&) = delete;
+
+    const GameNetworkPlayer& localPlayer() const { return localPlayer_; }
+    bool isAuthenticated() const { return authenticated_; }
+
+    // Replaces the handler and starts a sign-in.
+    void setAuthenticateHandler(AuthenticateHandler handler);
+
+    void reportScores(std::vector<GameNetworkScore> scores, Completion completion);
+    // Best first; ranks and formatted values filled in.
+    void loadScores(const ScoreRequest& request, ScoresCompletion completion);
+    void loadAchievements(AchievementsCompletion completion);
+    void reportAchievements(std::vector<GameNetworkAchievement> achievements, Completion completion);
+    void loadFriendIDs(PlayerIDsCompletion completion);
+    void loadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion);
+
+    // ---- Test controls ------------------------------------------------------
+    void setSignInMode(SignInMode mode) { signInMode_ = mode; }
+    void setLocalPlayer(GameNetworkPlayer player);
+    // Signs the local player out; the handler hears it.
+    void signOut();
+    void addPlayer(GameNetworkPlayer player, bool isFriend);
+    // An achievement the game may report; reports of others fail.
+    void defineAchievement(const std::string& identifier);
+    // A score of another player, as if reported elsewhere.
+    void addScore(GameNetworkScore score);
+    // The next call of that kind fails with this error (queued per kind).
+    void failNextCall(GameNetworkCall call, GameNetworkError error);
+    // The sign-in view last handed out, if it is still waiting.
+    std::shared_ptr<GameNetworkSignInView> pendingSignInView() const;
+
+private:
+    Error takeInjectedError(GameNetworkCall call);
+    void finishSignIn(bool signedIn, Error error);
+    void deliverAuthentication(std::shared_ptr<GameNetworkSignInView> view, Error error);
+    bool keepScore(const GameNetworkScore& score);
+    std::vector<GameNetworkScore> rankedScores(const std::string& leaderboardID) const;
+    void load();
+    void save();
+
+    std::unique_ptr<UserDefaults> store_;
+    GameNetworkPlayer localPlayer_{"G:1000000001", "Player", "Player"};
+    bool authenticated_ = false;
+    SignInMode signInMode_ = SignInMode::Automatic;
+    AuthenticateHandler authenticateHandler_;
+    std::weak_ptr<GameNetworkSignInView> signInView_;
+    // Bumped by each sign-in, so that a view of an earlier one answers nothing.
+    unsigned signInGeneration_ = 0;
+    std::map<std::string, GameNetworkPlayer> players_;
+    std::set<std::string> friendIDs_;
+    std::set<std::string> definedAchievements_;
+    // leaderboard → player → best score
+    std::map<std::string, std::map<std::string, GameNetworkScore>> scores_;
+    // player → identifier → achievement
+    std::map<std::string, std::map<std::string, GameNetworkAchievement>> achievements_;
+    std::map<GameNetworkCall, std::deque<GameNetworkError>> injectedErrors_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace platform

@@ -1,0 +1,282 @@
+#include "platform/gamenetwork/GameNetworkService.h"
+
+#include "platform/Log.h"
+#include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::GameNetworkAchievement;
+using platform::GameNetworkCall;
+using platform::GameNetworkError;
+using platform::GameNetworkScore;
+using platform::GameNetworkService;
+using platform::GameNetworkSignInView;
+
+struct AuthenticationCall {
+    bool hadView = false;
+    std::optional<GameNetworkError> error;
+};
+
+class GameNetworkServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::RunLoop::main();
+        char pattern[] = "/tmp/tiku-gamenetwork-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        ASSERT_NE(made, nullptr);
+        folder_ = made;
+        path_ = folder_ + "/tiku/game.gamenetwork.json";
+        service_ = std::make_unique<GameNetworkService>(path_);
+        platform::Log::setSink([](std::string_view) {});
+    }
+    void TearDown() override
+    {
+        service_.reset();
+        platform::Log::setSink(nullptr);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    static void drain() { platform::OperationQueue::main().waitUntilAllOperationsAreFinished(); }
+
+    void authenticate()
+    {
+        service_->setAuthenticateHandler(
+            [this](std::shared_ptr<GameNetworkSignInView> view, const GameNetworkService::Error& error) {
+                calls_.push_back({view != nullptr, error});
+                lastView_ = view;
+            });
+        drain();
+    }
+
+    void report(int64_t value, const std::string& board = "best")
+    {
+        GameNetworkScore score;
+        score.leaderboardID = board;
+        score.value = value;
+        score.context = 7;
+        service_->reportScores({score}, [](const GameNetworkService::Error&) {});
+    }
+
+    std::vector<GameNetworkScore> load(GameNetworkService::ScoreRequest request, bool* failed = nullptr)
+    {
+        std::vector<GameNetworkScore> out;
+        service_->loadScores(request, [&](std::vector<GameNetworkScore> scores, const GameNetworkService::Error& e) {
+            out = std::move(scores);
+            if (failed)
+                *failed = e.has_value();
+        });
+        drain();
+        return out;
+    }
+
+    std::string folder_;
+    std::string path_;
+    std::unique_ptr<GameNetworkService> service_;
+    std::vector<AuthenticationCall> calls_;
+    std::shared_ptr<GameNetworkSignInView> lastView_;
+};
+
+TEST_F(GameNetworkServiceTest, AutomaticSignInAnswersLaterOnTheMainQueue)
+{
+    bool called = false;
+    service_->setAuthenticateHandler([&](auto view, const auto& error) {
+        called = true;
+        EXPECT_EQ(view, nullptr);
+        EXPECT_FALSE(error);
+    });
+    EXPECT_FALSE(called);
+    drain();
+    EXPECT_TRUE(called);
+    EXPECT_TRUE(service_->isAuthenticated());
+}
+
+TEST_F(GameNetworkServiceTest, SignInThroughTheViewOrCancelOrFailure)
+{
+    service_->setSignInMode(GameNetworkService::SignInMode::NeedsSignInView);
+    authenticate();
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_TRUE(calls_[0].hadView);
+    EXPECT_FALSE(service_->isAuthenticated());
+    ASSERT_EQ(service_->pendingSignInView(), lastView_);
+    lastView_->cancel();
+    drain();
+    ASSERT_EQ(calls_.size(), 2u);
+    EXPECT_FALSE(calls_[1].hadView);
+    ASSERT_TRUE(calls_[1].error);
+    EXPECT_EQ(calls_[1].error->code, GameNetworkError::Code::Cancelled);
+    EXPECT_EQ(service_->pendingSignInView(), nullptr);
+
+    authenticate();
+    ASSERT_TRUE(lastView_);
+    lastView_->signIn();
+    drain();
+    EXPECT_TRUE(service_->isAuthenticated());
+    EXPECT_FALSE(calls_.back().error);
+
+    service_->signOut();
+    service_->setSignInMode(GameNetworkService::SignInMode::Fails);
+    authenticate();
+    EXPECT_FALSE(service_->isAuthenticated());
+    ASSERT_TRUE(calls_.back().error);
+}
+
+TEST_F(GameNetworkServiceTest, AFinishedOrStaleSignInViewAnswersNothing)
+{
+    service_->setSignInMode(GameNetworkService::SignInMode::NeedsSignInView);
+    authenticate();
+    std::shared_ptr<GameNetworkSignInView> first = lastView_;
+    first->finishAuthentication(std::nullopt);
+    first->signIn();
+    authenticate();
+    std::shared_ptr<GameNetworkSignInView> second = lastView_;
+    drain();
+    EXPECT_FALSE(service_->isAuthenticated());
+    EXPECT_EQ(first->outcome(), GameNetworkSignInView::Outcome::Finished);
+    second->signIn();
+    drain();
+    EXPECT_TRUE(service_->isAuthenticated());
+}
+
+TEST_F(GameNetworkServiceTest, InjectedErrorsFailOneCallOfTheirKind)
+{
+    service_->failNextCall(GameNetworkCall::Authenticate, {GameNetworkError::Code::Injected, "down"});
+    authenticate();
+    EXPECT_FALSE(service_->isAuthenticated());
+    ASSERT_TRUE(calls_.back().error);
+    EXPECT_EQ(calls_.back().error->description, "down");
+    authenticate();
+    EXPECT_TRUE(service_->isAuthenticated());
+
+    service_->failNextCall(GameNetworkCall::LoadScores, {});
+    bool failed = false;
+    load({"best"}, &failed);
+    EXPECT_TRUE(failed);
+    load({"best"}, &failed);
+    EXPECT_FALSE(failed);
+}
+
+TEST_F(GameNetworkServiceTest, CallsWhileSignedOutFail)
+{
+    std::optional<GameNetworkError> error;
+    service_->reportScores({GameNetworkScore{}}, [&](const auto& e) { error = e; });
+    drain();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, GameNetworkError::Code::NotAuthenticated);
+}
+
+TEST_F(GameNetworkServiceTest, LeaderboardsKeepTheBestScoreAndRankRanges)
+{
+    authenticate();
+    service_->addPlayer({"G:2", "two", "Two"}, true);
+    service_->addScore({"best", "G:2", 50});
+    service_->addScore({"best", "G:3", 10});
+    report(30);
+    report(20);
+    drain();
+
+    std::vector<GameNetworkScore> all = load({"best"});
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].playerID, "G:2");
+    EXPECT_EQ(all[1].value, 30);
+    EXPECT_EQ(all[1].rank, 2);
+    EXPECT_EQ(all[1].formattedValue, "30");
+    EXPECT_EQ(all[1].context, 7u);
+
+    std::vector<GameNetworkScore> range = load({"best", {}, 2, 5});
+    ASSERT_EQ(range.size(), 2u);
+    EXPECT_EQ(range[0].rank, 2);
+    std::vector<GameNetworkScore> mine = load({"best", {service_->localPlayer().playerID}});
+    ASSERT_EQ(mine.size(), 1u);
+    EXPECT_EQ(mine[0].rank, 2);
+    EXPECT_TRUE(load({"other", {service_->localPlayer().playerID}}).empty());
+    EXPECT_TRUE(load({"best", {}, 0, 5}).empty());
+}
+
+TEST_F(GameNetworkServiceTest, FriendsAndPlayerLookup)
+{
+    authenticate();
+    service_->addPlayer({"G:2", "two", "Two"}, true);
+    service_->addPlayer({"G:3", "three", "Three"}, false);
+    std::vector<std::string> friends;
+    service_->loadFriendIDs([&](std::vector<std::string> ids, const auto&) { friends = std::move(ids); });
+    std::vector<platform::GameNetworkPlayer> players;
+    service_->loadPlayers({"G:3", "G:nobody", service_->localPlayer().playerID},
+                          [&](std::vector<platform::GameNetworkPlayer> found, const auto&) { players = std::move(found); });
+    drain();
+    EXPECT_EQ(friends, std::vector<std::string>{"G:2"});
+    ASSERT_EQ(players.size(), 2u);
+    EXPECT_EQ(players[0].alias, "three");
+    EXPECT_EQ(players[1].playerID, service_->localPlayer().playerID);
+}
+
+TEST_F(GameNetworkServiceTest, AchievementsOfUnknownIdentifiersFailAndProgressNeverGoesBack)
+{
+    authenticate();
+    service_->defineAchievement("jump");
+    std::optional<GameNetworkError> error;
+    service_->reportAchievements({{"nope", 10}}, [&](const auto& e) { error = e; });
+    drain();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, GameNetworkError::Code::UnknownAchievement);
+
+    service_->reportAchievements({{"jump", 60}}, [](const auto&) {});
+    service_->reportAchievements({{"jump", 40}}, [](const auto&) {});
+    std::vector<GameNetworkAchievement> list;
+    service_->loadAchievements([&](std::vector<GameNetworkAchievement> found, const auto&) { list = std::move(found); });
+    drain();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].identifier, "jump");
+    EXPECT_DOUBLE_EQ(list[0].percentComplete, 60);
+    EXPECT_FALSE(list[0].isCompleted());
+}
+
+TEST_F(GameNetworkServiceTest, ScoresAndAchievementsSurviveARestart)
+{
+    authenticate();
+    service_->defineAchievement("jump");
+    GameNetworkScore big;
+    big.leaderboardID = "best";
+    big.value = INT64_MIN + 1;
+    big.context = UINT64_MAX;
+    service_->addScore(big);
+    report(42, "other");
+    service_->reportAchievements({{"jump", 100}}, [](const auto&) {});
+    drain();
+    // Nothing but the file itself: the temporary of the atomic write is gone.
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"game.gamenetwork.json"});
+
+    service_ = std::make_unique<GameNetworkService>(path_);
+    authenticate();
+    std::vector<GameNetworkScore> scores = load({"best"});
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].value, INT64_MIN + 1);
+    EXPECT_EQ(scores[0].context, UINT64_MAX);
+    std::vector<GameNetworkScore> other = load({"other"});
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].value, 42);
+    EXPECT_EQ(other[0].context, 7u);
+    std::vector<GameNetworkAchievement> list;
+    service_->loadAchievements([&](std::vector<GameNetworkAchievement> found, const auto&) { list = std::move(found); });
+    drain();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].isCompleted());
+}
+
+} // namespace
