@@ -1,4 +1,5 @@
 #include "host/QZJavaScriptView.h"
+#include "host/QZWeakScriptObject.h"
 
 #include "canvas/QZCanvasContext.h"
 #include "canvas/QZPresentable.h"
@@ -100,6 +101,7 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
     jsGlobalContext_ = JSGlobalContextCreateInGroup(nullptr, nullptr);
     jsUndefined_ = JSValueMakeUndefined(jsGlobalContext_);
     JSValueProtect(jsGlobalContext_, jsUndefined_);
+    QZWeakScriptObject::rememberIntrinsics(jsGlobalContext_);
     classLoader_ = std::make_unique<QZClassLoader>(this, "Quazel");
 
     textureCache_ = QZSharedTextureCache::instance();
@@ -128,6 +130,7 @@ QZJavaScriptView::~QZJavaScriptView()
 
     JSGlobalContextRef context = jsGlobalContext_;
     JSValueUnprotect(context, jsUndefined_);
+    QZWeakScriptObject::forgetIntrinsics(context);
     jsUndefined_ = nullptr;
     jsGlobalContext_ = nullptr;
     QZFinalizerScope::discard(context);

@@ -12,8 +12,17 @@
 // found dead, before any finalizer runs. Keep it in heap memory (a field of
 // a binding): the collector scans the stack conservatively, and a copy on
 // the stack would keep its target alive. Main thread only.
+//
+// The WeakRef constructor and its deref are taken as they were when the
+// context was made, before any script ran: a script that later replaces or
+// hides them cannot change what this answers.
 class QZWeakScriptObject {
 public:
+    // Takes the context's own WeakRef and deref; call once, before any
+    // script runs. forgetIntrinsics lets them go before the context goes.
+    static void rememberIntrinsics(JSGlobalContextRef context);
+    static void forgetIntrinsics(JSGlobalContextRef context);
+
     QZWeakScriptObject() = default;
     QZWeakScriptObject(const QZWeakScriptObject&) = delete;
     QZWeakScriptObject& operator=(const QZWeakScriptObject&) = delete;

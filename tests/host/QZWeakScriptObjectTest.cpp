@@ -58,25 +58,31 @@ TEST_F(QZWeakScriptObjectTest, AnswersTheObjectWhileItLivesAndNothingOnceCollect
     weak.clear(context());
 }
 
-// A script that replaced WeakRef cannot make a dead object look alive:
-// anything deref answers other than the object itself counts as gone.
-TEST_F(QZWeakScriptObjectTest, AReplacedWeakRefCannotHandOutAnotherObject)
+// What a script does to WeakRef once the view has started changes nothing:
+// the reference uses the context's own constructor and deref.
+TEST_F(QZWeakScriptObjectTest, WhatScriptsDoToWeakRefChangesNothing)
 {
-    eval("WeakRef = function () { this.deref = function () { return {}; }; };");
-    QZWeakScriptObject weak;
-    watchNewObject(weak, "kept");
-    EXPECT_FALSE(isAlive(weak));
-    weak.clear(context());
-}
-
-TEST_F(QZWeakScriptObjectTest, WithoutWeakRefTheObjectCountsAsAliveUntilCleared)
-{
-    eval("delete WeakRef;");
-    QZWeakScriptObject weak;
-    watchNewObject(weak, "kept");
-    EXPECT_TRUE(isAlive(weak));
-    weak.clear(context());
-    EXPECT_FALSE(isAlive(weak));
+    const char* tamperings[] = {
+        "WeakRef = function () { this.deref = function () { return {}; }; };",
+        "WeakRef.prototype.deref = function () { return {}; };",
+        "delete WeakRef;",
+    };
+    for (const char* tampering : tamperings) {
+        SCOPED_TRACE(tampering);
+        makeView();
+        eval(tampering);
+        auto owned = std::make_unique<QZWeakScriptObject>();
+        QZWeakScriptObject& weak = *owned;
+        watchNewObject(weak, "kept");
+        scrubStack();
+        collectGarbage();
+        EXPECT_TRUE(answersGlobal(weak, "kept"));
+        eval("kept = null;");
+        scrubStack();
+        collectGarbage();
+        EXPECT_FALSE(isAlive(weak));
+        weak.clear(context());
+    }
 }
 
 TEST_F(QZWeakScriptObjectTest, NothingWithoutAContext)

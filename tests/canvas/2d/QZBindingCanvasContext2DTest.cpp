@@ -365,6 +365,17 @@ TEST_F(QZBindingCanvasContext2DTest, CanvasIgnoresWhatScriptsDoToWeakRef)
     EXPECT_TRUE(evalBool("eCtx.canvas === e"));
     collectGarbage();
     EXPECT_TRUE(evalBool("eCtx.canvas === e"));
+
+    // Tampered with before getContext runs: the context still knows its canvas.
+    eval("WeakRef.prototype.deref = function () { return 42; };"
+         "var f = new Quazel.Canvas(); var fCtx = f.getContext('2d');");
+    EXPECT_TRUE(evalBool("fCtx.canvas === f"));
+    eval("WeakRef = undefined; var g = new Quazel.Canvas(); var gCtx = g.getContext('2d');");
+    EXPECT_TRUE(evalBool("gCtx.canvas === g"));
+    // ...and a canvas collected while its context lives is not handed out.
+    eval("g = null;");
+    collectGarbage();
+    EXPECT_TRUE(evalBool("gCtx.canvas == null"));
 }
 
 TEST_F(QZBindingCanvasContext2DTest, AContextMadeByNewDoesNothing)
