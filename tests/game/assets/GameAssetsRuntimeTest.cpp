@@ -55,8 +55,11 @@ protected:
     void SetUp() override
     {
         ScriptViewFixture::SetUp();
-        // The build's generated resources, as the game finds them.
-        fs::create_directory_symlink(fs::path(TIKU_BINARY_DIR) / "App/resources", fs::path(resourceDir_) / "App/resources");
+        // A copy of the build's generated resources, as the game finds them:
+        // the host refuses files that resolve outside the application
+        // folder, a link out of it included.
+        fs::copy(fs::path(TIKU_BINARY_DIR) / "App/resources", fs::path(resourceDir_) / "App/resources",
+                 fs::copy_options::recursive);
         makeView(320, 568);
         ASSERT_NE(QZBootstrapScript::evaluate(*view_), nullptr) << logText();
         const fs::path library = fs::path(TIKU_SOURCE_DIR) / "node_modules/pixi.js/bin/pixi.js";
