@@ -9,6 +9,7 @@ namespace {
 std::atomic<bool> virtualMode{false};
 std::atomic<double> virtualNow{0.0};
 std::atomic<double> virtualWallOffset{0.0};
+std::atomic<Clock::AdvanceObserver> advanceObserver{nullptr};
 
 double realNow()
 {
@@ -54,6 +55,13 @@ void Clock::advance(double seconds)
     if (!virtualMode.load() || !(seconds > 0))
         return;
     virtualNow = virtualNow.load() + seconds;
+    if (AdvanceObserver observer = advanceObserver.load())
+        observer();
+}
+
+void Clock::setAdvanceObserver(AdvanceObserver observer)
+{
+    advanceObserver = observer;
 }
 
 } // namespace platform

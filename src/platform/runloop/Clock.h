@@ -16,6 +16,12 @@ public:
     static void useVirtualTime(bool on);
     static bool isVirtual();
     static void advance(double seconds);
+
+    // Called on the advancing thread after each advance of the virtual clock
+    // (work that waits for a time on this clock learns it may be due). One
+    // observer; null removes it.
+    using AdvanceObserver = void (*)();
+    static void setAdvanceObserver(AdvanceObserver observer);
 };
 
 } // namespace platform
