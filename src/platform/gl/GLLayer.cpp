@@ -37,6 +37,7 @@ float sanitizedExtent(float value)
 struct CaptureState {
     bool enabled = false;
     CapturedFrame frame;
+    GLLayer::Overlay overlay;
     uint64_t presents = 0;
 };
 
@@ -163,7 +164,58 @@ void showInWindow(int width, int height)
     glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
 }
 
+// Shows a painted frame (top row first) in the window through a texture of
+// our own, put back afterwards like everything else a present touches.
+void showComposedInWindow(const CapturedFrame& frame)
+{
+    const GLint activeTexture = queryInteger(GL_ACTIVE_TEXTURE);
+    glActiveTexture(GL_TEXTURE0);
+    const GLint boundTexture = queryInteger(GL_TEXTURE_BINDING_2D);
+    const GLint unpackBuffer = queryInteger(GL_PIXEL_UNPACK_BUFFER_BINDING);
+    const GLint unpackAlignment = queryInteger(GL_UNPACK_ALIGNMENT);
+    const GLint unpackRowLength = queryInteger(GL_UNPACK_ROW_LENGTH);
+    const GLint unpackSkipPixels = queryInteger(GL_UNPACK_SKIP_PIXELS);
+    const GLint unpackSkipRows = queryInteger(GL_UNPACK_SKIP_ROWS);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+
+    // GL wants the bottom row first.
+    const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
+    std::vector<uint8_t> flipped(frame.pixels.size());
+    for (int row = 0; row < frame.height; ++row)
+        std::memcpy(flipped.data() + static_cast<size_t>(frame.height - 1 - row) * rowBytes,
+                    frame.pixels.data() + static_cast<size_t>(row) * rowBytes, rowBytes);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+        showInWindow(frame.width, frame.height);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &texture);
+
+    glBindTexture(GL_TEXTURE_2D, boundTexture);
+    glActiveTexture(activeTexture);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, unpackSkipPixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, unpackSkipRows);
+}
+
 } // namespace
+
+void GLLayer::setOverlay(Overlay overlay)
+{
+    captureState().overlay = std::move(overlay);
+}
 
 void GLLayer::setBounds(float widthPoints, float heightPoints)
 {
@@ -256,10 +308,21 @@ bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
             Log::line("GLLayer: the renderbuffer cannot be read");
             return false;
         }
-        if (state.enabled)
-            captureFrame(width, height, state.frame);
-        if (!headless)
-            showInWindow(width, height);
+        const bool overlay = state.overlay.isVisible && state.overlay.paint && state.overlay.isVisible();
+        if (overlay) {
+            CapturedFrame composed;
+            captureFrame(width, height, composed);
+            state.overlay.paint(composed);
+            if (!headless)
+                showComposedInWindow(composed);
+            if (state.enabled)
+                state.frame = std::move(composed);
+        } else {
+            if (state.enabled)
+                captureFrame(width, height, state.frame);
+            if (!headless)
+                showInWindow(width, height);
+        }
     }
     // Bindings are back; the swap shows framebuffer 0 whatever is bound.
     if (!headless)

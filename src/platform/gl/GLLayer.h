@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -44,6 +45,15 @@ public:
     static bool captureEnabled();
     static const CapturedFrame& lastCapturedFrame();
     static uint64_t presentCount();
+
+    // What is drawn above every presented frame (views over the GL layer):
+    // when isVisible answers true, the frame is read back, painted on, and
+    // that is what the window and the capture show.
+    struct Overlay {
+        std::function<bool()> isVisible;
+        std::function<void(CapturedFrame&)> paint;
+    };
+    static void setOverlay(Overlay overlay);
 
 private:
     float width_ = 0;

@@ -410,27 +410,8 @@ void SDLWindowHost::deliver(Touch::Phase phase, const TouchSet& changed)
     }
 
     Window* window = Application::shared().keyWindow();
-    View* target = window ? window->touchTarget() : nullptr;
-    if (!target)
-        return;
-    // The view may release the window (and this host) while handling touches:
-    // keep it alive for the call.
-    const std::shared_ptr<View> keep = target->weak_from_this().lock();
-    switch (phase) {
-    case Touch::Phase::Began:
-        target->touchesBegan(changed, event);
-        break;
-    case Touch::Phase::Moved:
-    case Touch::Phase::Stationary:
-        target->touchesMoved(changed, event);
-        break;
-    case Touch::Phase::Ended:
-        target->touchesEnded(changed, event);
-        break;
-    case Touch::Phase::Cancelled:
-        target->touchesCancelled(changed, event);
-        break;
-    }
+    if (window)
+        window->sendTouches(phase, changed, event);
 }
 
 } // namespace platform

@@ -40,6 +40,21 @@ void View::removeFromSuperview()
         siblings.erase(it); // may release this view: touch nothing after
 }
 
+View* View::hitTest(float x, float y)
+{
+    if (hidden_ || !userInteraction_)
+        return nullptr;
+    if (!(x >= frame_.x && y >= frame_.y && x < frame_.x + frame_.width && y < frame_.y + frame_.height))
+        return nullptr;
+    const float localX = x - frame_.x;
+    const float localY = y - frame_.y;
+    for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+        if (View* hit = (*it)->hitTest(localX, localY))
+            return hit;
+    }
+    return this;
+}
+
 void View::setNeedsLayout()
 {
     needsLayout_ = true;

@@ -15,6 +15,7 @@ struct Rect {
 };
 
 class GLLayer;
+class OverlayCanvas;
 
 // A rectangle of the window tree. Sizes are points.
 class View : public std::enable_shared_from_this<View> {
@@ -32,6 +33,10 @@ public:
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden) { hidden_ = hidden; }
 
+    // Views that take no touches let them through to what lies below.
+    bool isUserInteractionEnabled() const { return userInteraction_; }
+    void setUserInteractionEnabled(bool enabled) { userInteraction_ = enabled; }
+
     bool isMultipleTouchEnabled() const { return multipleTouch_; }
     void setMultipleTouchEnabled(bool enabled) { multipleTouch_ = enabled; }
 
@@ -42,6 +47,18 @@ public:
 
     // The GL drawable of views that show GL content; null for plain views.
     virtual GLLayer* glLayer() { return nullptr; }
+
+    // Draws the view's own content (not its subviews) in its own
+    // coordinates, above the GL content below it. Plain views draw nothing.
+    virtual void draw(OverlayCanvas& canvas) {}
+    // Whether the view draws in the overlay (GL views show through their
+    // layer instead).
+    virtual bool drawsOverlay() const { return false; }
+
+    // The deepest visible view that takes touches at the point (in this
+    // view's superview's coordinates), later subviews first; null when the
+    // point is outside.
+    View* hitTest(float x, float y);
 
     // Layout pass: layoutSubviews runs at the next layoutIfNeeded after
     // setNeedsLayout (a frame change sets it).
@@ -58,6 +75,7 @@ private:
     Rect frame_;
     float contentScale_ = 1;
     bool hidden_ = false;
+    bool userInteraction_ = true;
     bool multipleTouch_ = false;
     bool needsLayout_ = true;
     View* superview_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -7,6 +8,12 @@ namespace platform {
 class View;
 
 // Owns one view, made lazily by loadView the first time view() is asked.
+// A controller may present one other controller modally: the presented
+// controller's view covers the window of the presenting one, above
+// everything in it, and takes its touches. Animated presentations and
+// dismissals take a moment on the platform clock (delayed main-queue work),
+// during which isBeingPresented() or isBeingDismissed() is true; plain ones
+// finish at once. Main thread only.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     // Interface-orientation bits, as orientation numbers index them.
@@ -27,8 +34,36 @@ public:
     virtual void didReceiveMemoryWarning() {}
     virtual unsigned supportedInterfaceOrientations() const { return 1u << Portrait; }
 
+    // Refused (false, with a log line, completion not called) while this
+    // controller already presents one, or the controller is already
+    // presented somewhere.
+    bool presentViewController(const std::shared_ptr<ViewController>& controller, bool animated,
+                               std::function<void()> completion = nullptr);
+    // Dismisses what this controller presents; false when it presents
+    // nothing or a transition is under way.
+    bool dismissViewController(bool animated, std::function<void()> completion = nullptr);
+    const std::shared_ptr<ViewController>& presentedViewController() const { return presented_; }
+    ViewController* presentingViewController() const { return presenting_; }
+    bool isBeingPresented() const { return beingPresented_; }
+    bool isBeingDismissed() const { return beingDismissed_; }
+
+    // How long an animated transition takes, in seconds.
+    static constexpr double kTransitionSeconds = 0.3;
+
+    virtual void viewWillAppear(bool animated) {}
+    virtual void viewDidAppear(bool animated) {}
+    virtual void viewWillDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated) {}
+
 private:
+    void finishPresentation(bool animated, const std::function<void()>& completion);
+    void finishDismissal(bool animated, const std::function<void()>& completion);
+
     std::shared_ptr<View> view_;
+    std::shared_ptr<ViewController> presented_;
+    ViewController* presenting_ = nullptr; // not held: the presenter holds us
+    bool beingPresented_ = false;
+    bool beingDismissed_ = false;
 };
 
 } // namespace platform

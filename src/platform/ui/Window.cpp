@@ -1,7 +1,11 @@
 #include "platform/ui/Window.h"
 
+#include "platform/gl/GLLayer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/OverlayCanvas.h"
 #include "platform/ui/ViewController.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -29,6 +33,20 @@ void Window::makeKeyAndVisible()
     key_ = true;
     setHidden(false);
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    // Whatever window is key gets its overlay views drawn over the frames.
+    GLLayer::setOverlay({
+        [] {
+            Window* window = Application::shared().keyWindow();
+            return window && window->hasVisibleOverlays();
+        },
+        [](CapturedFrame& frame) {
+            Window* window = Application::shared().keyWindow();
+            if (!window || !(window->frame().width > 0))
+                return;
+            OverlayCanvas canvas(frame.pixels, frame.width, frame.height, frame.width / window->frame().width);
+            window->drawOverlays(canvas);
+        },
+    });
 }
 
 View* Window::touchTarget() const
@@ -36,6 +54,114 @@ View* Window::touchTarget() const
     if (root_ && root_->isViewLoaded())
         return root_->view().get();
     return nullptr;
+}
+
+namespace {
+
+void drawTree(View& view, OverlayCanvas& canvas, float x, float y)
+{
+    if (view.isHidden())
+        return;
+    const float left = x + view.frame().x;
+    const float top = y + view.frame().y;
+    if (view.drawsOverlay()) {
+        canvas.setOrigin(left, top);
+        view.draw(canvas);
+    }
+    const auto children = view.subviews();
+    for (const auto& child : children)
+        drawTree(*child, canvas, left, top);
+}
+
+bool anyOverlay(const View& view)
+{
+    if (view.isHidden())
+        return false;
+    if (view.drawsOverlay())
+        return true;
+    return std::any_of(view.subviews().begin(), view.subviews().end(),
+                       [](const auto& child) { return anyOverlay(*child); });
+}
+
+} // namespace
+
+void Window::drawOverlays(OverlayCanvas& canvas)
+{
+    // The window's own frame is the screen: children start at its origin.
+    const auto children = subviews();
+    for (const auto& child : children)
+        drawTree(*child, canvas, 0, 0);
+    canvas.setOrigin(0, 0);
+}
+
+bool Window::hasVisibleOverlays() const
+{
+    return std::any_of(subviews().begin(), subviews().end(), [](const auto& child) { return anyOverlay(*child); });
+}
+
+void Window::sendTouches(Touch::Phase phase, const TouchSet& changed, const TouchEvent& event)
+{
+    // Kept for the calls: a view may release the window while handling
+    // touches.
+    const std::shared_ptr<View> keepWindow = shared_from_this();
+    std::erase_if(touchViews_, [](const auto& entry) { return entry.second.expired(); });
+    auto viewOf = [this](const Touch* touch) -> std::shared_ptr<View> {
+        for (const auto& entry : touchViews_) {
+            if (entry.first == touch)
+                return entry.second.lock();
+        }
+        return nullptr;
+    };
+    if (phase == Touch::Phase::Began) {
+        for (const auto& touch : changed) {
+            View* hit = nullptr;
+            for (auto it = subviews().rbegin(); it != subviews().rend() && !hit; ++it)
+                hit = (*it)->hitTest(touch->x(), touch->y());
+            if (!hit)
+                hit = touchTarget();
+            if (hit)
+                touchViews_.emplace_back(touch.get(), hit->weak_from_this());
+        }
+    }
+    // Views in the order their first changed touch appears.
+    std::vector<std::shared_ptr<View>> targets;
+    for (const auto& touch : changed) {
+        auto view = viewOf(touch.get());
+        if (view && std::find(targets.begin(), targets.end(), view) == targets.end())
+            targets.push_back(view);
+    }
+    for (const auto& target : targets) {
+        TouchSet mine;
+        for (const auto& touch : changed) {
+            if (viewOf(touch.get()) == target)
+                mine.push_back(touch);
+        }
+        TouchEvent narrowed;
+        for (const auto& touch : event.allTouches) {
+            if (viewOf(touch.get()) == target)
+                narrowed.allTouches.push_back(touch);
+        }
+        switch (phase) {
+        case Touch::Phase::Began:
+            target->touchesBegan(mine, narrowed);
+            break;
+        case Touch::Phase::Moved:
+        case Touch::Phase::Stationary:
+            target->touchesMoved(mine, narrowed);
+            break;
+        case Touch::Phase::Ended:
+            target->touchesEnded(mine, narrowed);
+            break;
+        case Touch::Phase::Cancelled:
+            target->touchesCancelled(mine, narrowed);
+            break;
+        }
+    }
+    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
+        std::erase_if(touchViews_, [&changed](const auto& entry) {
+            return std::any_of(changed.begin(), changed.end(), [&entry](const auto& t) { return t.get() == entry.first; });
+        });
+    }
 }
 
 } // namespace platform

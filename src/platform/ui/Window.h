@@ -3,6 +3,8 @@
 #include "platform/ui/View.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -24,10 +26,22 @@ public:
     // The view that receives touches: the root controller's view.
     View* touchTarget() const;
 
+    // Delivers touches: each touch goes to the view hit where it began (an
+    // overlay such as a banner or a presented controller's view, else the
+    // game's view), with the event's touches narrowed to those of that view.
+    void sendTouches(Touch::Phase phase, const TouchSet& changed, const TouchEvent& event);
+
+    // Draws every visible overlay view of the tree, back to front, into a
+    // frame of the window's size at scale pixels per point.
+    void drawOverlays(OverlayCanvas& canvas);
+    bool hasVisibleOverlays() const;
+
 private:
     std::shared_ptr<ViewController> root_;
     float background_[4] = {0, 0, 0, 1};
     bool key_ = false;
+    // Where each current touch began; forgotten when it ends.
+    std::vector<std::pair<const Touch*, std::weak_ptr<View>>> touchViews_;
 };
 
 } // namespace platform

@@ -1,0 +1,89 @@
+#include "platform/ads/AdBannerView.h"
+
+#include "platform/ads/AdBannerViewDelegate.h"
+#include "platform/ads/AdError.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/ui/OverlayCanvas.h"
+#include "platform/ui/Screen.h"
+
+namespace platform {
+
+std::shared_ptr<AdBannerView> AdBannerView::create()
+{
+    const Rect screen = Screen::main().bounds();
+    auto banner = std::make_shared<AdBannerView>(Rect{0, screen.height - kHeight, screen.width, kHeight});
+    AdNetwork::shared().registerBanner(banner);
+    return banner;
+}
+
+AdBannerView::~AdBannerView() = default;
+
+void AdBannerView::receiveLoad()
+{
+    // The delegate may drop the banner from inside its calls.
+    const auto keep = shared_from_this();
+    if (delegate_)
+        delegate_->bannerViewWillLoadAd(*this);
+    loaded_ = true;
+    if (delegate_)
+        delegate_->bannerViewDidLoadAd(*this);
+}
+
+void AdBannerView::receiveFailure(const AdError& error)
+{
+    const auto keep = shared_from_this();
+    loaded_ = false;
+    if (actionInProgress_)
+        cancelBannerViewAction();
+    if (delegate_)
+        delegate_->bannerViewDidFailToReceiveAd(*this, error);
+}
+
+void AdBannerView::beginAction()
+{
+    if (!loaded_ || actionInProgress_)
+        return;
+    const auto keep = std::static_pointer_cast<AdBannerView>(shared_from_this());
+    if (delegate_ && !delegate_->bannerViewActionShouldBegin(*this, false))
+        return;
+    actionInProgress_ = true;
+    AdNetwork::shared().actionBegan(keep);
+}
+
+void AdBannerView::finishAction()
+{
+    if (!actionInProgress_)
+        return;
+    const auto keep = shared_from_this();
+    actionInProgress_ = false;
+    if (delegate_)
+        delegate_->bannerViewActionDidFinish(*this);
+}
+
+void AdBannerView::cancelBannerViewAction()
+{
+    actionInProgress_ = false;
+}
+
+bool AdBannerView::drawsOverlay() const
+{
+    return loaded_;
+}
+
+void AdBannerView::draw(OverlayCanvas& canvas)
+{
+    const Rect area = bounds();
+    canvas.fillRect(area, {0.12f, 0.35f, 0.75f, 1});
+    canvas.strokeRect({1, 1, area.width - 2, area.height - 2}, 2, {1, 1, 1, 1});
+    const float size = 16;
+    const std::string label = "Test Ad";
+    const float width = canvas.measureText(label, size);
+    canvas.drawText((area.width - width) / 2, (area.height - size * 1.2f) / 2, label, size, {1, 1, 1, 1});
+}
+
+void AdBannerView::touchesEnded(const TouchSet& touches, const TouchEvent& event)
+{
+    beginAction();
+}
+
+} // namespace platform

@@ -1,0 +1,238 @@
+#include "platform/ui/OverlayCanvas.h"
+
+#include "platform/media/Bitmap.h"
+#include "platform/text/FontFace.h"
+#include "platform/text/FontLibrary.h"
+#include "platform/text/TextShaper.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+// Pixel bounds of a rectangle in points, clipped to the frame; empty when
+// nothing of it shows (also for NaN and huge values).
+struct PixelSpan {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+
+int clampToInt(float value, int limit)
+{
+    if (std::isnan(value) || value <= 0)
+        return 0;
+    return value >= static_cast<float>(limit) ? limit : static_cast<int>(value);
+}
+
+PixelSpan spanOf(float x, float y, float width, float height, float scale, int frameWidth, int frameHeight)
+{
+    PixelSpan span;
+    span.x0 = clampToInt(std::round(x * scale), frameWidth);
+    span.y0 = clampToInt(std::round(y * scale), frameHeight);
+    span.x1 = clampToInt(std::round((x + width) * scale), frameWidth);
+    span.y1 = clampToInt(std::round((y + height) * scale), frameHeight);
+    return span;
+}
+
+void premultiply(Color color, float out[4])
+{
+    const float a = std::clamp(color.a, 0.0f, 1.0f);
+    out[0] = std::clamp(color.r, 0.0f, 1.0f) * a;
+    out[1] = std::clamp(color.g, 0.0f, 1.0f) * a;
+    out[2] = std::clamp(color.b, 0.0f, 1.0f) * a;
+    out[3] = a;
+}
+
+// Faces by pixel size, opened once per process; null when the system has
+// no sans-serif font.
+FontFace* overlayFace(float pixelsPerEm)
+{
+    static std::map<int, std::unique_ptr<FontFace>> faces;
+    const int key = static_cast<int>(std::round(pixelsPerEm));
+    if (key <= 0 || key > 512)
+        return nullptr;
+    auto it = faces.find(key);
+    if (it != faces.end())
+        return it->second.get();
+    std::unique_ptr<FontFace> face;
+    for (const char* name : {"DejaVu Sans Bold", "DejaVuSans-Bold", "Liberation Sans", "DejaVuSans"}) {
+        if (auto file = FontLibrary::shared().locate(name)) {
+            face = FontFace::open(*file, static_cast<float>(key));
+            if (face)
+                break;
+        }
+    }
+    FontFace* result = face.get();
+    faces.emplace(key, std::move(face));
+    return result;
+}
+
+std::u16string toUtf16(const std::string& text)
+{
+    // The overlay's texts are our own labels: plain ASCII is enough, other
+    // bytes become a replacement mark.
+    std::u16string out;
+    for (unsigned char c : text)
+        out.push_back(c < 0x80 ? c : u'?');
+    return out;
+}
+
+} // namespace
+
+OverlayCanvas::OverlayCanvas(std::vector<uint8_t>& pixels, int width, int height, float scale)
+    : pixels_(pixels), width_(width), height_(height), scale_(std::isfinite(scale) && scale > 0 ? scale : 1)
+{
+    if (pixels_.size() < static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4)
+        width_ = height_ = 0;
+}
+
+void OverlayCanvas::blendPixel(int x, int y, const float source[4], float coverage)
+{
+    uint8_t* pixel = pixels_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)) * 4;
+    const float alpha = source[3] * coverage;
+    for (int c = 0; c < 4; ++c) {
+        const float value = source[c] * coverage * 255.0f + pixel[c] * (1.0f - alpha);
+        pixel[c] = static_cast<uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
+    }
+}
+
+void OverlayCanvas::fillRect(Rect rect, Color color)
+{
+    float source[4];
+    premultiply(color, source);
+    const PixelSpan span = spanOf(originX_ + rect.x, originY_ + rect.y, rect.width, rect.height, scale_, width_, height_);
+    for (int y = span.y0; y < span.y1; ++y) {
+        for (int x = span.x0; x < span.x1; ++x)
+            blendPixel(x, y, source, 1);
+    }
+}
+
+void OverlayCanvas::strokeRect(Rect rect, float lineWidth, Color color)
+{
+    if (!(lineWidth > 0))
+        return;
+    const float half = lineWidth / 2;
+    fillRect({rect.x - half, rect.y - half, rect.width + lineWidth, lineWidth}, color);
+    fillRect({rect.x - half, rect.y + rect.height - half, rect.width + lineWidth, lineWidth}, color);
+    fillRect({rect.x - half, rect.y + half, lineWidth, rect.height - lineWidth}, color);
+    fillRect({rect.x + rect.width - half, rect.y + half, lineWidth, rect.height - lineWidth}, color);
+}
+
+void OverlayCanvas::fillRoundedRect(Rect rect, float radius, Color color)
+{
+    fillRounded(rect, radius, 0, color, false);
+}
+
+void OverlayCanvas::strokeRoundedRect(Rect rect, float radius, float lineWidth, Color color)
+{
+    if (lineWidth > 0)
+        fillRounded(rect, radius, lineWidth, color, true);
+}
+
+void OverlayCanvas::fillRounded(Rect rect, float radius, float inset, Color color, bool ring)
+{
+    float source[4];
+    premultiply(color, source);
+    const float r = std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, std::min(rect.width, rect.height) / 2);
+    const PixelSpan span = spanOf(originX_ + rect.x, originY_ + rect.y, rect.width, rect.height, scale_, width_, height_);
+    // Signed distance (points) from the rounded outline, negative inside.
+    auto distance = [&](float px, float py) {
+        const float cx = rect.width / 2;
+        const float cy = rect.height / 2;
+        const float qx = std::fabs(px - cx) - (cx - r);
+        const float qy = std::fabs(py - cy) - (cy - r);
+        const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+        return outside + std::min(std::max(qx, qy), 0.0f) - r;
+    };
+    for (int y = span.y0; y < span.y1; ++y) {
+        for (int x = span.x0; x < span.x1; ++x) {
+            const float px = (x + 0.5f) / scale_ - originX_ - rect.x;
+            const float py = (y + 0.5f) / scale_ - originY_ - rect.y;
+            const float d = distance(px, py);
+            const float halfPixel = 0.5f / scale_;
+            float coverage = std::clamp((halfPixel - d) * scale_, 0.0f, 1.0f);
+            if (ring)
+                coverage = std::min(coverage, std::clamp((d + inset + halfPixel) * scale_, 0.0f, 1.0f));
+            if (coverage > 0)
+                blendPixel(x, y, source, coverage);
+        }
+    }
+}
+
+void OverlayCanvas::drawImage(Rect rect, const Bitmap& image)
+{
+    if (image.width <= 0 || image.height <= 0
+        || image.rgba.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4)
+        return;
+    const PixelSpan span = spanOf(originX_ + rect.x, originY_ + rect.y, rect.width, rect.height, scale_, width_, height_);
+    const float left = (originX_ + rect.x) * scale_;
+    const float top = (originY_ + rect.y) * scale_;
+    const float pixelWidth = rect.width * scale_;
+    const float pixelHeight = rect.height * scale_;
+    for (int y = span.y0; y < span.y1; ++y) {
+        const int sy = std::clamp(static_cast<int>((y + 0.5f - top) / pixelHeight * image.height), 0, image.height - 1);
+        for (int x = span.x0; x < span.x1; ++x) {
+            const int sx = std::clamp(static_cast<int>((x + 0.5f - left) / pixelWidth * image.width), 0, image.width - 1);
+            const uint8_t* p = image.rgba.data() + (static_cast<size_t>(sy) * image.width + sx) * 4;
+            const float a = p[3] / 255.0f;
+            const float k = image.premultiplied ? 1.0f / 255.0f : a / 255.0f;
+            const float source[4] = {p[0] * k, p[1] * k, p[2] * k, a};
+            blendPixel(x, y, source, 1);
+        }
+    }
+}
+
+float OverlayCanvas::measureText(const std::string& text, float size)
+{
+    FontFace* face = overlayFace(size * scale_);
+    if (!face)
+        return text.size() * size * 0.6f;
+    return TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; }).width / scale_;
+}
+
+void OverlayCanvas::drawText(float x, float y, const std::string& text, float size, Color color)
+{
+    float source[4];
+    premultiply(color, source);
+    FontFace* face = overlayFace(size * scale_);
+    if (!face) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != ' ')
+                fillRect({x + i * size * 0.6f + size * 0.1f, y + size * 0.2f, size * 0.4f, size * 0.6f}, color);
+        }
+        return;
+    }
+    const TextShaper::Line line = TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; });
+    const float penX = (originX_ + x) * scale_;
+    const float baseline = (originY_ + y) * scale_ + face->ascent();
+    for (const TextShaper::Run& run : line.runs) {
+        for (size_t i = 0; i < run.glyphs.size() && i < run.xPositions.size(); ++i) {
+            const FontFace::Box box = run.face->glyphBounds(run.glyphs[i]);
+            if (box.width <= 0 || box.height <= 0)
+                continue;
+            const int left = static_cast<int>(std::floor(penX + run.xPositions[i] + box.x));
+            const int top = static_cast<int>(std::floor(baseline - (box.y + box.height)));
+            const int w = static_cast<int>(std::ceil(box.width)) + 2;
+            const int h = static_cast<int>(std::ceil(box.height)) + 2;
+            const float originX = penX + run.xPositions[i] - left;
+            const float originY = (top + h) - baseline;
+            const std::vector<uint8_t> coverage = run.face->rasterize(run.glyphs[i], originX, originY, w, h, 0);
+            for (int gy = 0; gy < h; ++gy) {
+                for (int gx = 0; gx < w; ++gx) {
+                    const int px = left + gx;
+                    const int py = top + gy;
+                    const size_t index = static_cast<size_t>(gy) * w + gx;
+                    if (px < 0 || py < 0 || px >= width_ || py >= height_ || index >= coverage.size() || !coverage[index])
+                        continue;
+                    blendPixel(px, py, source, coverage[index] / 255.0f);
+                }
+            }
+        }
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct Bitmap;
+
+struct Color {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    float a = 1;
+};
+
+// Draws the views that lie above a GL layer into a frame of RGBA8
+// premultiplied pixels (top row first), blending over what is there.
+// Coordinates are points from the current origin; scale is pixels per
+// point. Everything is clipped to the frame.
+class OverlayCanvas {
+public:
+    OverlayCanvas(std::vector<uint8_t>& pixels, int width, int height, float scale);
+
+    void setOrigin(float x, float y)
+    {
+        originX_ = x;
+        originY_ = y;
+    }
+    float originX() const { return originX_; }
+    float originY() const { return originY_; }
+
+    void fillRect(Rect rect, Color color);
+    void strokeRect(Rect rect, float lineWidth, Color color);
+    // Corners rounded with the radius (clamped to half the shorter side);
+    // the stroke lies inside the rectangle.
+    void fillRoundedRect(Rect rect, float radius, Color color);
+    void strokeRoundedRect(Rect rect, float radius, float lineWidth, Color color);
+    // The bitmap scaled into the rectangle (nearest pixel).
+    void drawImage(Rect rect, const Bitmap& image);
+    // One line of text, its top-left corner at (x, y), size in points; in
+    // the system's sans-serif bold face, or plain boxes where none exists.
+    void drawText(float x, float y, const std::string& text, float size, Color color);
+    // The width drawText would give the text.
+    float measureText(const std::string& text, float size);
+
+private:
+    // Coverage of the pixel centre by a rounded rectangle, by distance.
+    void fillRounded(Rect rect, float radius, float inset, Color color, bool ring);
+    void blendPixel(int x, int y, const float premultiplied[4], float coverage);
+
+    std::vector<uint8_t>& pixels_;
+    int width_;
+    int height_;
+    float scale_;
+    float originX_ = 0;
+    float originY_ = 0;
+};
+
+} // namespace platform
