@@ -1,0 +1,189 @@
+#include "platform/ads/AdBannerView.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/ads/InterstitialAd.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "shell/bridge/BXJavaScriptBridge.h"
+#include "shell/bridge/BXReleaseQueue.h"
+#include "shell/handlers/K4IADHandler.h"
+#include "shell/handlers/K4NotificationForwarder.h"
+#include "support/ScriptViewFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::AdNetwork;
+
+class K4IADHandlerTest : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        AdNetwork::shared().setAutomatic(false);
+        makeView();
+        window_ = std::make_shared<platform::Window>(platform::Rect{0, 0, 320, 568});
+        root_ = std::make_shared<platform::ViewController>();
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+        BXJavaScriptBridge::addConstructorsInContext(
+            context(), {&K4IADHandler::classRecord(), &K4NotificationForwarder::classRecord()});
+        eval("var heard = []; var forwarder = new K4NotificationForwarder({ emit(name) { heard.push(name); } });"
+             "['BannerWillExpand', 'BannerDidHide', 'InterstitialWillAppear', 'InterstitialDidHide']"
+             "  .forEach(function (n) { forwarder.registerEvent(K4IADHandler[n]); });"
+             "var ads = new K4IADHandler();");
+        settle();
+    }
+    void TearDown() override
+    {
+        eval("ads = null; forwarder = null;");
+        ScriptViewFixture::TearDown();
+        BXReleaseQueue::drain();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 100 && platform::RunLoop::main().iterate(false); ++i) {
+        }
+    }
+    static void advance(double seconds)
+    {
+        platform::Clock::advance(seconds);
+        settle();
+    }
+    std::string heard() { return eval("heard.join('|')"); }
+    void loadAll()
+    {
+        AdNetwork::shared().loadBanners();
+        AdNetwork::shared().loadInterstitials();
+        settle();
+    }
+    void showInterstitial()
+    {
+        eval("ads.displayInterstitial()");
+        advance(platform::ViewController::kTransitionSeconds);
+    }
+
+    std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<platform::ViewController> root_;
+};
+
+TEST_F(K4IADHandlerTest, BannerShowsOnceAndComesBackAfterHiding)
+{
+    EXPECT_FALSE(evalBool("ads.hasBannerAvailable"));
+    loadAll();
+    EXPECT_TRUE(evalBool("ads.hasBannerAvailable"));
+    eval("ads.displayBannerAD(); ads.displayBannerAD();");
+    EXPECT_TRUE(evalBool("ads.isDisplayingBanner && !ads.hasBannerAvailable"));
+    ASSERT_EQ(root_->view()->subviews().size(), 1u);
+    auto banner = root_->view()->subviews()[0];
+    eval("ads.hideBannerAD(); ads.hideBannerAD();");
+    EXPECT_TRUE(evalBool("!ads.isDisplayingBanner && ads.hasBannerAvailable"));
+    EXPECT_TRUE(root_->view()->subviews().empty());
+    eval("ads.displayBannerAD()");
+    EXPECT_EQ(root_->view()->subviews().at(0), banner);
+    EXPECT_EQ(AdNetwork::shared().banners().size(), 1u);
+}
+
+TEST_F(K4IADHandlerTest, BannerActionIsAnnouncedBeforeAndAfter)
+{
+    loadAll();
+    eval("ads.displayBannerAD()");
+    AdNetwork::shared().tapBanners();
+    settle();
+    EXPECT_EQ(heard(), "K4IADHandler_bannerWillExpand");
+    AdNetwork::shared().finishBannerActions();
+    settle();
+    EXPECT_EQ(heard(), "K4IADHandler_bannerWillExpand|K4IADHandler_bannerDidHide");
+}
+
+TEST_F(K4IADHandlerTest, NoInterstitialLoadedDoesNothing)
+{
+    eval("ads.displayInterstitial()");
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(AdNetwork::shared().interstitials().size(), 1u);
+    EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_F(K4IADHandlerTest, CloseButtonComesAfterASecondAndCloses)
+{
+    loadAll();
+    showInterstitial();
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear");
+    auto view = root_->presentedViewController()->view();
+    const size_t before = view->subviews().size();
+    advance(0.9);
+    EXPECT_EQ(view->subviews().size(), before);
+    advance(0.1);
+    ASSERT_EQ(view->subviews().size(), before + 2);
+    // A replacement loads as soon as one is taken for showing.
+    EXPECT_EQ(AdNetwork::shared().interstitials().size(), 2u);
+
+    auto touch = std::make_shared<platform::Touch>(10, 10, platform::Touch::Phase::Began);
+    platform::TouchEvent event{{touch}};
+    window_->sendTouches(platform::Touch::Phase::Began, {touch}, event);
+    touch->moveTo(10, 10, platform::Touch::Phase::Ended);
+    window_->sendTouches(platform::Touch::Phase::Ended, {touch}, event);
+    EXPECT_TRUE(evalBool("ads.isDisplayingInterstitial"));
+    advance(platform::ViewController::kTransitionSeconds);
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+    EXPECT_FALSE(root_->presentedViewController());
+}
+
+TEST_F(K4IADHandlerTest, DismissalWhilePresentingIsRetried)
+{
+    loadAll();
+    clearLog();
+    eval("ads.displayInterstitial(); ads.hideIntersitial();");
+    advance(0.5);
+    EXPECT_EQ(loggedCount("AD can't be dismissed, retrying in 0.5 seconds."), 1u);
+    advance(platform::ViewController::kTransitionSeconds);
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+}
+
+TEST_F(K4IADHandlerTest, FailuresReloadFiveSecondsLater)
+{
+    loadAll();
+    clearLog();
+    AdNetwork::shared().failBanners({3, "no inventory"});
+    settle();
+    EXPECT_TRUE(logged("K4IADHandler Banner ERROR: AdError 3: no inventory"));
+    EXPECT_FALSE(evalBool("ads.hasBannerAvailable"));
+    advance(4.9);
+    AdNetwork::shared().loadBanners();
+    settle();
+    EXPECT_FALSE(evalBool("ads.hasBannerAvailable"));
+    advance(0.1);
+    AdNetwork::shared().loadBanners();
+    settle();
+    EXPECT_TRUE(evalBool("ads.hasBannerAvailable"));
+}
+
+TEST_F(K4IADHandlerTest, UnloadDuringTheAdActionClosesAndAnnouncesIt)
+{
+    loadAll();
+    showInterstitial();
+    AdNetwork::shared().tapInterstitials();
+    settle();
+    AdNetwork::shared().unloadInterstitials();
+    settle();
+    advance(platform::ViewController::kTransitionSeconds);
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+}
+
+TEST_F(K4IADHandlerTest, APresentationThatNeverHappensShowsNothing)
+{
+    loadAll();
+    root_->presentViewController(std::make_shared<platform::ViewController>(), false);
+    eval("ads.displayInterstitial()");
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "");
+}
+
+} // namespace
