@@ -1,0 +1,109 @@
+#include "platform/ads/AdBannerView.h"
+#include "platform/ads/AdNetwork.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace {
+
+using namespace platform;
+
+// The game's view: records the touches it is given.
+class GameView : public View {
+public:
+    using View::View;
+    void touchesBegan(const TouchSet& touches, const TouchEvent&) override { began += touches.size(); }
+    size_t began = 0;
+};
+
+class OverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AdNetwork::shared().setAutomatic(false);
+        window_ = std::make_shared<Window>(Rect{0, 0, 100, 200});
+        root_ = std::make_shared<ViewController>();
+        game_ = std::make_shared<GameView>(Rect{0, 0, 100, 200});
+        root_->setView(game_);
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+        banner_ = std::make_shared<AdBannerView>(Rect{0, 150, 100, 50});
+        game_->addSubview(banner_);
+        banner_->receiveLoad();
+    }
+
+    void touch(float x, float y)
+    {
+        auto t = std::make_shared<Touch>(x, y, Touch::Phase::Began);
+        window_->sendTouches(Touch::Phase::Began, {t}, TouchEvent{{t}});
+        t->moveTo(x, y, Touch::Phase::Ended);
+        window_->sendTouches(Touch::Phase::Ended, {t}, TouchEvent{{t}});
+    }
+
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ViewController> root_;
+    std::shared_ptr<GameView> game_;
+    std::shared_ptr<AdBannerView> banner_;
+};
+
+TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
+{
+    auto context = GLContext::create();
+    ASSERT_TRUE(context && GLContext::setCurrent(context));
+    GLLayer::setCaptureEnabled(true);
+    GLLayer layer;
+    layer.setBounds(100, 200);
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(layer.renderbufferStorage());
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    const auto& frame = GLLayer::lastCapturedFrame();
+    auto pixel = [&](int x, int y) {
+        const size_t at = (static_cast<size_t>(y) * frame.width + x) * 4;
+        return std::array<int, 4>{frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
+    };
+    EXPECT_EQ(pixel(50, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    // The banner's blue, and its white border.
+    const auto inside = pixel(10, 160);
+    EXPECT_LT(inside[1], 120);
+    EXPECT_GT(inside[2], 150);
+    EXPECT_EQ(pixel(0, 199), (std::array<int, 4>{255, 255, 255, 255}));
+    // Hidden, the game's pixels show again.
+    banner_->setHidden(true);
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    EXPECT_EQ(pixel(10, 160), (std::array<int, 4>{0, 255, 0, 255}));
+    GLLayer::setCaptureEnabled(false);
+    GLContext::setCurrent(nullptr);
+}
+
+TEST_F(OverlayTest, TouchesOnTheBannerDoNotReachTheGame)
+{
+    touch(50, 175);
+    EXPECT_EQ(game_->began, 0u);
+    EXPECT_TRUE(banner_->isBannerViewActionInProgress());
+    touch(50, 50);
+    EXPECT_EQ(game_->began, 1u);
+    // A presented controller's view covers everything.
+    auto modal = std::make_shared<ViewController>();
+    ASSERT_TRUE(root_->presentViewController(modal, false));
+    touch(50, 50);
+    EXPECT_EQ(game_->began, 1u);
+    ASSERT_TRUE(root_->dismissViewController(false));
+    touch(50, 50);
+    EXPECT_EQ(game_->began, 2u);
+}
+
+} // namespace
