@@ -75,10 +75,7 @@ void AdBannerView::draw(OverlayCanvas& canvas)
     const Rect area = bounds();
     canvas.fillRect(area, {0.12f, 0.35f, 0.75f, 1});
     canvas.strokeRect({1, 1, area.width - 2, area.height - 2}, 2, {1, 1, 1, 1});
-    const float size = 16;
-    const std::string label = "Test Ad";
-    const float width = canvas.measureText(label, size);
-    canvas.drawText((area.width - width) / 2, (area.height - size * 1.2f) / 2, label, size, {1, 1, 1, 1});
+    canvas.drawCentredText(area, "Test Ad", 16, {1, 1, 1, 1});
 }
 
 void AdBannerView::touchesEnded(const TouchSet& touches, const TouchEvent& event)

@@ -12,10 +12,7 @@ void InterstitialAdView::draw(OverlayCanvas& canvas)
     const Rect area = bounds();
     canvas.fillRect(area, {0.95f, 0.55f, 0.1f, 1});
     canvas.strokeRect({20, 60, area.width - 40, area.height - 120}, 3, {1, 1, 1, 1});
-    const float size = 24;
-    const std::string label = "Test Advertisement";
-    const float width = canvas.measureText(label, size);
-    canvas.drawText((area.width - width) / 2, area.height / 2 - size, label, size, {1, 1, 1, 1});
+    canvas.drawCentredText(area, "Test Advertisement", 24, {1, 1, 1, 1});
 }
 
 void InterstitialAdView::touchesEnded(const TouchSet& touches, const TouchEvent& event)

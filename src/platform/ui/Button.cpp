@@ -11,11 +11,8 @@ void Button::draw(OverlayCanvas& canvas)
         canvas.fillRoundedRect(area, cornerRadius_, background_);
     if (borderWidth_ > 0)
         canvas.strokeRoundedRect(area, cornerRadius_, borderWidth_, borderColor_);
-    if (!title_.empty()) {
-        const float width = canvas.measureText(title_, titleSize_);
-        canvas.drawText((area.width - width) / 2 + titleDX_, (area.height - titleSize_ * 1.2f) / 2 + titleDY_, title_,
-                        titleSize_, titleColor_);
-    }
+    if (!title_.empty())
+        canvas.drawCentredText({titleDX_, titleDY_, area.width, area.height}, title_, titleSize_, titleColor_);
 }
 
 void Button::touchesEnded(const TouchSet& touches, const TouchEvent& event)

@@ -194,6 +194,12 @@ float OverlayCanvas::measureText(const std::string& text, float size)
     return TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; }).width / scale_;
 }
 
+void OverlayCanvas::drawCentredText(Rect area, const std::string& text, float size, Color color)
+{
+    const float width = measureText(text, size);
+    drawText(area.x + (area.width - width) / 2, area.y + (area.height - size * 1.2f) / 2, text, size, color);
+}
+
 void OverlayCanvas::drawText(float x, float y, const std::string& text, float size, Color color)
 {
     float source[4];

@@ -44,6 +44,8 @@ public:
     // One line of text, its top-left corner at (x, y), size in points; in
     // the system's sans-serif bold face, or plain boxes where none exists.
     void drawText(float x, float y, const std::string& text, float size, Color color);
+    // The text centred in the rectangle.
+    void drawCentredText(Rect area, const std::string& text, float size, Color color);
     // The width drawText would give the text.
     float measureText(const std::string& text, float size);
 
