@@ -129,6 +129,11 @@ protected:
         if (fs::exists(kTestFont))
             writeResource("App/fonts/test.otf", readText(kTestFont));
         writeResource("App/fonts/broken.otf", "this is no font");
+        // The game's generated layouts, atlases, skeletons and font, copied
+        // (the host refuses files reached through a link out of its folder).
+        const fs::path generated = fs::path(TIKU_BINARY_DIR) / "App/resources";
+        if (fs::exists(generated))
+            fs::copy(generated, fs::path(resourceDir_) / "App/resources", fs::copy_options::recursive);
     }
 
     // Evaluates a script file of this folder under its own name, so errors
