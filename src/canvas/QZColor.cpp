@@ -2,6 +2,7 @@
 
 #include "canvas/QZNumberText.h"
 #include "host/QZNumber.h"
+#include "host/QZScriptException.h"
 #include "host/QZScriptValue.h"
 
 #include <algorithm>
@@ -455,6 +456,7 @@ RGBAColor scriptValueToColor(JSContextRef context, JSValueRef value)
     if (!string || exception) {
         if (string)
             JSStringRelease(string);
+        QZScriptException::raise(context, exception);
         return kQZOpaqueBlack;
     }
     const JSChar* units = JSStringGetCharactersPtr(string);

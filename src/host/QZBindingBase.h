@@ -2,6 +2,7 @@
 
 #include "host/QZBindingClassInfo.h"
 #include "host/QZPrivateData.h"
+#include "host/QZScriptException.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -123,35 +124,53 @@ R guarded(R fallback, Call&& call)
     return fallback;
 }
 
+// The same, for a call from script: a script exception raised while the
+// member converts its arguments (QZScriptException) stops the member and is
+// handed to the engine, which throws it in the caller.
+template <typename R, typename Call>
+R guarded(JSContextRef context, JSValueRef* exception, R fallback, Call&& call)
+{
+    QZScriptException::CallScope scope(context);
+    R result = guarded(fallback, [&]() -> R {
+        try {
+            return call();
+        } catch (const QZScriptException::Stop&) {
+            return fallback;
+        }
+    });
+    return scope.handOver(exception) ? fallback : result;
+}
+
 template <auto Member>
 JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc, const JSValueRef argv[],
-                    JSValueRef*)
+                    JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Member)>::type;
     K* binding = QZBindingBase::fromObjectAs<K>(thisObject);
     if (!binding)
         return JSValueMakeUndefined(context);
-    JSValueRef result = guarded<JSValueRef>(nullptr, [&] { return (binding->*Member)(context, argc, argv); });
+    JSValueRef result =
+        guarded<JSValueRef>(context, exception, nullptr, [&] { return (binding->*Member)(context, argc, argv); });
     return result ? result : undefinedFor(context, binding);
 }
 
 template <auto Getter>
-JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
+JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Getter)>::type;
     K* binding = QZBindingBase::fromObjectAs<K>(object);
     if (!binding)
         return nullptr;
-    return guarded<JSValueRef>(nullptr, [&] { return (binding->*Getter)(context); });
+    return guarded<JSValueRef>(context, exception, nullptr, [&] { return (binding->*Getter)(context); });
 }
 
 template <auto Setter>
-bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
+bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Setter)>::type;
     K* binding = QZBindingBase::fromObjectAs<K>(object);
     if (binding)
-        guarded(true, [&] {
+        guarded(context, exception, true, [&] {
             (binding->*Setter)(context, value);
             return true;
         });

@@ -64,20 +64,21 @@ struct QZEventType {
 namespace QZBindingTrampolines {
 
 template <QZEventType Type>
-JSValueRef eventCallbackGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef*)
+JSValueRef eventCallbackGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception)
 {
     auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
     if (!binding)
         return nullptr;
-    return guarded<JSValueRef>(nullptr, [&] { return binding->getCallbackWithType(Type.text, context); });
+    return guarded<JSValueRef>(context, exception, nullptr, [&] { return binding->getCallbackWithType(Type.text, context); });
 }
 
 template <QZEventType Type>
-bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef*)
+bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value,
+                         JSValueRef* exception)
 {
     auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
     if (binding)
-        guarded(true, [&] {
+        guarded(context, exception, true, [&] {
             binding->setCallbackWithType(Type.text, context, value);
             return true;
         });

@@ -9,6 +9,7 @@
 #include "host/QZDeviceMotionDelegate.h"
 #include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
+#include "host/QZScriptException.h"
 #include "host/QZNumber.h"
 #include "host/QZPrivateData.h"
 #include "host/QZScriptValue.h"
@@ -54,14 +55,18 @@ public:
 };
 
 JSValueRef callBlockFunction(JSContextRef context, JSObjectRef function, JSObjectRef, size_t argc,
-                             const JSValueRef argv[], JSValueRef*)
+                             const JSValueRef argv[], JSValueRef* exception)
 {
     QZPrivateData* data = QZPrivateData::of(function);
     if (!data || data->kind() != QZPrivateData::Kind::BlockFunction)
         return JSValueMakeUndefined(context);
+    QZScriptException::CallScope scope(context);
     try {
         JSValueRef result = static_cast<QZBlockFunctionRecord*>(data)->block(context, argc, argv);
-        return result ? result : JSValueMakeUndefined(context);
+        if (!scope.handOver(exception) && result)
+            return result;
+    } catch (const QZScriptException::Stop&) {
+        scope.handOver(exception);
     } catch (...) {
         platform::Log::line("Error: native exception in a script call.");
     }

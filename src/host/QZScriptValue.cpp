@@ -4,6 +4,7 @@
 
 #include "host/QZJSString.h"
 #include "host/QZNumber.h"
+#include "host/QZScriptException.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -271,9 +272,15 @@ std::optional<std::string> scriptValueToString(JSContextRef context, JSValueRef 
 {
     if (!context || !value)
         return std::nullopt;
+    // A string converts without entering the interpreter; anything else may
+    // run script, which must not run again once the call has thrown.
+    if (!JSValueIsString(context, value))
+        QZScriptException::stopIfPending();
     JSValueRef exception = nullptr;
     JSStringRef copy = JSValueToStringCopy(context, value, &exception);
     QZJSString string = QZJSString::adopt(copy);
+    if (exception)
+        QZScriptException::raise(context, exception);
     if (exception || !copy)
         return std::nullopt;
     return QZJSString::toUTF8(string);
@@ -298,8 +305,11 @@ double scriptValueToNumberFast(JSContextRef context, JSValueRef value)
     case kJSTypeNull:
         return 0;
     default: {
+        QZScriptException::stopIfPending();
         JSValueRef exception = nullptr;
         double number = JSValueToNumber(context, value, &exception);
+        if (exception)
+            QZScriptException::raise(context, exception);
         return exception ? std::numeric_limits<double>::quiet_NaN() : number;
     }
     }

@@ -12,14 +12,16 @@
 // binding. Native strings are UTF-8; they cross the engine boundary as
 // UTF-16, so embedded NULs survive and lone surrogates become U+FFFD.
 
-// The script's string conversion; none when it throws (the exception is
-// dropped).
+// The script's string conversion; none when it throws. Inside a native call
+// from script the exception then stops the call (QZScriptException); outside
+// one it is dropped.
 std::optional<std::string> scriptValueToString(JSContextRef context, JSValueRef value);
 
 JSValueRef stringToScriptValue(JSContextRef context, const std::string& text);
 
 // Numbers read directly; true 1; false, null and undefined 0; strings and
-// objects through the script's number conversion (NaN when it throws).
+// objects through the script's number conversion (NaN when it throws, with
+// the exception handled as scriptValueToString's).
 double scriptValueToNumberFast(JSContextRef context, JSValueRef value);
 
 // Unprotects only when both are present: teardown code runs after the script

@@ -197,8 +197,10 @@ TEST_F(QZBindingImageTest, AnyValueIsTakenAsText)
     EXPECT_EQ(eval("typeof img.src + ':' + img.src"), "string:42");
     ASSERT_TRUE(waitForEvents(1));
     EXPECT_EQ(eval("img.width"), "1");
-    // A value whose conversion throws names nothing and is not an error.
-    EXPECT_EQ(eval("img.src = { toString: function () { throw new Error('no'); } }; img.src"), "42");
+    // A value whose conversion throws names nothing: the exception reaches
+    // the script and the source stays.
+    EXPECT_EQ(eval("try { img.src = { toString: function () { throw new Error('no'); } }; } catch (e) { img.src + e.message }"),
+              "42no");
 }
 
 struct RetinaCase {

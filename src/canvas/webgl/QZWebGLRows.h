@@ -293,13 +293,13 @@ JSValueRef bindTargetObjectRow(Binding& gl, JSContextRef ctx, size_t argc, Args 
 // (QZFunction), for a free function that takes the binding first.
 template <JSValueRef (*Row)(Binding&, JSContextRef, size_t, Args)>
 JSValueRef rowTrampoline(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc,
-                         const JSValueRef argv[], JSValueRef*)
+                         const JSValueRef argv[], JSValueRef* exception)
 {
     Binding* binding = QZBindingBase::fromObjectAs<Binding>(thisObject);
     if (!binding)
         return JSValueMakeUndefined(context);
-    JSValueRef result =
-        QZBindingTrampolines::guarded<JSValueRef>(nullptr, [&] { return Row(*binding, context, argc, argv); });
+    JSValueRef result = QZBindingTrampolines::guarded<JSValueRef>(context, exception, nullptr,
+                                                                  [&] { return Row(*binding, context, argc, argv); });
     return result ? result : QZBindingTrampolines::undefinedFor(context, binding);
 }
 

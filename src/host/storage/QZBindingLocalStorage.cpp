@@ -54,11 +54,7 @@ JSValueRef QZBindingLocalStorage::_func_key(JSContextRef context, size_t argc, c
 {
     if (argc < 1)
         return nullptr;
-    JSValueRef exception = nullptr;
-    const double number = JSValueToNumber(context, argv[0], &exception);
-    if (exception)
-        return nullptr;
-    const auto index = QZCheckedInteger<int64_t>(number);
+    const auto index = QZCheckedInteger<int64_t>(scriptValueToNumberFast(context, argv[0]));
     if (index < 0)
         return nullptr;
     auto key = platform::UserDefaults::standard()->keyAt(static_cast<size_t>(index));

@@ -347,7 +347,8 @@ TEST_F(QZBindingCanvasContextWebGLFaultTest, ArgumentsConvertBeforeSlotsAreRead)
             gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer());
             gl.bufferData(gl.ARRAY_BUFFER, 4096, gl.STATIC_DRAW);
             gl.bufferSubData(gl.ARRAY_BUFFER, {valueOf: function () { data.buffer.transfer(); return 0; }}, data);
-            gl.uniformMatrix4fv(colour, {valueOf: function () { data.buffer.transfer(); return 0; }}, data);
+            var matrix = new Float32Array(16);
+            gl.uniformMatrix4fv(colour, {valueOf: function () { matrix.buffer.transfer(); return 0; }}, matrix);
             gl.getError();
         }
     )JS");

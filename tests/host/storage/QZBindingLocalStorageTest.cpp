@@ -76,13 +76,17 @@ TEST_F(QZBindingLocalStorageTest, TooFewArgumentsDoNothing)
     EXPECT_FALSE(UserDefaults::standard()->hasUnsavedChanges());
 }
 
-TEST_F(QZBindingLocalStorageTest, AThrowingConversionStoresNothing)
+TEST_F(QZBindingLocalStorageTest, AThrowingConversionStoresNothingAndThrowsInTheCaller)
 {
     eval("var bad = { toString: function () { throw new Error('no'); } };"
-         "s.setItem(bad, 'v'); s.setItem('k', bad);");
+         "var thrown = [];"
+         "[function () { s.setItem(bad, 'v'); }, function () { s.setItem('k', bad); }].forEach(function (f) {"
+         "  try { f(); } catch (e) { thrown.push(e.message); }"
+         "});");
+    EXPECT_EQ(eval("thrown.join()"), "no,no");
     EXPECT_EQ(eval("s.length"), "0");
     EXPECT_TRUE(evalBool("s.getItem('k') === null"));
-    EXPECT_TRUE(evalBool("s.getItem(bad) === null"));
+    EXPECT_EQ(eval("try { s.getItem(bad); 'returned' } catch (e) { e.message }"), "no");
 }
 
 TEST_F(QZBindingLocalStorageTest, SetItemWritesAtOnce)
