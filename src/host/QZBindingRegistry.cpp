@@ -26,6 +26,7 @@
 #include "host/input/QZBindingTouchInput.h"
 #include "host/input/QZBindingWindowEvents.h"
 #include "host/storage/QZBindingLocalStorage.h"
+#include "services/ads/QZBindingAdBanner.h"
 #include "services/audio/QZBindingAudio.h"
 #include "services/http/QZBindingHttpRequest.h"
 #include "services/websocket/QZBindingWebSocket.h"
@@ -65,6 +66,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingAudio::classInfo,
     &QZBindingHttpRequest::classInfo,
     &QZBindingWebSocket::classInfo,
+    &QZBindingAdBanner::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

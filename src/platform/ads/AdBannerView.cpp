@@ -6,17 +6,42 @@
 #include "platform/ui/OverlayCanvas.h"
 #include "platform/ui/Screen.h"
 
+#include <algorithm>
+
 namespace platform {
 
 std::shared_ptr<AdBannerView> AdBannerView::create()
 {
     const Rect screen = Screen::main().bounds();
-    auto banner = std::make_shared<AdBannerView>(Rect{0, screen.height - kHeight, screen.width, kHeight});
+    return create({0, screen.height - kHeight, screen.width, kHeight});
+}
+
+std::shared_ptr<AdBannerView> AdBannerView::create(Rect frame)
+{
+    auto banner = std::make_shared<AdBannerView>(frame);
+    if (frame.width <= 0 || frame.height <= 0)
+        banner->setCurrentContentSize(banner->currentContentSize_);
     AdNetwork::shared().registerBanner(banner);
     return banner;
 }
 
 AdBannerView::~AdBannerView() = default;
+
+Rect AdBannerView::sizeOf(ContentSize size)
+{
+    const Rect screen = Screen::main().bounds();
+    if (size == ContentSize::Landscape)
+        return {0, 0, std::max(screen.width, screen.height), kLandscapeHeight};
+    return {0, 0, screen.width, kHeight};
+}
+
+void AdBannerView::setCurrentContentSize(ContentSize size)
+{
+    currentContentSize_ = size;
+    const Rect shape = sizeOf(size);
+    const Rect now = frame();
+    setFrame({now.x, now.y, shape.width, shape.height});
+}
 
 void AdBannerView::receiveLoad()
 {
