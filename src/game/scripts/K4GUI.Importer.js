@@ -117,13 +117,12 @@
     Importer.tryToLoadAtlas = function (path, done) {
         var loader = new PIXI.JsonLoader(path);
         var finished = false;
-        var finish = function () {
+        loader.addEventListener('loaded', function () {
             if (finished)
                 return;
             finished = true;
             done();
-        };
-        loader.addEventListener('loaded', finish);
+        });
 
         var request = new global.XMLHttpRequest();
         var failed = function () { loader.onLoaded(); };
@@ -142,22 +141,19 @@
                 parseFailed();
                 return;
             }
-            loader.ajaxRequest = request;
+            var atlas;
             try {
-                loader.onJSONLoaded();
+                atlas = JSON.parse(text);
             } catch (error) {
                 parseFailed();
                 return;
             }
-            // The library waits for the atlas image's load only; an image
-            // that fails would hold the import for ever.
-            var page = loader.texture;
-            if (page && !page.hasLoaded) {
-                page.addEventListener('error', function () {
-                    console.log('K4GImporter.tryToLoadAtlas ERROR: The atlas image of ' + path + ' could not be loaded.');
-                    loader.onLoaded();
-                });
-            }
+            watchAtlasPage(loader, atlas, function () {
+                console.log('K4GImporter.tryToLoadAtlas ERROR: The atlas image of ' + path + ' could not be loaded.');
+                loader.onLoaded();
+            });
+            loader.ajaxRequest = request;
+            loader.onJSONLoaded();
         };
         try {
             request.open('GET', path, true);
@@ -168,6 +164,25 @@
             failed();
         }
     };
+
+    // The library waits for the atlas image's load only, and its frames
+    // throw when a loaded image is smaller than they are: an image that fails
+    // or comes without pixels would hold the import for ever. The page is
+    // made (and cached) here first, so this listener runs before the frames'.
+    function watchAtlasPage(loader, atlas, failed) {
+        if (!atlas.frames || !atlas.meta || !atlas.meta.image)
+            return;
+        var page = PIXI.BaseTexture.fromImage(loader.baseUrl + atlas.meta.image, loader.crossorigin);
+        if (page.hasLoaded)
+            return;
+        page.addEventListener('error', failed);
+        page.addEventListener('loaded', function (event) {
+            if (page.width > 0 && page.height > 0)
+                return;
+            event.stopImmediatePropagation();
+            failed();
+        });
+    }
 
     // A missing step of the dotted path, or a class without an importer,
     // gives none.

@@ -129,6 +129,13 @@ protected:
         if (fs::exists(kTestFont))
             writeResource("App/fonts/test.otf", readText(kTestFont));
         writeResource("App/fonts/broken.otf", "this is no font");
+        // Atlases that fail in each way the layout importer must survive.
+        writeResource("App/fixtures/text-atlas.json", "not an atlas");
+        writeResource("App/fixtures/broken-atlas.json", " \n{ \"frames\": oops");
+        writeResource("App/fixtures/empty-atlas.json", "");
+        writeResource("App/fixtures/imageless-atlas.json",
+            R"({"frames": {"FixtureFrame.png": {"frame": {"x": 0, "y": 0, "w": 8, "h": 8}}},)"
+            R"( "meta": {"image": "imageless.png", "size": {"w": 8, "h": 8}}})");
         // The game's generated layouts, atlases, skeletons and font, copied
         // (the host refuses files reached through a link out of its folder).
         const fs::path generated = fs::path(TIKU_BINARY_DIR) / "App/resources";
