@@ -7,29 +7,6 @@ var kStep = 1 / 60;
 var kPrefix = Tiku.bundleIdentifier || 'test.tiku';
 Tiku.bundleIdentifier = kPrefix;
 
-// The scene's own text label and the game-over scene need the layout
-// classes; where those are not part of the bundle, small stand-ins take
-// their place.
-if (!K4TTF.Label) {
-    K4TTF.Label = function (box, text) {
-        PIXI.DisplayObjectContainer.call(this);
-        this.m_size = box;
-        this.text = text;
-        this.tint = 0xFFFFFF;
-    };
-    K4TTF.Label.prototype = Object.create(PIXI.DisplayObjectContainer.prototype);
-    Object.defineProperty(K4TTF.Label.prototype, 'size', { get: function () {
-        return { width: this.m_size.width * this.scale.x, height: this.m_size.height * this.scale.y };
-    } });
-    Object.defineProperty(K4TTF.Label.prototype, 'textRect', { get: function () {
-        return { x: 0, y: 0, width: 60 * this.text.length * this.scale.x, height: this.m_size.height };
-    } });
-}
-if (!K4.GUIScene) {
-    K4.GUIScene = function (path, name) { K4.Scene.call(this, name); };
-    K4.GUIScene.prototype = Object.create(K4.Scene.prototype);
-}
-
 function seededRandom(seed) {
     var state = seed >>> 0;
     return function () {
@@ -63,7 +40,9 @@ function startGame(t, gamesBefore, best, play) {
     Math.random = seededRandom(1234);
     var game = new Tiku.Game();
     manager.setStartScene(game);
-    t.waitFor(function () { return game.loaded; }, function () {
+    // The counter's font loads after the scene; its text width places the
+    // handcuffs.
+    t.waitFor(function () { return game.loaded && game.m_counterLabel.textRect.width > 0; }, function () {
         play(game);
         t.done();
     });
