@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Value.h"
+#include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/system/Bundle.h"
@@ -138,12 +139,15 @@ void GameNetworkService::setAuthenticateHandler(AuthenticateHandler handler)
         return;
     case SignInMode::NeedsSignInView: {
         std::weak_ptr<bool> alive = alive_;
-        auto view = std::make_shared<GameNetworkSignInView>([this, alive, generation](bool signedIn) {
-            if (alive.expired() || generation != signInGeneration_)
-                return;
-            finishSignIn(signedIn, signedIn ? Error() : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
-                                                                               "The player cancelled the sign-in."}));
-        });
+        auto view = std::make_shared<GameNetworkSignInView>(
+            [this, alive, generation](bool signedIn) {
+                if (alive.expired() || generation != signInGeneration_)
+                    return;
+                finishSignIn(signedIn, signedIn ? Error()
+                                                : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
+                                                                         "The player cancelled the sign-in."}));
+            },
+            localPlayer_.alias);
         signInView_ = view;
         deliverAuthentication(view, std::nullopt);
         return;
@@ -277,10 +281,8 @@ void GameNetworkService::loadAchievements(AchievementsCompletion completion)
     if (!error && !authenticated_)
         error = notAuthenticated();
     std::vector<GameNetworkAchievement> result;
-    if (!error) {
-        for (const auto& [identifier, achievement] : achievements_[localPlayer_.playerID])
-            result.push_back(achievement);
-    }
+    if (!error)
+        result = localAchievements();
     deliver([completion = std::move(completion), result = std::move(result), error] {
         if (completion)
             completion(result, error);
@@ -355,6 +357,49 @@ void GameNetworkService::loadPlayers(const std::vector<std::string>& playerIDs, 
         if (completion)
             completion(result, error);
     });
+}
+
+std::shared_ptr<GameNetworkChallengeComposer> GameNetworkService::challengeComposer(
+    const GameNetworkScore& score, const std::string& message, std::vector<std::string> playerIDs,
+    ChallengeCompletion completion)
+{
+    if (!offersChallenges_)
+        return nullptr;
+    // Nobody to send to unless the player is signed in.
+    if (!authenticated_)
+        playerIDs.clear();
+    else if (playerIDs.empty())
+        playerIDs.assign(friendIDs_.begin(), friendIDs_.end());
+    std::vector<std::string> names;
+    for (const std::string& playerID : playerIDs)
+        names.push_back(aliasOf(playerID));
+    const std::string text = message.empty() ? "Beat " + std::to_string(score.value) + "!" : message;
+    return std::make_shared<GameNetworkChallengeComposer>(text, std::move(playerIDs), names, std::move(completion));
+}
+
+std::vector<std::string> GameNetworkService::leaderboardIDs() const
+{
+    std::vector<std::string> ids;
+    for (const auto& [leaderboardID, board] : scores_)
+        ids.push_back(leaderboardID);
+    return ids;
+}
+
+std::vector<GameNetworkAchievement> GameNetworkService::localAchievements() const
+{
+    std::vector<GameNetworkAchievement> list;
+    if (auto it = achievements_.find(localPlayer_.playerID); it != achievements_.end())
+        for (const auto& [identifier, achievement] : it->second)
+            list.push_back(achievement);
+    return list;
+}
+
+std::string GameNetworkService::aliasOf(const std::string& playerID) const
+{
+    if (playerID == localPlayer_.playerID)
+        return localPlayer_.alias;
+    auto it = players_.find(playerID);
+    return it != players_.end() ? it->second.alias : playerID;
 }
 
 void GameNetworkService::setLocalPlayer(GameNetworkPlayer player)

@@ -13,6 +13,7 @@
 
 namespace platform {
 
+class GameNetworkChallengeComposer;
 class GameNetworkSignInView;
 class UserDefaults;
 
@@ -34,6 +35,7 @@ public:
     using AchievementsCompletion = std::function<void(std::vector<GameNetworkAchievement>, const Error&)>;
     using PlayerIDsCompletion = std::function<void(std::vector<std::string>, const Error&)>;
     using PlayersCompletion = std::function<void(std::vector<GameNetworkPlayer>, const Error&)>;
+    using ChallengeCompletion = std::function<void(bool issued, const std::vector<std::string>& playerIDs)>;
 
     enum class SignInMode { Automatic, NeedsSignInView, Fails };
 
@@ -75,8 +77,25 @@ public:
     void loadFriendIDs(PlayerIDsCompletion completion);
     void loadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion);
 
+    // The screen that sends the score as a challenge, to the given players or,
+    // with none given, to the local player's friends; null where the network
+    // offers no challenges.
+    std::shared_ptr<GameNetworkChallengeComposer> challengeComposer(const GameNetworkScore& score,
+                                                                    const std::string& message,
+                                                                    std::vector<std::string> playerIDs,
+                                                                    ChallengeCompletion completion);
+
+    // What the network's own screens show, read at once.
+    std::vector<std::string> leaderboardIDs() const;
+    std::vector<GameNetworkScore> rankedScores(const std::string& leaderboardID) const;
+    std::vector<GameNetworkAchievement> localAchievements() const;
+    // The player's alias, or the identifier for a player the network does not know.
+    std::string aliasOf(const std::string& playerID) const;
+
     // ---- Test controls ------------------------------------------------------
     void setSignInMode(SignInMode mode) { signInMode_ = mode; }
+    // Whether challenges can be sent (older networks have no composer).
+    void setOffersChallenges(bool offers) { offersChallenges_ = offers; }
     void setLocalPlayer(GameNetworkPlayer player);
     // Signs the local player out; the handler hears it.
     void signOut();
@@ -95,7 +114,6 @@ private:
     void finishSignIn(bool signedIn, Error error);
     void deliverAuthentication(std::shared_ptr<GameNetworkSignInView> view, Error error);
     bool keepScore(const GameNetworkScore& score);
-    std::vector<GameNetworkScore> rankedScores(const std::string& leaderboardID) const;
     void load();
     void save();
 
@@ -103,6 +121,7 @@ private:
     GameNetworkPlayer localPlayer_{"G:1000000001", "Player", "Player"};
     bool authenticated_ = false;
     SignInMode signInMode_ = SignInMode::Automatic;
+    bool offersChallenges_ = true;
     AuthenticateHandler authenticateHandler_;
     std::weak_ptr<GameNetworkSignInView> signInView_;
     // Bumped by each sign-in, so that a view of an earlier one answers nothing.

@@ -4,7 +4,13 @@
 
 namespace platform {
 
-GameNetworkSignInView::GameNetworkSignInView(Answer answer) : answer_(std::move(answer)) {}
+GameNetworkSignInView::GameNetworkSignInView(Answer answer, const std::string& alias)
+    : GameNetworkScreen("Sign In"), answer_(std::move(answer))
+{
+    addControl("Cancel", Side::Left);
+    addControl("Sign In", Side::Right);
+    setLines({"Sign in to the game network as " + alias + "."});
+}
 
 void GameNetworkSignInView::finishAuthentication(const std::optional<GameNetworkError>& error)
 {
@@ -23,6 +29,14 @@ void GameNetworkSignInView::cancel()
     end(Outcome::Cancelled, false);
 }
 
+void GameNetworkSignInView::controlPressed(const std::string& title)
+{
+    if (title == "Sign In")
+        signIn();
+    else
+        cancel();
+}
+
 void GameNetworkSignInView::end(Outcome outcome, bool signedIn)
 {
     // Only the first ending counts: a finished view cannot sign in later.
@@ -31,6 +45,7 @@ void GameNetworkSignInView::end(Outcome outcome, bool signedIn)
     outcome_ = outcome;
     Answer answer = std::move(answer_);
     answer_ = nullptr;
+    dismiss();
     if (answer && outcome != Outcome::Finished)
         answer(signedIn);
 }

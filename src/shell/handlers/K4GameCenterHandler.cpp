@@ -1,9 +1,13 @@
 #include "shell/handlers/K4GameCenterHandler.h"
 
 #include "platform/Log.h"
+#include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/runloop/NotificationCenter.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
 #include "shell/bridge/BXClass.h"
 #include "shell/bridge/BXDictionary.h"
 #include "shell/bridge/BXMember.h"
@@ -98,6 +102,104 @@ void K4GameCenterHandler::checkGameCenterStatus()
         }
         self->post(StatusUpdated());
     });
+}
+
+// ---- Screens -------------------------------------------------------------------
+
+std::shared_ptr<platform::ViewController> K4GameCenterHandler::rootViewController()
+{
+    platform::Window* window = platform::Application::shared().keyWindow();
+    return window ? window->rootViewController() : nullptr;
+}
+
+void K4GameCenterHandler::showLoginView()
+{
+    std::shared_ptr<platform::GameNetworkSignInView> view = m_loginViewController;
+    std::shared_ptr<platform::ViewController> root = rootViewController();
+    if (!view || !root)
+        return;
+    std::weak_ptr<K4GameCenterHandler> weak = weakSelf();
+    // A refused presentation leaves the view pending, so it can be shown later.
+    root->presentViewController(view, true, [weak, view] {
+        std::shared_ptr<K4GameCenterHandler> self = weak.lock();
+        // Only the view shown: the network may have handed over a newer one.
+        if (self && self->m_loginViewController == view)
+            self->m_loginViewController.reset();
+    });
+}
+
+const std::shared_ptr<platform::GameNetworkViewController>& K4GameCenterHandler::leaderboardViewController()
+{
+    static const auto controller = std::make_shared<platform::GameNetworkViewController>();
+    return controller;
+}
+
+const std::shared_ptr<platform::GameNetworkViewController>& K4GameCenterHandler::achievementViewController()
+{
+    static const auto controller = std::make_shared<platform::GameNetworkViewController>();
+    return controller;
+}
+
+void K4GameCenterHandler::showLeaderboardsView()
+{
+    showGameNetworkView(leaderboardViewController(), platform::GameNetworkViewController::Leaderboards);
+}
+
+void K4GameCenterHandler::showAchievementsView()
+{
+    showGameNetworkView(achievementViewController(), platform::GameNetworkViewController::Achievements);
+}
+
+void K4GameCenterHandler::showGameNetworkView(const std::shared_ptr<platform::GameNetworkViewController>& controller,
+                                              int state)
+{
+    controller->setDelegate(std::weak_ptr<K4GameCenterHandler>(weakSelf()));
+    controller->setService(&service());
+    controller->setViewState(static_cast<platform::GameNetworkViewController::ViewState>(state));
+    if (std::shared_ptr<platform::ViewController> root = rootViewController())
+        root->presentViewController(controller, true);
+}
+
+void K4GameCenterHandler::gameCenterViewControllerDidFinish(platform::ViewController& controller)
+{
+    if (platform::ViewController* presenter = controller.presentingViewController())
+        presenter->dismissViewController(true);
+}
+
+void K4GameCenterHandler::gameNetworkViewControllerDidFinish(platform::GameNetworkViewController& controller)
+{
+    gameCenterViewControllerDidFinish(controller);
+}
+
+void K4GameCenterHandler::showChallengeViewWithLeaderboardID(const std::string& leaderboardID, int64_t score,
+                                                             const std::string& message)
+{
+    platform::GameNetworkScore record;
+    record.leaderboardID = leaderboardID;
+    record.value = score;
+    auto composer = std::make_shared<std::weak_ptr<platform::GameNetworkChallengeComposer>>();
+    std::weak_ptr<K4GameCenterHandler> weak = weakSelf();
+    std::shared_ptr<platform::GameNetworkChallengeComposer> controller = service().challengeComposer(
+        record, message, {}, [weak, composer](bool issued, const std::vector<std::string>& playerIDs) {
+            std::shared_ptr<K4GameCenterHandler> self = weak.lock();
+            if (!self)
+                return;
+            self->post(issued && !playerIDs.empty() ? IssueChallengeSuccess() : IssueChallengeFailed());
+            if (auto shown = composer->lock())
+                shown->dismiss();
+        });
+    // A network without challenges: nothing happens.
+    if (!controller)
+        return;
+    *composer = controller;
+    std::shared_ptr<platform::ViewController> root = rootViewController();
+    const bool presented = root && root->presentViewController(controller, true);
+    post(IssueChallengeStart());
+    if (!presented) {
+        // Never on screen, it can never answer: the challenge did not go out.
+        platform::Log::line("K4GameCenterHandler ERROR: the challenge view could not be presented");
+        post(IssueChallengeFailed());
+    }
 }
 
 // ---- Scores --------------------------------------------------------------------
@@ -240,6 +342,11 @@ const BXClass& K4GameCenterHandler::classRecord()
         BXInstanceMethod<&K4GameCenterHandler::isLoggedIn>("isLoggedIn"),
         BXInstanceMethod<&K4GameCenterHandler::canDoLogin>("canDoLogin"),
         BXInstanceMethod<&K4GameCenterHandler::checkGameCenterStatus>("checkGameCenterStatus"),
+        BXInstanceMethod<&K4GameCenterHandler::showLoginView>("showLoginView"),
+        BXInstanceMethod<&K4GameCenterHandler::showLeaderboardsView>("showLeaderboardsView"),
+        BXInstanceMethod<&K4GameCenterHandler::showAchievementsView>("showAchievementsView"),
+        BXInstanceMethod<&K4GameCenterHandler::showChallengeViewWithLeaderboardID>(
+            "showChallengeViewWithLeaderboardID:score:andMessage:"),
         BXInstanceMethod<static_cast<void (K4GameCenterHandler::*)(int64_t, const std::string&)>(
             &K4GameCenterHandler::reportScore)>("reportScore:toLeaderboardID:"),
         BXInstanceMethod<static_cast<void (K4GameCenterHandler::*)(int64_t, const std::string&, uint64_t)>(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/gamenetwork/GameNetworkViewControllerDelegate.h"
 #include "shell/bridge/BXObject.h"
 
 #include <cstdint>
@@ -12,6 +13,8 @@
 namespace platform {
 class GameNetworkService;
 class GameNetworkSignInView;
+class GameNetworkViewController;
+class ViewController;
 }
 class GKAchievement;
 class GKScore;
@@ -21,8 +24,10 @@ class GKScore;
 // player's best score, and achievements with a local cache. Results are
 // posted as notifications (the handler as sender), which the notification
 // forwarder hands to the game's event bus. Network completions arrive on the
-// main queue; one that arrives after the handler is gone does nothing.
-class K4GameCenterHandler : public BXObject {
+// main queue; one that arrives after the handler is gone does nothing. The
+// network's screens (sign-in, leaderboards, achievements, challenges) are
+// presented from the key window's root view controller.
+class K4GameCenterHandler : public BXObject, public platform::GameNetworkViewControllerDelegate {
 public:
     K4GameCenterHandler() = default;
 
@@ -33,6 +38,11 @@ public:
     bool canDoLogin() const { return m_loginViewController != nullptr; }
 
     void checkGameCenterStatus();
+    void showLoginView();
+    void showLeaderboardsView();
+    void showAchievementsView();
+    void showChallengeViewWithLeaderboardID(const std::string& leaderboardID, int64_t score,
+                                            const std::string& message);
     void reportScore(int64_t score, const std::string& leaderboardID);
     void reportScore(int64_t score, const std::string& leaderboardID, uint64_t context);
     void loadPlayerScoreFromLeaderboard(const std::string& leaderboardID);
@@ -40,6 +50,10 @@ public:
     void loadAchievements();
     std::shared_ptr<GKAchievement> getAchievementForIdentifier(const std::optional<std::string>& identifier);
     void reportAchievementIdentifier(const std::optional<std::string>& identifier, float percentComplete);
+
+    // Dismisses the network's screen the player is done with.
+    void gameCenterViewControllerDidFinish(platform::ViewController& controller);
+    void gameNetworkViewControllerDidFinish(platform::GameNetworkViewController& controller) override;
 
     // The context of a score: a 32-bit FNV-1a hash of its decimal text,
     // widened to 64 bits.
@@ -59,6 +73,9 @@ public:
     const std::shared_ptr<platform::GameNetworkSignInView>& pendingLoginView() const { return m_loginViewController; }
     // Where the handler reaches the network; the shared service unless set (tests).
     void setService(platform::GameNetworkService* service) { service_ = service; }
+    // The leaderboard and achievement screens, one each for the run (tests).
+    static const std::shared_ptr<platform::GameNetworkViewController>& leaderboardViewController();
+    static const std::shared_ptr<platform::GameNetworkViewController>& achievementViewController();
 
     static const BXClass& classRecord();
     const BXClass& objectClass() const override { return classRecord(); }
@@ -67,6 +84,8 @@ private:
     platform::GameNetworkService& service() const;
     std::weak_ptr<K4GameCenterHandler> weakSelf();
     void post(const std::string& name) const;
+    static std::shared_ptr<platform::ViewController> rootViewController();
+    void showGameNetworkView(const std::shared_ptr<platform::GameNetworkViewController>& controller, int state);
     std::shared_ptr<GKAchievement> cachedAchievement(const std::string& identifier);
 
     std::shared_ptr<platform::GameNetworkSignInView> m_loginViewController;

@@ -1,7 +1,15 @@
 #include "platform/Log.h"
 #include "platform/gamenetwork/GameNetworkService.h"
+#include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/gamenetwork/GameNetworkViewController.h"
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/OverlayCanvas.h"
+#include "platform/ui/Window.h"
 #include "shell/bridge/BXJavaScriptBridge.h"
 #include "shell/bridge/BXReleaseQueue.h"
 #include "shell/handlers/GKAchievement.h"
@@ -12,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -42,6 +51,12 @@ TEST_P(K4GameCenterContextTest, ContextIsTheHashOfTheDecimalText)
     const uint64_t context = K4GameCenterHandler::contextForScore(GetParam().score);
     EXPECT_EQ(context, fnv(GetParam().text));
     EXPECT_EQ(context >> 32, 0u);
+}
+
+// Stable test names: the case's index, not its bytes.
+void PrintTo(const ContextCase& c, std::ostream* out)
+{
+    *out << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Scores, K4GameCenterContextTest,
@@ -197,6 +212,173 @@ TEST_F(K4GameCenterHandlerTest, CompletionsAfterTheContextIsGoneDeliverNothing)
     ScriptViewFixture::TearDown();
     drain();
     SUCCEED();
+}
+
+// The network's screens, presented in a window from its root controller.
+class K4GameCenterScreensTest : public K4GameCenterHandlerTest {
+protected:
+    void SetUp() override
+    {
+        K4GameCenterHandlerTest::SetUp();
+        window_ = std::make_shared<platform::Window>(platform::Rect{0, 0, 320, 568});
+        root_ = std::make_shared<platform::ViewController>();
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+        eval("['IssueChallengeStart','IssueChallengeFailed','IssueChallengeSuccess']"
+             ".forEach(n => forwarder.registerEvent(K4GameCenterHandler[n]));");
+    }
+    void TearDown() override
+    {
+        platform::Application::shared().setKeyWindow(nullptr);
+        K4GameCenterHandlerTest::TearDown();
+    }
+
+    static void advance()
+    {
+        drain();
+        platform::Clock::advance(platform::ViewController::kTransitionSeconds);
+        for (int i = 0; i < 100 && platform::RunLoop::main().iterate(false); ++i) {
+        }
+        drain();
+    }
+    // A tap in the middle of the screen's control, through the window.
+    void tap(const std::shared_ptr<platform::ViewController>& screen, const std::string& title)
+    {
+        auto gameScreen = std::dynamic_pointer_cast<platform::GameNetworkScreen>(screen);
+        ASSERT_TRUE(gameScreen);
+        std::shared_ptr<platform::Button> button = gameScreen->control(title);
+        ASSERT_TRUE(button) << title;
+        float x = button->frame().x + button->frame().width / 2;
+        float y = button->frame().y + button->frame().height / 2;
+        for (platform::View* parent = button->superview(); parent; parent = parent->superview()) {
+            x += parent->frame().x;
+            y += parent->frame().y;
+        }
+        auto touch = std::make_shared<platform::Touch>(x, y, platform::Touch::Phase::Began);
+        window_->sendTouches(platform::Touch::Phase::Began, {touch}, platform::TouchEvent{{touch}});
+        touch->moveTo(x, y, platform::Touch::Phase::Ended);
+        window_->sendTouches(platform::Touch::Phase::Ended, {touch}, platform::TouchEvent{{touch}});
+    }
+    std::shared_ptr<platform::ViewController> presented() const { return root_->presentedViewController(); }
+
+    std::shared_ptr<platform::Window> window_;
+    std::shared_ptr<platform::ViewController> root_;
+};
+
+TEST_F(K4GameCenterScreensTest, LeaderboardAndAchievementScreensAreReusedAndDoneDismissesThem)
+{
+    signIn();
+    eval("gc.reportScore(42, 'best'); gc.reportAchievementIdentifier('jump', 50);");
+    drain();
+    eval("gc.showLeaderboardsView();");
+    const auto leaderboards = K4GameCenterHandler::leaderboardViewController();
+    ASSERT_EQ(presented(), leaderboards);
+    EXPECT_EQ(leaderboards->viewState(), platform::GameNetworkViewController::Leaderboards);
+    advance();
+    const auto& lines = leaderboards->lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "  1. Player  42"), lines.end());
+
+    // Another screen while one is up is refused; the one up stays.
+    eval("gc.showAchievementsView();");
+    EXPECT_EQ(presented(), leaderboards);
+    tap(leaderboards, "Done");
+    advance();
+    EXPECT_FALSE(presented());
+
+    eval("gc.showAchievementsView();");
+    const auto achievements = K4GameCenterHandler::achievementViewController();
+    ASSERT_EQ(presented(), achievements);
+    EXPECT_NE(achievements, leaderboards);
+    EXPECT_EQ(achievements->viewState(), platform::GameNetworkViewController::Achievements);
+    advance();
+    EXPECT_EQ(achievements->lines().at(1), "jump  50%");
+    tap(achievements, "Done");
+    advance();
+
+    eval("gc.showLeaderboardsView();");
+    EXPECT_EQ(presented(), leaderboards);
+}
+
+TEST_F(K4GameCenterScreensTest, TheSignInScreenIsPresentedOnceAndAnswersThroughItsControls)
+{
+    eval("gc.showLoginView();");
+    EXPECT_FALSE(presented());
+    service_->setSignInMode(GameNetworkService::SignInMode::NeedsSignInView);
+    for (const std::string control : {"Cancel", "Sign In"}) {
+        SCOPED_TRACE(control);
+        signIn();
+        eval("got = [];");
+        auto view = handler_->pendingLoginView();
+        ASSERT_TRUE(view);
+        eval("gc.showLoginView();");
+        EXPECT_EQ(presented(), view);
+        EXPECT_TRUE(evalBool("gc.canDoLogin"));
+        advance();
+        EXPECT_TRUE(evalBool("!gc.canDoLogin"));
+        tap(view, control);
+        advance();
+        EXPECT_FALSE(presented());
+        EXPECT_EQ(eval("got.join('|')"), "K4GameCenterStatusUpdated");
+        EXPECT_EQ(evalBool("gc.isLoggedIn"), control == "Sign In");
+    }
+}
+
+struct ChallengeCase {
+    const char* name;
+    bool offers;
+    bool withFriend;
+    const char* control;
+    const char* heard;
+};
+
+TEST_F(K4GameCenterScreensTest, TheChallengeComposerPostsItsOutcomeAndGoesAway)
+{
+    // Friends once added stay: the friendless case comes first.
+    const ChallengeCase cases[] = {
+        {"nobody to send to", true, false, "Send", "K4GameCenterIssueChallengeStart|K4GameCenterIssueChallengeFiled"},
+        {"sent to a friend", true, true, "Send", "K4GameCenterIssueChallengeStart|K4GameCenterIssueChallengeSuccess"},
+        {"cancelled", true, true, "Cancel", "K4GameCenterIssueChallengeStart|K4GameCenterIssueChallengeFiled"},
+        {"no composer", false, true, nullptr, ""},
+    };
+    signIn();
+    for (const ChallengeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_->setOffersChallenges(c.offers);
+        if (c.withFriend)
+            service_->addPlayer({"G:2", "Friend", "Friend"}, true);
+        eval("got = []; gc.showChallengeViewWithLeaderboardID('best', 42, 'Beat me');");
+        advance();
+        if (c.control) {
+            auto composer = std::dynamic_pointer_cast<platform::GameNetworkChallengeComposer>(presented());
+            ASSERT_TRUE(composer);
+            EXPECT_EQ(composer->lines().front(), "Beat me");
+            tap(composer, c.control);
+            advance();
+        }
+        EXPECT_FALSE(presented());
+        EXPECT_EQ(eval("got.join('|')"), c.heard);
+    }
+}
+
+TEST_F(K4GameCenterScreensTest, AScreenIsDrawnOverTheGameThroughTheOverlay)
+{
+    EXPECT_FALSE(window_->hasVisibleOverlays());
+    eval("gc.showLeaderboardsView();");
+    advance();
+    ASSERT_TRUE(window_->hasVisibleOverlays());
+    std::vector<uint8_t> pixels(320 * 568 * 4, 0);
+    platform::OverlayCanvas canvas(pixels, 320, 568, 1);
+    window_->drawOverlays(canvas);
+    auto pixel = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * 320 + x) * 4]; };
+    // The screen's background below its lines.
+    EXPECT_EQ(pixel(160, 500)[0], 240);
+    EXPECT_EQ(pixel(160, 500)[3], 255);
+    // The blue title of "Done" at the bar's right end.
+    bool blue = false;
+    for (int y = 0; y < 44 && !blue; ++y)
+        for (int x = 230; x < 320 && !blue; ++x)
+            blue = pixel(x, y)[2] > 200 && pixel(x, y)[0] < 100;
+    EXPECT_TRUE(blue);
 }
 
 } // namespace

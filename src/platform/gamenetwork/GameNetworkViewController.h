@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/gamenetwork/GameNetworkScreen.h"
+
+#include <memory>
+
+namespace platform {
+
+class GameNetworkService;
+class GameNetworkViewControllerDelegate;
+
+// The game network's own screen of the player's leaderboards or
+// achievements, read from the service each time it appears. Its "Done"
+// control tells the delegate, which takes the screen away (without a
+// delegate the screen takes itself away).
+class GameNetworkViewController : public GameNetworkScreen {
+public:
+    enum ViewState { Leaderboards = 0, Achievements = 1 };
+
+    GameNetworkViewController();
+
+    ViewState viewState() const { return viewState_; }
+    void setViewState(ViewState state) { viewState_ = state; }
+
+    // Not held.
+    void setDelegate(std::weak_ptr<GameNetworkViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+    // Where the screen reads from; not held.
+    void setService(GameNetworkService* service) { service_ = service; }
+
+private:
+    void controlPressed(const std::string& title) override;
+    void refresh() override;
+
+    ViewState viewState_ = Leaderboards;
+    std::weak_ptr<GameNetworkViewControllerDelegate> delegate_;
+    GameNetworkService* service_ = nullptr;
+};
+
+} // namespace platform
