@@ -28,6 +28,7 @@
 #include "host/storage/QZBindingLocalStorage.h"
 #include "services/ads/QZBindingAdBanner.h"
 #include "services/audio/QZBindingAudio.h"
+#include "services/gamecenter/QZBindingGameCenter.h"
 #include "services/http/QZBindingHttpRequest.h"
 #include "services/websocket/QZBindingWebSocket.h"
 
@@ -67,6 +68,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingHttpRequest::classInfo,
     &QZBindingWebSocket::classInfo,
     &QZBindingAdBanner::classInfo,
+    &QZBindingGameCenter::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

@@ -11,6 +11,8 @@ struct GameNetworkPlayer {
     std::string playerID;
     std::string alias;
     std::string displayName;
+    // Whether the player is a friend of the local player.
+    bool isFriend = false;
 };
 
 struct GameNetworkScore {

@@ -349,8 +349,10 @@ void GameNetworkService::loadPlayers(const std::vector<std::string>& playerIDs, 
         for (const std::string& playerID : playerIDs) {
             if (playerID == localPlayer_.playerID)
                 result.push_back(localPlayer_);
-            else if (auto it = players_.find(playerID); it != players_.end())
+            else if (auto it = players_.find(playerID); it != players_.end()) {
                 result.push_back(it->second);
+                result.back().isFriend = friendIDs_.contains(playerID);
+            }
         }
     }
     deliver([completion = std::move(completion), result = std::move(result), error] {

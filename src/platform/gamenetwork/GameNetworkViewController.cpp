@@ -30,7 +30,10 @@ void GameNetworkViewController::refresh()
         return;
     }
     if (viewState_ == Leaderboards) {
-        for (const std::string& leaderboardID : service_->leaderboardIDs()) {
+        std::vector<std::string> shown = service_->leaderboardIDs();
+        if (!leaderboardID_.empty())
+            shown = {leaderboardID_};
+        for (const std::string& leaderboardID : shown) {
             lines.push_back(leaderboardID);
             for (const GameNetworkScore& score : service_->rankedScores(leaderboardID))
                 lines.push_back("  " + std::to_string(score.rank) + ". " + service_->aliasOf(score.playerID) + "  " +

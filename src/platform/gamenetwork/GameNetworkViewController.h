@@ -3,6 +3,7 @@
 #include "platform/gamenetwork/GameNetworkScreen.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -21,6 +22,8 @@ public:
 
     ViewState viewState() const { return viewState_; }
     void setViewState(ViewState state) { viewState_ = state; }
+    // The one leaderboard to show; every leaderboard when empty.
+    void setLeaderboardID(std::string leaderboardID) { leaderboardID_ = std::move(leaderboardID); }
 
     // Not held.
     void setDelegate(std::weak_ptr<GameNetworkViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -32,6 +35,7 @@ private:
     void refresh() override;
 
     ViewState viewState_ = Leaderboards;
+    std::string leaderboardID_;
     std::weak_ptr<GameNetworkViewControllerDelegate> delegate_;
     GameNetworkService* service_ = nullptr;
 };
