@@ -347,23 +347,29 @@ platform::Value QZBindingGameCenter::scoreRecord(const platform::GameNetworkScor
     return platform::Value::dictionary(std::move(record));
 }
 
-void QZBindingGameCenter::reportPlayers(const std::vector<std::string>& playerIDs, CallbackID callback)
+void QZBindingGameCenter::reportPlayers(const std::vector<std::string>& playerIDs, CallbackID callback,
+                                        RecordsOfPlayers records)
 {
     std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    service().loadPlayers(playerIDs, [weak, callback](std::vector<platform::GameNetworkPlayer> players,
-                                                      const platform::GameNetworkService::Error& error) {
+    service().loadPlayers(playerIDs, [weak, callback, records = std::move(records)](
+                                         std::vector<platform::GameNetworkPlayer> players,
+                                         const platform::GameNetworkService::Error& error) {
         std::shared_ptr<QZBindingGameCenter> self = weak.lock();
         if (!self)
             return;
-        if (error) {
+        if (error)
             self->callBack(callback, true, std::nullopt);
-            return;
-        }
-        platform::Value::Array records;
-        for (const platform::GameNetworkPlayer& player : players)
-            records.push_back(playerRecord(player));
-        self->callBack(callback, false, platform::Value::array(std::move(records)));
+        else
+            self->callBack(callback, false, records(players));
     });
+}
+
+platform::Value QZBindingGameCenter::playerRecords(const std::vector<platform::GameNetworkPlayer>& players)
+{
+    platform::Value::Array records;
+    for (const platform::GameNetworkPlayer& player : players)
+        records.push_back(playerRecord(player));
+    return platform::Value::array(std::move(records));
 }
 
 JSValueRef QZBindingGameCenter::_func_loadFriends(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -384,7 +390,7 @@ JSValueRef QZBindingGameCenter::_func_loadFriends(JSContextRef context, size_t a
         if (error)
             self->callBack(callback, true, std::nullopt);
         else
-            self->reportPlayers(playerIDs, callback);
+            self->reportPlayers(playerIDs, callback, playerRecords);
     });
     return nullptr;
 }
@@ -405,7 +411,7 @@ JSValueRef QZBindingGameCenter::_func_loadPlayers(JSContextRef context, size_t a
         if (item.isString())
             playerIDs.push_back(item.asString());
     }
-    reportPlayers(playerIDs, holdCallback(context, argv[1]));
+    reportPlayers(playerIDs, holdCallback(context, argv[1]), playerRecords);
     return nullptr;
 }
 
@@ -435,15 +441,7 @@ JSValueRef QZBindingGameCenter::_func_loadScores(JSContextRef context, size_t ar
         std::vector<std::string> playerIDs;
         for (const platform::GameNetworkScore& score : scores)
             playerIDs.push_back(score.playerID);
-        service().loadPlayers(playerIDs, [weak, callback, scores](std::vector<platform::GameNetworkPlayer> players,
-                                                                  const platform::GameNetworkService::Error& error) {
-            std::shared_ptr<QZBindingGameCenter> self = weak.lock();
-            if (!self)
-                return;
-            if (error) {
-                self->callBack(callback, true, std::nullopt);
-                return;
-            }
+        self->reportPlayers(playerIDs, callback, [scores](const std::vector<platform::GameNetworkPlayer>& players) {
             platform::Value::Array records;
             for (const platform::GameNetworkScore& score : scores) {
                 const platform::GameNetworkPlayer* player = nullptr;
@@ -453,7 +451,7 @@ JSValueRef QZBindingGameCenter::_func_loadScores(JSContextRef context, size_t ar
                 }
                 records.push_back(scoreRecord(score, player));
             }
-            self->callBack(callback, false, platform::Value::array(std::move(records)));
+            return platform::Value::array(std::move(records));
         });
     });
     return nullptr;

@@ -6,6 +6,7 @@
 #include "platform/gamenetwork/GameNetworkViewControllerDelegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,8 +76,10 @@ private:
     void loadAchievements();
     void reportAchievement(JSContextRef context, size_t argc, const JSValueRef argv[], bool increment);
     void showScreen(std::optional<std::string> leaderboardID);
-    // Loads the players and gives the callback their records.
-    void reportPlayers(const std::vector<std::string>& playerIDs, CallbackID callback);
+    // Loads the players and gives the callback the records made of them.
+    using RecordsOfPlayers = std::function<platform::Value(const std::vector<platform::GameNetworkPlayer>&)>;
+    void reportPlayers(const std::vector<std::string>& playerIDs, CallbackID callback, RecordsOfPlayers records);
+    static platform::Value playerRecords(const std::vector<platform::GameNetworkPlayer>& players);
 
     static platform::Value playerRecord(const platform::GameNetworkPlayer& player);
     static platform::Value scoreRecord(const platform::GameNetworkScore& score,
