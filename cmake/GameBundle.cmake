@@ -29,10 +29,31 @@ foreach(line IN LISTS tiku_bundle_lines)
   list(APPEND TIKU_BUNDLE_PARTS ${CMAKE_SOURCE_DIR}/${line})
 endforeach()
 
+# The bundle identifier is a setting of the build: the prefix of the game's
+# storage keys, leaderboard and achievements. The scripts get it as
+# Tiku.bundleIdentifier in a generated part right after the banner.
+set(TIKU_INFO_FILE ${CMAKE_SOURCE_DIR}/resources/Info.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TIKU_INFO_FILE})
+file(READ ${TIKU_INFO_FILE} tiku_info)
+string(JSON TIKU_BUNDLE_IDENTIFIER GET "${tiku_info}" CFBundleIdentifier)
+if(NOT TIKU_BUNDLE_IDENTIFIER MATCHES "^[A-Za-z0-9.-]+$")
+  message(FATAL_ERROR "resources/Info.json: CFBundleIdentifier must be letters, digits, dots and dashes")
+endif()
+set(TIKU_BUNDLE_SETTINGS ${CMAKE_BINARY_DIR}/generated/game/Tiku.settings.js)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated/game)
+file(CONFIGURE OUTPUT ${TIKU_BUNDLE_SETTINGS} CONTENT
+"// The game's settings from the build.
+(function (global) {
+    'use strict';
+    var Tiku = global.Tiku = global.Tiku || {};
+    Tiku.bundleIdentifier = '@TIKU_BUNDLE_IDENTIFIER@';
+}(this));
+" @ONLY)
+list(INSERT TIKU_BUNDLE_PARTS 1 ${TIKU_BUNDLE_SETTINGS})
+
 # Joined into one generated file, then checked and embedded like the
 # bootstrap.
 set(TIKU_BUNDLE_OUTPUT ${CMAKE_BINARY_DIR}/generated/game/app.js)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/generated/game)
 string(REPLACE ";" "|" tiku_bundle_parts_arg "${TIKU_BUNDLE_PARTS}")
 add_custom_command(OUTPUT ${TIKU_BUNDLE_OUTPUT}
   COMMAND ${CMAKE_COMMAND} -DPARTS=${tiku_bundle_parts_arg} -DOUTPUT=${TIKU_BUNDLE_OUTPUT}

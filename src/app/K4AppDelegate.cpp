@@ -1,6 +1,7 @@
 #include "app/K4AppDelegate.h"
 
 #include "app/ScriptAppViewController.h"
+#include "game/K4AppViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -18,9 +19,12 @@ bool K4AppDelegate::didFinishLaunching()
 
 std::shared_ptr<platform::ViewController> K4AppDelegate::makeRootViewController()
 {
+    // --script runs a script in the bare browser-like world instead of the
+    // game (tests and other games).
     const std::string& script = platform::Application::shared().options().script;
-    return std::make_shared<ScriptAppViewController>(script.empty() ? std::nullopt
-                                                                    : std::optional<std::string>(script));
+    if (script.empty())
+        return std::make_shared<K4AppViewController>();
+    return std::make_shared<ScriptAppViewController>(script);
 }
 
 void K4AppDelegate::tearDown()

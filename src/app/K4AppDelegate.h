@@ -20,7 +20,8 @@ public:
     const std::shared_ptr<platform::ViewController>& viewController() const { return viewController_; }
 
 protected:
-    // The root view controller; the engine's own until the game's exists.
+    // The root view controller: the game's, or with --script the one that
+    // runs that script.
     virtual std::shared_ptr<platform::ViewController> makeRootViewController();
 
 private:

@@ -23,3 +23,17 @@ JSValueRef K4GameBundle::evaluate(QZJavaScriptView& view)
 {
     return view.evaluateScript(std::string(text()), sourceURL());
 }
+
+std::string_view K4GameBundle::textWithoutStart()
+{
+    // start.js begins with this line; nothing before it may.
+    constexpr std::string_view kStartMark = "// tiku: start\n";
+    const std::string_view whole = text();
+    const size_t start = whole.rfind(kStartMark);
+    return start == std::string_view::npos ? whole : whole.substr(0, start);
+}
+
+JSValueRef K4GameBundle::evaluateWithoutStart(QZJavaScriptView& view)
+{
+    return view.evaluateScript(std::string(textWithoutStart()), sourceURL());
+}

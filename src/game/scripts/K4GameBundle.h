@@ -19,4 +19,9 @@ public:
     // Evaluates the text in the view's context; what evaluateScript yields
     // (none when it threw, with the exception logged).
     static JSValueRef evaluate(QZJavaScriptView& view);
+    // The same without the start statement (its last part, start.js): the
+    // framework and the game's classes with `init` defined but not run, for
+    // tests that drive them on their own.
+    static JSValueRef evaluateWithoutStart(QZJavaScriptView& view);
+    static std::string_view textWithoutStart();
 };

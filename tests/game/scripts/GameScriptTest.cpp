@@ -156,7 +156,7 @@ protected:
         ASSERT_NE(QZBootstrapScript::evaluate(*view_), nullptr) << logText();
         // As the game's root controller does between the two scripts.
         BXJavaScriptBridge::addConstructorsInContext(context(), {&K4NotificationForwarder::classRecord()});
-        ASSERT_NE(K4GameBundle::evaluate(*view_), nullptr) << logText();
+        ASSERT_NE(K4GameBundle::evaluateWithoutStart(*view_), nullptr) << logText();
         ASSERT_TRUE(load("harness.js")) << logText();
     }
 
