@@ -103,6 +103,7 @@ constexpr OptionSpec kOptions[] = {
     {"--screenshot", Takes::Value},
     {"--fixed-step", Takes::Nothing},
     {"--screen", Takes::Value},
+    {"--input", Takes::Value},
     {"--help", Takes::Nothing},
 };
 
@@ -141,6 +142,8 @@ bool apply(std::string_view name, const std::string& value, LaunchOptions& out, 
         out.script = value;
     } else if (name == "--screenshot") {
         out.screenshot = value;
+    } else if (name == "--input") {
+        out.input = value;
     }
     return true;
 }
@@ -194,6 +197,7 @@ std::string LaunchOptions::usage()
            "  --screenshot FILE     at exit, write what the screen showed last as PNG\n"
            "  --fixed-step          refresh as fast as possible on a virtual 60 Hz clock\n"
            "  --screen WxH@S        main screen size in points and scale (such as 320x568@2)\n"
+           "  --input FILE          play recorded touches, one a line: <refresh> <began|moved|ended> <x> <y>\n"
            "  --help                show this text\n";
 }
 

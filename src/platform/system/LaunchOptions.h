@@ -17,6 +17,8 @@ namespace platform {
 //   --screenshot FILE     at exit, write what the screen showed last as PNG
 //   --fixed-step          refresh as fast as possible on a virtual 60 Hz clock
 //   --screen WxH@S        main screen size in points and scale
+//   --input FILE          play the touches recorded in FILE, each at its
+//                         display refresh (TouchRecording gives the format)
 //   --help                print usage() and exit
 // Values follow their option as the next argument or after "=".
 struct LaunchOptions {
@@ -29,6 +31,7 @@ struct LaunchOptions {
     float screenWidth = 0;
     float screenHeight = 0;
     float screenScale = 0;
+    std::string input;
     std::string executablePath;
     bool showHelp = false;
 

@@ -10,6 +10,7 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/SDLWindowHost.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TouchRecording.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -55,6 +56,16 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
     terminated_ = false;
     RunLoop& loop = RunLoop::main();
 
+    if (!options_.input.empty()) {
+        std::string error;
+        touchRecording_ = TouchRecording::load(options_.input, error);
+        if (!touchRecording_) {
+            Log::line("Error: " + error);
+            delegate_.reset();
+            return 2;
+        }
+    }
+
     Bundle::main().setResourcePath(options_.resources.empty() ? folderOf(options_.executablePath) : options_.resources);
     Bundle::main().loadInfoFile();
     Screen::main().configure(options_.screenWidth, options_.screenHeight, options_.screenScale);
@@ -76,6 +87,10 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
     if (options_.frames > 0)
         refresh.setRefreshLimit(options_.frames, [this] { terminate(); });
 
+    // Before the views' links exist, so recorded touches of a refresh come
+    // before its drawing, as a finger's would.
+    if (touchRecording_)
+        touchRecording_->start();
     if (delegate_)
         delegate_->didFinishLaunching();
     becomeActive();
@@ -89,6 +104,7 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
     keyWindow_.reset();
     delegate_.reset();
     windowHost_.reset();
+    touchRecording_.reset();
     return 0;
 }
 

@@ -9,6 +9,7 @@ namespace platform {
 
 class ApplicationDelegate;
 class SDLWindowHost;
+class TouchRecording;
 class Window;
 
 // Lifecycle notification names, posted on the default notification centre.
@@ -27,8 +28,10 @@ public:
     static Application& shared();
 
     // Parses the options, sets the platform up (resource folder, screen,
-    // GL backend, display refresh), launches the delegate and runs the main
-    // loop until terminate(). Returns the process exit code.
+    // GL backend, display refresh, recorded touches), launches the delegate
+    // and runs the main loop until terminate(). Returns the process exit
+    // code: 2, without launching, when the --input file is unreadable or
+    // malformed.
     int run(const LaunchOptions& options, std::shared_ptr<ApplicationDelegate> delegate);
 
     ApplicationDelegate* delegate() const { return delegate_.get(); }
@@ -56,6 +59,7 @@ private:
     std::shared_ptr<ApplicationDelegate> delegate_;
     std::shared_ptr<Window> keyWindow_;
     std::unique_ptr<SDLWindowHost> windowHost_;
+    std::unique_ptr<TouchRecording> touchRecording_;
     bool active_ = false;
     bool inBackground_ = false;
     bool terminated_ = false;

@@ -6,6 +6,7 @@
 #include "platform/gl/GLContext.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyboardFocus.h"
+#include "platform/ui/TouchTracker.h"
 #include "platform/ui/Window.h"
 
 #include <SDL.h>
@@ -27,7 +28,7 @@ constexpr guint kPollIntervalMs = 4;
 // Room for the window's title bar when the desktop is smaller than the window.
 constexpr int kTitleBarAllowance = 48;
 
-const std::pair<int64_t, int64_t> kMouseTouchKey{std::numeric_limits<int64_t>::min(), 0};
+const TouchTracker::Key kMouseTouchKey{std::numeric_limits<int64_t>::min(), 0};
 
 gboolean pollSDL(gpointer data)
 {
@@ -155,7 +156,7 @@ SDLWindowHost::~SDLWindowHost()
     KeyboardFocus::shared().removeObserver(focusObserver_);
     SDL_StopTextInput();
     pollSource_.reset();
-    touches_.clear();
+    TouchTracker::shared().forgetAll();
     // Nothing may stay current on a window that is going away.
     GLContext::setCurrent(nullptr);
     GLBackend::useWindow(nullptr);
@@ -243,11 +244,11 @@ void SDLWindowHost::handleWindowEvent(const SDL_Event& event)
 {
     switch (event.window.event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:
-        cancelAllTouches();
+        TouchTracker::shared().cancelAll();
         Application::shared().resignActive();
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
-        cancelAllTouches();
+        TouchTracker::shared().cancelAll();
         Application::shared().enterBackground();
         break;
     case SDL_WINDOWEVENT_RESTORED:
@@ -292,24 +293,24 @@ void SDLWindowHost::handleFinger(const SDL_Event& event)
     // Touches that SDL makes up from the mouse are handled as the mouse.
     if (event.tfinger.touchId == SDL_MOUSE_TOUCHID)
         return;
-    const TouchKey key{event.tfinger.touchId, event.tfinger.fingerId};
+    const TouchTracker::Key key{event.tfinger.touchId, event.tfinger.fingerId};
     // Finger positions are fractions of the window.
     const float x = event.tfinger.x * widthPoints_;
     const float y = event.tfinger.y * heightPoints_;
     if (event.type == SDL_FINGERDOWN)
-        touchDown(key, x, y);
+        TouchTracker::shared().down(key, x, y);
     else if (event.type == SDL_FINGERMOTION)
-        touchMove(key, x, y);
+        TouchTracker::shared().move(key, x, y);
     else
-        touchUp(key, x, y);
+        TouchTracker::shared().up(key, x, y);
 }
 
 void SDLWindowHost::handleMouse(const SDL_Event& event)
 {
     if (event.type == SDL_MOUSEMOTION) {
-        if (event.motion.which == SDL_TOUCH_MOUSEID || !findTouch(kMouseTouchKey))
+        if (event.motion.which == SDL_TOUCH_MOUSEID || !TouchTracker::shared().isDown(kMouseTouchKey))
             return;
-        touchMove(kMouseTouchKey, event.motion.x * pointsPerUnitX_, event.motion.y * pointsPerUnitY_);
+        TouchTracker::shared().move(kMouseTouchKey, event.motion.x * pointsPerUnitX_, event.motion.y * pointsPerUnitY_);
         return;
     }
     if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT)
@@ -319,9 +320,9 @@ void SDLWindowHost::handleMouse(const SDL_Event& event)
     if (event.type == SDL_MOUSEBUTTONDOWN) {
         // Where there are real fingers, the mouse is only a mouse.
         if (touchDeviceCount() == 0)
-            touchDown(kMouseTouchKey, x, y);
+            TouchTracker::shared().down(kMouseTouchKey, x, y);
     } else {
-        touchUp(kMouseTouchKey, x, y);
+        TouchTracker::shared().up(kMouseTouchKey, x, y);
     }
 }
 
@@ -333,85 +334,6 @@ int SDLWindowHost::touchDeviceCount()
             ++count;
     }
     return count;
-}
-
-SDLWindowHost::ActiveTouch* SDLWindowHost::findTouch(TouchKey key)
-{
-    auto it = std::find_if(touches_.begin(), touches_.end(), [&](const ActiveTouch& t) { return t.key == key; });
-    return it == touches_.end() ? nullptr : &*it;
-}
-
-void SDLWindowHost::touchDown(TouchKey key, float x, float y)
-{
-    if (ActiveTouch* existing = findTouch(key)) {
-        // A down without its up (the up went elsewhere): the finger moved.
-        existing->touch->moveTo(x, y, Touch::Phase::Moved);
-        deliver(Touch::Phase::Moved, {existing->touch});
-        return;
-    }
-    Window* window = Application::shared().keyWindow();
-    View* target = window ? window->touchTarget() : nullptr;
-    // A view without multiple touch follows the first finger only.
-    if (target && !target->isMultipleTouchEnabled() && !touches_.empty())
-        return;
-    auto touch = std::make_shared<Touch>(x, y, Touch::Phase::Began);
-    touches_.push_back({key, touch});
-    deliver(Touch::Phase::Began, {touch});
-}
-
-void SDLWindowHost::touchMove(TouchKey key, float x, float y)
-{
-    ActiveTouch* active = findTouch(key);
-    if (!active)
-        return;
-    active->touch->moveTo(x, y, Touch::Phase::Moved);
-    deliver(Touch::Phase::Moved, {active->touch});
-}
-
-void SDLWindowHost::touchUp(TouchKey key, float x, float y)
-{
-    ActiveTouch* active = findTouch(key);
-    if (!active)
-        return;
-    active->touch->moveTo(x, y, Touch::Phase::Ended);
-    deliver(Touch::Phase::Ended, {active->touch});
-}
-
-void SDLWindowHost::cancelAllTouches()
-{
-    if (touches_.empty())
-        return;
-    TouchSet cancelled;
-    for (ActiveTouch& active : touches_) {
-        active.touch->moveTo(active.touch->x(), active.touch->y(), Touch::Phase::Cancelled);
-        cancelled.push_back(active.touch);
-    }
-    deliver(Touch::Phase::Cancelled, cancelled);
-}
-
-void SDLWindowHost::deliver(Touch::Phase phase, const TouchSet& changed)
-{
-    TouchEvent event;
-    for (ActiveTouch& active : touches_) {
-        const bool isChanged = std::find(changed.begin(), changed.end(), active.touch) != changed.end();
-        if (!isChanged)
-            active.touch->moveTo(active.touch->x(), active.touch->y(), Touch::Phase::Stationary);
-        event.allTouches.push_back(active.touch);
-    }
-    // Ended and cancelled touches are in this event's allTouches, and in no
-    // later one.
-    if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
-        touches_.erase(std::remove_if(touches_.begin(), touches_.end(),
-                           [](const ActiveTouch& active) {
-                               const Touch::Phase p = active.touch->phase();
-                               return p == Touch::Phase::Ended || p == Touch::Phase::Cancelled;
-                           }),
-            touches_.end());
-    }
-
-    Window* window = Application::shared().keyWindow();
-    if (window)
-        window->sendTouches(phase, changed, event);
 }
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/runloop/GLibSource.h"
-#include "platform/ui/Touch.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,9 +15,10 @@ namespace platform {
 // The desktop window the application shows in, made with SDL2, and the
 // source of window events: quit, focus and minimise turn into lifecycle
 // calls, fingers (or the left mouse button where there is no touch device)
-// into touches for the key window, typed text, backspace and return into key
-// input for the keyboard focus. SDL is polled from the main run loop,
-// since SDL's own wait cannot watch the sockets the run loop also serves.
+// into touches for the key window (through the touch tracker), typed text,
+// backspace and return into key input for the keyboard focus. SDL is polled
+// from the main run loop, since SDL's own wait cannot watch the sockets the
+// run loop also serves.
 class SDLWindowHost {
 public:
     // Opens a window of the given size in points times scale (made smaller,
@@ -42,13 +42,6 @@ public:
     float pointsPerWindowUnitY() const { return pointsPerUnitY_; }
 
 private:
-    // SDL's touch device and finger ids; the mouse has a key of its own.
-    using TouchKey = std::pair<int64_t, int64_t>;
-    struct ActiveTouch {
-        TouchKey key;
-        std::shared_ptr<Touch> touch;
-    };
-
     SDLWindowHost() = default;
     void attachToRunLoop();
     void followKeyboardFocus();
@@ -60,15 +53,6 @@ private:
     void handleFinger(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
 
-    void touchDown(TouchKey key, float x, float y);
-    void touchMove(TouchKey key, float x, float y);
-    void touchUp(TouchKey key, float x, float y);
-    void cancelAllTouches();
-    ActiveTouch* findTouch(TouchKey key);
-    // Sends the changed touches to the key window's touch target with every
-    // current touch (changed ones included), then forgets ended ones.
-    void deliver(Touch::Phase phase, const TouchSet& changed);
-
     static int touchDeviceCount();
 
     SDL_Window* window_ = nullptr;
@@ -78,8 +62,6 @@ private:
     float heightPoints_ = 0;
     float pointsPerUnitX_ = 1;
     float pointsPerUnitY_ = 1;
-    // In touch-down order, so allTouches keeps a stable order.
-    std::vector<ActiveTouch> touches_;
     // Dropped by the destructor: an event handler that closes the window
     // (quit) ends the pump loop instead of reading freed state.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -62,6 +62,7 @@ TEST_P(LaunchOptionsGoodTest, Parses)
     EXPECT_FLOAT_EQ(out.screenHeight, c.expected.screenHeight);
     EXPECT_FLOAT_EQ(out.screenScale, c.expected.screenScale);
     EXPECT_EQ(out.showHelp, c.expected.showHelp);
+    EXPECT_EQ(out.input, c.expected.input);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsGoodTest,
@@ -91,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsGoodTest,
                      o.screenHeight = 320;
                  })},
         GoodCase{{"--help"}, with([](LaunchOptions& o) { o.showHelp = true; })},
+        GoodCase{{"--input", "taps.txt"}, with([](LaunchOptions& o) { o.input = "taps.txt"; })},
         // The last of a repeated option wins.
         GoodCase{{"--frames", "3", "--frames", "4"}, with([](LaunchOptions& o) { o.frames = 4; })},
         GoodCase{{"--headless", "--frames", "60", "--fixed-step", "--screenshot", "/tmp/a.png", "--resources", "r",
@@ -141,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsBadTest,
         BadCase{{"--fixed-step=1"}, "--fixed-step"}, BadCase{{"--resources"}, "--resources"},
         BadCase{{"--resources", ""}, "--resources"}, BadCase{{"--script="}, "--script"},
         BadCase{{"--screenshot"}, "--screenshot"}, BadCase{{"--screen"}, "--screen"},
+        BadCase{{"--input"}, "--input"}, BadCase{{"--input="}, "--input"},
         BadCase{{"--screen", "320"}, "320"}, BadCase{{"--screen", "320x"}, "320x"},
         BadCase{{"--screen", "x568@2"}, "x568@2"}, BadCase{{"--screen", "320x568@"}, "320x568@"},
         BadCase{{"--screen", "320x568@0"}, "320x568@0"}, BadCase{{"--screen", "0x568@2"}, "0x568@2"},
