@@ -56,6 +56,18 @@
         Object.defineProperty(global, name, { get: get, set: set, configurable: true, enumerable: true });
     }
 
+    // A stored mute switch, copied to the audio manager, and its accessor,
+    // which reads and writes the opposite ("should play").
+    function defineMuteSetting(storage, audio, suffix, variable, accessor, audioProperty) {
+        global[variable] = storedBool(storage, suffix, false);
+        audio[audioProperty] = global[variable];
+        defineAccessor(accessor, function () { return !global[variable]; }, function (value) {
+            global[variable] = !value;
+            audio[audioProperty] = global[variable];
+            storage.setBoolForKey(key(suffix), global[variable]);
+        });
+    }
+
     function defineSettings(storage, audio) {
         global.g_showAds = storedBool(storage, '.showAds', true);
         defineAccessor('showAds', function () { return global.g_showAds; }, function (value) {
@@ -65,21 +77,8 @@
         // A read-only view for a layout switch.
         defineAccessor('showAdsDummy', function () { return global.g_showAds; }, function () {});
 
-        global.g_muteMusic = storedBool(storage, '.muteMusic', false);
-        audio.muteMusic = global.g_muteMusic;
-        defineAccessor('shouldPlayMusic', function () { return !global.g_muteMusic; }, function (value) {
-            global.g_muteMusic = !value;
-            audio.muteMusic = global.g_muteMusic;
-            storage.setBoolForKey(key('.muteMusic'), global.g_muteMusic);
-        });
-
-        global.g_muteSFX = storedBool(storage, '.muteSFX', false);
-        audio.muteSFX = global.g_muteSFX;
-        defineAccessor('shouldPlaySFX', function () { return !global.g_muteSFX; }, function (value) {
-            global.g_muteSFX = !value;
-            audio.muteSFX = global.g_muteSFX;
-            storage.setBoolForKey(key('.muteSFX'), global.g_muteSFX);
-        });
+        defineMuteSetting(storage, audio, '.muteMusic', 'g_muteMusic', 'shouldPlayMusic', 'muteMusic');
+        defineMuteSetting(storage, audio, '.muteSFX', 'g_muteSFX', 'shouldPlaySFX', 'muteSFX');
 
         global.g_tikuCurrentScore = 0;
         var highScore = storage.intForKey(key('.highScore'));
