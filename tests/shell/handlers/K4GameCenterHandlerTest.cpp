@@ -381,4 +381,15 @@ TEST_F(K4GameCenterScreensTest, AScreenIsDrawnOverTheGameThroughTheOverlay)
     EXPECT_TRUE(blue);
 }
 
+TEST_F(K4GameCenterScreensTest, AChallengeThatCannotBeShownIsAFailedOne)
+{
+    signIn();
+    eval("gc.showLeaderboardsView();");
+    advance();
+    eval("got = []; gc.showChallengeViewWithLeaderboardID('best', 42, 'Beat me');");
+    EXPECT_EQ(eval("got.join('|')"), "K4GameCenterIssueChallengeStart|K4GameCenterIssueChallengeFiled");
+    EXPECT_EQ(log_.back(), "K4GameCenterHandler ERROR: the challenge view could not be presented");
+    EXPECT_EQ(presented(), K4GameCenterHandler::leaderboardViewController());
+}
+
 } // namespace
