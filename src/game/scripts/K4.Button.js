@@ -80,27 +80,35 @@
             content.removeChild(node);
     };
 
-    Object.defineProperty(K4.Button.prototype, 'active', {
-        get: function () { return this.m_active; },
-        set: function (active) {
-            active = !!active;
-            if (active && !this.m_active)
-                this.swapStateNodes(this.m_activeState, this.m_inactiveState);
-            else if (!active && this.m_active)
-                this.swapStateNodes(this.m_inactiveState, this.m_activeState);
-            this.m_active = active;
-        }
-    });
+    // A flag with its two state nodes, the first shown while the flag holds
+    // and the second while it does not (fields m_ + each name). Switches use
+    // it for isOn with onState and offState.
+    K4.Button.defineStateProperties = function (prototype, flag, shown, hidden) {
+        var flagField = 'm_' + flag;
+        var shownField = 'm_' + shown;
+        var hiddenField = 'm_' + hidden;
+        Object.defineProperty(prototype, flag, {
+            get: function () { return this[flagField]; },
+            set: function (value) {
+                value = !!value;
+                if (value && !this[flagField])
+                    this.swapStateNodes(this[shownField], this[hiddenField]);
+                else if (!value && this[flagField])
+                    this.swapStateNodes(this[hiddenField], this[shownField]);
+                this[flagField] = value;
+            }
+        });
+        Object.defineProperty(prototype, shown, {
+            get: function () { return this[shownField]; },
+            set: function (node) { this.replaceStateNode(shownField, node, this[flagField]); }
+        });
+        Object.defineProperty(prototype, hidden, {
+            get: function () { return this[hiddenField]; },
+            set: function (node) { this.replaceStateNode(hiddenField, node, !this[flagField]); }
+        });
+    };
 
-    Object.defineProperty(K4.Button.prototype, 'activeState', {
-        get: function () { return this.m_activeState; },
-        set: function (node) { this.replaceStateNode('m_activeState', node, this.m_active); }
-    });
-
-    Object.defineProperty(K4.Button.prototype, 'inactiveState', {
-        get: function () { return this.m_inactiveState; },
-        set: function (node) { this.replaceStateNode('m_inactiveState', node, !this.m_active); }
-    });
+    K4.Button.defineStateProperties(K4.Button.prototype, 'active', 'activeState', 'inactiveState');
 
     K4.Button.prototype.onEnter = function () {
         K4.Node.prototype.onEnter.call(this);

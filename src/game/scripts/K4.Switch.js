@@ -18,27 +18,7 @@
 
     K4.Switch.switchToggleEvent = 'K4Switch_switchToggleEvent';
 
-    Object.defineProperty(K4.Switch.prototype, 'isOn', {
-        get: function () { return this.m_isOn; },
-        set: function (on) {
-            on = !!on;
-            if (on && !this.m_isOn)
-                this.swapStateNodes(this.m_onState, this.m_offState);
-            else if (!on && this.m_isOn)
-                this.swapStateNodes(this.m_offState, this.m_onState);
-            this.m_isOn = on;
-        }
-    });
-
-    Object.defineProperty(K4.Switch.prototype, 'onState', {
-        get: function () { return this.m_onState; },
-        set: function (node) { this.replaceStateNode('m_onState', node, this.m_isOn); }
-    });
-
-    Object.defineProperty(K4.Switch.prototype, 'offState', {
-        get: function () { return this.m_offState; },
-        set: function (node) { this.replaceStateNode('m_offState', node, !this.m_isOn); }
-    });
+    K4.Button.defineStateProperties(K4.Switch.prototype, 'isOn', 'onState', 'offState');
 
     // The object holding the path's last component, and that component. A
     // "global" component at the global object is skipped; a missing step is

@@ -1,6 +1,9 @@
 // GUI scenes built from the game's generated layout files, atlases, skeletons
 // and font.
 var manager = K4.SceneManager();
+// The layouts' own game classes (Tiku.*) are the game's to test; here they
+// stay placeholders, so these cases see the framework alone.
+window.Tiku = undefined;
 var PATHS = { fonts: 'resources/fonts', atlases: 'resources/graphics/atlases' };
 var LOADING_NOTE = 'K4.GUIScene overrides the loading sequence of K4.Scene. '
     + 'onLoaded will be called once the layout has finished loading.';
@@ -160,5 +163,46 @@ test('AnUnreadableLayoutGivesAnEmptyLayout', function (t) {
             return line.indexOf('K4.GUIScene ERROR: The layout resources/gui/None.json could not be imported') === 0;
         }), 'logged');
         t.done();
+    });
+});
+
+// The centre of a node on the canvas, drawn first so its bounds hold.
+function centreOf(node) {
+    manager.render(16);
+    var bounds = node.getBounds();
+    return new K4.PointerEvent(bounds.x + bounds.width / 2, bounds.y + bounds.height / 2, 3);
+}
+
+function tap(node) {
+    var event = centreOf(node);
+    manager.inputManager.triggerPointerInputBegan(event);
+    manager.inputManager.triggerPointerInputEnded(event);
+}
+
+// Taps on the real layouts' buttons: the settings button pushes the settings
+// layout, its switch writes the tracked variable, the back button pops it, and
+// the play button posts "StartGame".
+test('RealButtonsDriveTheScenes', function (t) {
+    var events = [];
+    manager.eventCenter.on('StartGame', function () { events.push('StartGame'); });
+    window.shouldPlayMusic = true;
+    var menu = new K4.GUIScene('resources/gui/Tiku_menu.json', 'MainMenu', PATHS);
+    manager.setStartScene(menu);
+    whenLoaded(t, menu, function () {
+        tap(menu.layout.elements.SettingsButton.element);
+        var settings = manager.runningScene;
+        t.eq([manager.scenePath, settings instanceof K4.GUIScene, settings.assetPaths === PATHS],
+            ['/MainMenu/Settings', true, true], 'pushed');
+        whenLoaded(t, settings, function () {
+            var music = settings.layout.elements.MusicSwitch.element;
+            t.eq(music.isOn, true, 'the switch shows the variable');
+            tap(music);
+            t.eq([music.isOn, window.shouldPlayMusic], [false, false], 'a tap toggles it');
+            tap(settings.layout.elements.BackButton.element);
+            t.eq([manager.scenePath, manager.runningScene === menu, menu.running], ['/MainMenu', true, true], 'popped');
+            tap(menu.layout.elements.PlayButton.element);
+            t.eq(events, ['StartGame'], 'play');
+            t.done();
+        });
     });
 });
