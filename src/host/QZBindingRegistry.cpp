@@ -30,6 +30,7 @@
 #include "services/audio/QZBindingAudio.h"
 #include "services/gamecenter/QZBindingGameCenter.h"
 #include "services/http/QZBindingHttpRequest.h"
+#include "services/location/QZBindingGeolocation.h"
 #include "services/websocket/QZBindingWebSocket.h"
 
 #include <map>
@@ -69,6 +70,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingWebSocket::classInfo,
     &QZBindingAdBanner::classInfo,
     &QZBindingGameCenter::classInfo,
+    &QZBindingGeolocation::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

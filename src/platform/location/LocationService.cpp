@@ -1,0 +1,139 @@
+#include "platform/location/LocationService.h"
+
+#include "platform/Log.h"
+#include "platform/location/GeoClueClient.h"
+#include "platform/location/LocationManager.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/system/Bundle.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace platform {
+
+namespace {
+
+// Reports come on the main queue, to managers still alive by then.
+void onMainQueue(const std::shared_ptr<LocationManager>& manager, std::function<void(LocationManager&)> step)
+{
+    OperationQueue::main().addOperation([weak = std::weak_ptr<LocationManager>(manager), step = std::move(step)] {
+        if (auto alive = weak.lock())
+            step(*alive);
+    });
+}
+
+} // namespace
+
+LocationService& LocationService::shared()
+{
+    // Never destroyed: the desktop client must not be torn down after
+    // GLib's own state at exit.
+    static LocationService* service = new LocationService();
+    return *service;
+}
+
+LocationService::LocationService() = default;
+
+void LocationService::setSimulated(bool simulated)
+{
+    simulated_ = simulated;
+    if (simulated)
+        desktop_.reset();
+    else if (anyUpdating())
+        startDesktopService();
+}
+
+void LocationService::startDesktopService()
+{
+    if (simulated_)
+        return;
+    if (!desktop_) {
+        desktop_ = std::make_unique<GeoClueClient>(
+            Bundle::main().bundleIdentifier(), [this](const Location& location) { deliverLocation(location); },
+            [this](const LocationError& error) { deliverError(error); },
+            [](const std::string& why) {
+                Log::line("Warning: no desktop location service (" + why + "); positions come from the simulation.");
+            });
+    }
+    desktop_->start();
+}
+
+std::vector<std::shared_ptr<LocationManager>> LocationService::managers() const
+{
+    std::vector<std::shared_ptr<LocationManager>> live;
+    for (const auto& weak : managers_) {
+        if (auto alive = weak.lock())
+            live.push_back(std::move(alive));
+    }
+    return live;
+}
+
+bool LocationService::anyUpdating() const
+{
+    const auto live = managers();
+    return std::any_of(live.begin(), live.end(),
+                       [](const auto& m) { return m->isUpdatingLocation() || m->isUpdatingHeading(); });
+}
+
+void LocationService::registerManager(const std::shared_ptr<LocationManager>& manager)
+{
+    std::erase_if(managers_, [](const auto& weak) { return weak.expired(); });
+    managers_.push_back(manager);
+}
+
+void LocationService::managerStartedLocation(const std::shared_ptr<LocationManager>& manager)
+{
+    if (lastLocation_)
+        onMainQueue(manager, [location = *lastLocation_](LocationManager& m) { m.receiveLocation(location); });
+    startDesktopService();
+}
+
+void LocationService::managerStartedHeading(const std::shared_ptr<LocationManager>& manager)
+{
+    if (lastHeading_)
+        onMainQueue(manager, [heading = *lastHeading_](LocationManager& m) { m.receiveHeading(heading); });
+}
+
+void LocationService::managerStopped()
+{
+    if (desktop_ && !anyUpdating())
+        desktop_->stop();
+}
+
+void LocationService::injectLocation(const Location& location)
+{
+    deliverLocation(location);
+}
+
+void LocationService::injectHeading(const Heading& heading)
+{
+    lastHeading_ = heading;
+    for (const auto& manager : managers())
+        onMainQueue(manager, [heading](LocationManager& m) { m.receiveHeading(heading); });
+}
+
+void LocationService::injectError(const LocationError& error)
+{
+    deliverError(error);
+}
+
+void LocationService::forgetLocation()
+{
+    lastLocation_.reset();
+    lastHeading_.reset();
+}
+
+void LocationService::deliverLocation(const Location& location)
+{
+    lastLocation_ = location;
+    for (const auto& manager : managers())
+        onMainQueue(manager, [location](LocationManager& m) { m.receiveLocation(location); });
+}
+
+void LocationService::deliverError(const LocationError& error)
+{
+    for (const auto& manager : managers())
+        onMainQueue(manager, [error](LocationManager& m) { m.receiveError(error); });
+}
+
+} // namespace platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/location/Location.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+class GeoClueClient;
+class LocationManager;
+
+// The machine's source of positions. Where the desktop's location service
+// (GeoClue, on the system bus) answers, its fixes come from there;
+// otherwise, and always in simulated mode, positions come only from the
+// controls below. Either way every report goes to the managers that are
+// updating, in main-queue operations, never from inside a control. Main
+// thread only.
+class LocationService {
+public:
+    static LocationService& shared();
+
+    // Simulated mode keeps the desktop service out (tests).
+    void setSimulated(bool simulated);
+    bool isSimulated() const { return simulated_; }
+
+    // Controls: a new fix (also kept as the last known one), a new heading,
+    // a failure (kDenied for access denied).
+    void injectLocation(const Location& location);
+    void injectHeading(const Heading& heading);
+    void injectError(const LocationError& error);
+    void forgetLocation();
+
+    const std::optional<Location>& lastLocation() const { return lastLocation_; }
+    const std::optional<Heading>& lastHeading() const { return lastHeading_; }
+
+    // Called by the managers.
+    void registerManager(const std::shared_ptr<LocationManager>& manager);
+    void managerStartedLocation(const std::shared_ptr<LocationManager>& manager);
+    void managerStartedHeading(const std::shared_ptr<LocationManager>& manager);
+    void managerStopped();
+
+private:
+    LocationService();
+    void startDesktopService();
+    std::vector<std::shared_ptr<LocationManager>> managers() const;
+    bool anyUpdating() const;
+    void deliverLocation(const Location& location);
+    void deliverError(const LocationError& error);
+
+    bool simulated_ = false;
+    std::optional<Location> lastLocation_;
+    std::optional<Heading> lastHeading_;
+    std::vector<std::weak_ptr<LocationManager>> managers_;
+    std::unique_ptr<GeoClueClient> desktop_;
+};
+
+} // namespace platform

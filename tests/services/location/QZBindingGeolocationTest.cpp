@@ -1,0 +1,291 @@
+#include "services/location/QZBindingGeolocation.h"
+
+#include "host/QZBindingBase.h"
+#include "host/scripts/QZBootstrapScript.h"
+#include "platform/location/LocationManager.h"
+#include "platform/location/LocationService.h"
+#include "platform/runloop/RunLoop.h"
+#include "support/ScriptViewFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using platform::LocationError;
+using platform::LocationManager;
+using platform::LocationService;
+
+// Each function records what it is given under its name.
+const char* kHarness = R"(
+var heard = [];
+var geo = new Quazel.Geolocation();
+function ok(name) {
+    return function (p) {
+        heard.push(name + ' ' + p.coords.latitude + ',' + p.coords.longitude + ' h' + p.coords.heading);
+    };
+}
+function fail(name) {
+    return function (e) { heard.push(name + ' error ' + e.code + ' ' + e.message); };
+}
+)";
+
+platform::Location at(double latitude, double longitude)
+{
+    platform::Location location;
+    location.latitude = latitude;
+    location.longitude = longitude;
+    location.altitude = 12.5;
+    location.horizontalAccuracy = 65;
+    location.verticalAccuracy = 10;
+    location.speed = 1.5;
+    location.timestamp = 1700000000.25;
+    return location;
+}
+
+class QZBindingGeolocationTest : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        LocationService::shared().setSimulated(true);
+        LocationService::shared().forgetLocation();
+        makeView();
+        eval(kHarness);
+    }
+
+    void TearDown() override
+    {
+        ScriptViewFixture::TearDown();
+        LocationService::shared().forgetLocation();
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 100 && platform::RunLoop::main().iterate(false); ++i) {
+        }
+    }
+
+    void deliver(double latitude, double longitude)
+    {
+        LocationService::shared().injectLocation(at(latitude, longitude));
+        settle();
+    }
+
+    void heading(double degrees)
+    {
+        LocationService::shared().injectHeading({degrees, degrees + 2, 1700000001});
+        settle();
+    }
+
+    void failWith(int code)
+    {
+        LocationService::shared().injectError({code, "simulated"});
+        settle();
+    }
+
+    QZBindingGeolocation& geolocation()
+    {
+        auto* binding = QZBindingBase::fromValueAs<QZBindingGeolocation>(context(), view_->evaluateScript("geo"));
+        EXPECT_NE(binding, nullptr);
+        return *binding;
+    }
+
+    bool updating() { return geolocation().locationManager()->isUpdatingLocation(); }
+    std::string heard() { return eval("heard.join('|')"); }
+};
+
+TEST_F(QZBindingGeolocationTest, APositionCarriesEveryFieldOfTheFix)
+{
+    eval("var got; geo.getCurrentPosition(function (p) { got = p; });");
+    heading(90);
+    deliver(52.5, 13.25);
+    EXPECT_EQ(eval("JSON.stringify(got.coords)"),
+              R"({"accuracy":65,"altitude":12.5,"altitudeAccuracy":10,"heading":90,"latitude":52.5,"longitude":13.25,"speed":1.5})");
+    EXPECT_TRUE(evalBool("got.timestamp instanceof Date && got.timestamp.getTime() === 1700000000250"));
+    EXPECT_EQ(eval("[geo.PERMISSION_DENIED, geo.POSITION_UNAVAILABLE, geo.TIMEOUT].join()"), "1,2,3");
+}
+
+TEST_F(QZBindingGeolocationTest, TwoRequestsBeforeTheFirstFixShareOneUpdateAndThenUpdatesStop)
+{
+    eval("geo.getCurrentPosition(ok('a')); geo.getCurrentPosition(ok('b'));");
+    EXPECT_TRUE(updating());
+    deliver(1, 2);
+    EXPECT_EQ(heard(), "a 1,2 h0|b 1,2 h0");
+    EXPECT_FALSE(updating());
+    EXPECT_FALSE(geolocation().locationManager()->isUpdatingHeading());
+    deliver(3, 4);
+    EXPECT_EQ(heard(), "a 1,2 h0|b 1,2 h0");
+}
+
+TEST_F(QZBindingGeolocationTest, IdsCountUpAcrossBothKindsAndWatchesLast)
+{
+    eval("geo.getCurrentPosition(ok('once'));");
+    EXPECT_EQ(eval("geo.watchPosition(ok('w'))"), "2");
+    EXPECT_EQ(eval("geo.watchPosition(ok('v'), fail('v'), {ignored: true})"), "3");
+    deliver(1, 1);
+    deliver(2, 2);
+    EXPECT_EQ(heard(), "once 1,1 h0|w 1,1 h0|v 1,1 h0|w 2,2 h0|v 2,2 h0");
+    eval("geo.clearWatch(2.9); geo.clearWatch(3);");
+    EXPECT_FALSE(updating());
+    EXPECT_EQ(eval("geo.watchPosition(ok('x'))"), "4");
+}
+
+TEST_F(QZBindingGeolocationTest, ANewRequestGetsTheLastKnownPositionAfresh)
+{
+    deliver(7, 8);
+    eval("geo.getCurrentPosition(ok('late'));");
+    settle();
+    EXPECT_EQ(heard(), "late 7,8 h0");
+}
+
+TEST_F(QZBindingGeolocationTest, ClearWatchCancelsAPendingOneShotRequest)
+{
+    eval("geo.getCurrentPosition(ok('a'), fail('a'));");
+    eval("geo.clearWatch(1);");
+    EXPECT_FALSE(updating());
+    EXPECT_EQ(geolocation().registeredCount(), 0u);
+    deliver(1, 1);
+    EXPECT_EQ(heard(), "");
+}
+
+TEST_F(QZBindingGeolocationTest, AHeadingWithoutALocationDeliversNothing)
+{
+    eval("geo.watchPosition(ok('w'));");
+    heading(45);
+    EXPECT_EQ(heard(), "");
+    deliver(1, 1);
+    heading(180);
+    EXPECT_EQ(heard(), "w 1,1 h45|w 1,1 h180");
+}
+
+TEST_F(QZBindingGeolocationTest, ErrorsByCode)
+{
+    eval("geo.watchPosition(ok('w'), fail('w')); geo.getCurrentPosition(ok('once'), fail('once'));"
+         "geo.getCurrentPosition(ok('silent'));");
+    failWith(LocationError::kLocationUnknown);
+    EXPECT_EQ(heard(), "");
+    EXPECT_EQ(geolocation().registeredCount(), 3u);
+    failWith(LocationError::kDenied);
+    EXPECT_EQ(heard(), "w error 1 Denied|once error 1 Denied");
+    // One-shot requests went, with or without an error function; the watch stays.
+    EXPECT_EQ(geolocation().registeredCount(), 1u);
+    failWith(LocationError::kNetwork);
+    failWith(17);
+    EXPECT_EQ(heard(), "w error 1 Denied|once error 1 Denied|w error 2 Unknown Error|w error 2 Unknown Error");
+    EXPECT_TRUE(updating());
+}
+
+TEST_F(QZBindingGeolocationTest, CallsWithoutASuccessFunctionDoNothing)
+{
+    EXPECT_EQ(eval("String(geo.getCurrentPosition())"), "undefined");
+    EXPECT_EQ(eval("String(geo.watchPosition('text', fail('e')))"), "undefined");
+    EXPECT_EQ(eval("String(geo.clearWatch())"), "undefined");
+    EXPECT_EQ(geolocation().registeredCount(), 0u);
+    EXPECT_FALSE(updating());
+    EXPECT_EQ(eval("geo.watchPosition(ok('w'))"), "1");
+}
+
+TEST_F(QZBindingGeolocationTest, AccuracyTurnsBestAndNeverGoesBack)
+{
+    auto manager = geolocation().locationManager();
+    EXPECT_EQ(manager->desiredAccuracy(), LocationManager::kAccuracyKilometer);
+    eval("geo.getCurrentPosition(ok('a'), null, {enableHighAccuracy: false});");
+    EXPECT_EQ(manager->desiredAccuracy(), LocationManager::kAccuracyKilometer);
+    // Argument 2 is no function, yet the options count.
+    eval("geo.getCurrentPosition(ok('b'), null, {enableHighAccuracy: true});");
+    EXPECT_EQ(manager->desiredAccuracy(), LocationManager::kAccuracyBest);
+    eval("geo.getCurrentPosition(ok('c'));");
+    deliver(1, 1);
+    EXPECT_EQ(manager->desiredAccuracy(), LocationManager::kAccuracyBest);
+}
+
+TEST_F(QZBindingGeolocationTest, AThrowingFunctionIsLoggedAndDeliveryGoesOn)
+{
+    eval("geo.watchPosition(function () { throw new Error('boom'); }); geo.watchPosition(ok('next'));");
+    deliver(1, 1);
+    EXPECT_NE(logText().find("boom"), std::string::npos);
+    EXPECT_EQ(heard(), "next 1,1 h0");
+}
+
+// Changes made by functions during a round: a watch cleared inside its own
+// function is not called again, one cleared by an earlier function is
+// skipped, a new one waits for the next delivery (here the fresh one its
+// registration asks for).
+TEST_F(QZBindingGeolocationTest, ChangesDuringARoundKeepTheRoundSound)
+{
+    eval(R"(
+var added = false;
+var self = geo.watchPosition(function (p) { heard.push('self'); geo.clearWatch(self); });
+var killer = geo.watchPosition(function (p) {
+    heard.push('killer');
+    if (added)
+        return;
+    added = true;
+    geo.clearWatch(victim);
+    geo.clearWatch(5);
+    geo.watchPosition(ok('added'));
+});
+var victim = geo.watchPosition(ok('victim'));
+geo.getCurrentPosition(ok('once-before'));
+geo.getCurrentPosition(ok('once-cleared'));
+)");
+    deliver(1, 1);
+    EXPECT_EQ(heard(), "self|killer|once-before 1,1 h0|killer|added 1,1 h0");
+    eval("heard = [];");
+    deliver(2, 2);
+    EXPECT_EQ(heard(), "killer|added 2,2 h0");
+    EXPECT_EQ(geolocation().registeredCount(), 2u);
+}
+
+TEST_F(QZBindingGeolocationTest, AOneShotRequestMadeInsideARoundIsAnsweredByTheNextDelivery)
+{
+    eval("geo.getCurrentPosition(function (p) { heard.push('first'); geo.getCurrentPosition(ok('second')); });");
+    deliver(1, 1);
+    EXPECT_EQ(heard(), "first|second 1,1 h0");
+    EXPECT_FALSE(updating());
+}
+
+TEST_F(QZBindingGeolocationTest, TeardownStopsUpdatesAndAReportAfterReachesNothing)
+{
+    eval("geo.watchPosition(ok('w'));");
+    std::shared_ptr<LocationManager> manager = geolocation().locationManager();
+    destroyView();
+    EXPECT_FALSE(manager->isUpdatingLocation());
+    EXPECT_EQ(manager->delegate(), nullptr);
+    LocationService::shared().injectLocation(at(1, 1));
+    settle();
+}
+
+TEST_F(QZBindingGeolocationTest, NavigatorGeolocationIsOneBindingMadeAtTheFirstRead)
+{
+    ASSERT_NE(QZBootstrapScript::evaluate(*view_), nullptr) << logText();
+    EXPECT_TRUE(evalBool("navigator.geolocation instanceof Quazel.Geolocation"
+                         " && navigator.geolocation === navigator.geolocation && navigator.geolocation !== geo"));
+    EXPECT_EQ(eval("navigator.geolocation.watchPosition(ok('n'))"), "1");
+    deliver(3, 4);
+    EXPECT_EQ(heard(), "n 3,4 h0");
+}
+
+// With no desktop location service to answer, the request stays with the
+// simulation: one warning, and injected fixes still arrive.
+TEST_F(QZBindingGeolocationTest, WithoutTheDesktopServiceTheSimulationServes)
+{
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + resourceDir_ + "/no-bus").c_str(), 1);
+    LocationService::shared().setSimulated(false);
+    eval("geo.watchPosition(ok('w'), fail('w'));");
+    const std::string warning = "Warning: no desktop location service";
+    for (int i = 0; i < 2000 && logText().find(warning) == std::string::npos; ++i) {
+        platform::RunLoop::main().iterate(false);
+        usleep(1000);
+    }
+    EXPECT_NE(logText().find(warning), std::string::npos);
+    deliver(5, 6);
+    EXPECT_EQ(heard(), "w 5,6 h0");
+    LocationService::shared().setSimulated(true);
+}
+
+} // namespace
