@@ -7,6 +7,7 @@
 #include "canvas/texture/QZPixelHelpers.h"
 #include "canvas/texture/QZPixelStoreScope.h"
 #include "canvas/texture/QZSharedTextureCache.h"
+#include "platform/media/ImageDecoder.h"
 #include "canvas/texture/QZTextureStorage.h"
 #include "host/QZNumber.h"
 
@@ -289,7 +290,7 @@ void QZTexture::finishQueuedLoad(QZTextureLoader::Result& result)
 
 void QZTexture::loadLazilyIfNeeded()
 {
-    if (lazyLoaded_ && !textureStorage_)
+    if (lazyLoaded_ && !textureStorage_ && !loadRefused_)
         loadFromPathNow();
 }
 
@@ -315,6 +316,14 @@ void QZTexture::takeLoadResult(QZTextureLoader::Result& result)
         contentScale_ = *result.contentScale;
     if (result.hasPixels || result.tooLarge)
         isCompressed_ = result.isCompressed;
+    // A file that cannot be decoded, or whose pixels were refused, gives
+    // the same answer every time: it is not read again at each use.
+    if (result.undecodable || result.tooLarge)
+        loadRefused_ = true;
+    if (result.tooLarge && result.overPixelBudget) {
+        refuseOverBudget(result.width, result.height);
+        return;
+    }
     if (result.tooLarge) {
         refuseOversized(loadOptions().maxDimension);
         return;
@@ -331,25 +340,34 @@ void QZTexture::refuseOversized(int limit)
                         " larger than MAX_TEXTURE_SIZE (" + std::to_string(limit) + ")");
 }
 
+void QZTexture::refuseOverBudget(int width, int height)
+{
+    textureStorage_.reset();
+    params_ = QZTextureParams::linearClamped();
+    platform::Log::line("Warning: Image " + fullPath_ + " claims " + std::to_string(width) + "x" +
+                        std::to_string(height) + " pixels, more than the " +
+                        std::to_string(platform::ImageDecoder::kDefaultMaxPixels) + " an image may decode to");
+}
+
 // Size and state.
 
 int16_t QZTexture::width()
 {
-    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_)
+    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_ && !loadRefused_)
         loadFromPathNow();
     return width_;
 }
 
 int16_t QZTexture::height()
 {
-    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_)
+    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_ && !loadRefused_)
         loadFromPathNow();
     return height_;
 }
 
 float QZTexture::contentScale()
 {
-    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_)
+    if (lazyLoaded_ && !dimensionsKnown_ && !textureStorage_ && !loadRefused_)
         loadFromPathNow();
     return contentScale_;
 }

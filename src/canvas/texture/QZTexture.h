@@ -156,6 +156,7 @@ private:
     void takeLoadResult(QZTextureLoader::Result& result);
     void finishQueuedLoad(QZTextureLoader::Result& result);
     void refuseOversized(int limit);
+    void refuseOverBudget(int width, int height);
     void initWithSize(int width, int height);
     void uploadCompressedPixels(std::span<const uint8_t> file, GLenum target);
     void adoptStorage(std::shared_ptr<QZTextureStorage> storage);
@@ -166,6 +167,9 @@ private:
     bool isCompressed_ = false;
     bool lazyLoaded_ = false;
     bool dimensionsKnown_ = false;
+    // The file was read and gave no pixels (undecodable, or refused for its
+    // size): lazy loads stop trying.
+    bool loadRefused_ = false;
     int16_t width_ = 0;
     int16_t height_ = 0;
     std::string fullPath_;

@@ -101,18 +101,26 @@ QZTextureLoader::Result QZTextureLoader::loadPixelsFromPath(const std::string& p
 }
 
 QZTextureLoader::Result QZTextureLoader::resultFromDecodedBytes(const std::vector<uint8_t>& bytes, const Options& options,
-                                                                bool& decoded)
+                                                                bool& decoded, std::string& failure)
 {
     Result result;
     platform::ImageDecoder::Result image = platform::ImageDecoder::decode(bytes.data(), bytes.size(), options.maxDimension);
     decoded = image.status != platform::ImageDecoder::Status::Failed;
-    if (!decoded)
+    if (!decoded) {
+        // What the file claims tells a damaged image from a lying one.
+        failure = image.message + " (" + std::to_string(bytes.size()) + " bytes";
+        if (image.width > 0 && image.height > 0)
+            failure += ", claiming " + std::to_string(image.width) + "x" + std::to_string(image.height);
+        failure += ")";
+        result.undecodable = true;
         return result;
+    }
     result.dimensionsKnown = true;
     result.width = image.width;
     result.height = image.height;
     if (image.status == platform::ImageDecoder::Status::TooLarge) {
         result.tooLarge = true;
+        result.overPixelBudget = image.overPixelBudget;
         return result;
     }
     QZPixelHelpers::premultiplyPixels(image.rgba.data(), image.rgba.data(), image.rgba.size(), GL_RGBA);
@@ -135,9 +143,10 @@ QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, con
         bytes = std::move(*data);
     }
     bool decoded = false;
+    std::string failure;
     Result result;
     if (fetched)
-        result = resultFromDecodedBytes(bytes, options, decoded);
+        result = resultFromDecodedBytes(bytes, options, decoded, failure);
     if (!decoded) {
         if (isUrl)
             platform::Log::line("Error Loading image from URL: " + path);
@@ -165,12 +174,16 @@ QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, cons
         result = loadPVR(used);
     } else {
         std::vector<uint8_t> bytes;
-        bool decoded = false;
-        if (platform::ImageDecoder::readFile(used, bytes))
-            result = resultFromDecodedBytes(bytes, options, decoded);
-        if (!decoded) {
+        if (!platform::ImageDecoder::readFile(used, bytes)) {
             logNotFound(used);
             return Result();
+        }
+        bool decoded = false;
+        std::string failure;
+        result = resultFromDecodedBytes(bytes, options, decoded, failure);
+        if (!decoded) {
+            platform::Log::line("Error Loading image " + used + " - cannot be decoded: " + failure + ".");
+            return result;
         }
     }
     if (result.dimensionsKnown)

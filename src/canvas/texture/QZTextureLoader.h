@@ -30,6 +30,10 @@ public:
         std::optional<float> contentScale; // set when the "@2x" file was used
         bool isCompressed = false;
         bool tooLarge = false; // the size is known, the pixels were refused
+        bool overPixelBudget = false; // refused for the pixel count, not a side
+        // The file was read but holds no image it can decode: reading it
+        // again gives the same answer.
+        bool undecodable = false;
     };
 
     static Result loadPixelsFromPath(const std::string& path, const Options& options);
@@ -54,5 +58,6 @@ private:
     static Result loadRemote(const std::string& path, const Options& options);
     static Result loadLocal(const std::string& path, const Options& options);
     static Result loadPVR(const std::string& path);
-    static Result resultFromDecodedBytes(const std::vector<uint8_t>& bytes, const Options& options, bool& decoded);
+    static Result resultFromDecodedBytes(const std::vector<uint8_t>& bytes, const Options& options, bool& decoded,
+                                         std::string& failure);
 };

@@ -28,10 +28,20 @@ bool startsWith(const uint8_t* bytes, size_t size, const uint8_t (&signature)[N]
     return size >= N && std::memcmp(bytes, signature, N) == 0;
 }
 
-bool exceeds(uint64_t width, uint64_t height, int maxDimension)
+// Fills in the refusal when the claimed size is above a limit.
+bool refuse(ImageDecoder::Result& result, uint64_t width, uint64_t height, int maxDimension, uint64_t maxPixels)
 {
     const uint64_t limit = maxDimension > 0 ? static_cast<uint64_t>(maxDimension) : 0;
-    return width > limit || height > limit;
+    if (width > limit || height > limit) {
+        result.message = "larger than " + std::to_string(limit) + " pixels on a side";
+    } else if (width * height > maxPixels) {
+        result.message = "more than " + std::to_string(maxPixels) + " pixels";
+        result.overPixelBudget = true;
+    } else {
+        return false;
+    }
+    result.status = ImageDecoder::Status::TooLarge;
+    return true;
 }
 
 // The buffer takes width x height x 4 bytes; the decoders are handed exactly
@@ -47,7 +57,7 @@ bool allocatePixels(ImageDecoder::Result& result, uint32_t width, uint32_t heigh
     return true;
 }
 
-ImageDecoder::Result decodePng(const uint8_t* bytes, size_t size, int maxDimension)
+ImageDecoder::Result decodePng(const uint8_t* bytes, size_t size, int maxDimension, uint64_t maxPixels)
 {
     ImageDecoder::Result result;
     png_image image;
@@ -58,10 +68,9 @@ ImageDecoder::Result decodePng(const uint8_t* bytes, size_t size, int maxDimensi
         png_image_free(&image);
         return result;
     }
-    if (exceeds(image.width, image.height, maxDimension)) {
-        result.status = ImageDecoder::Status::TooLarge;
-        result.width = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
-        result.height = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    result.width = static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX));
+    result.height = static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX));
+    if (refuse(result, image.width, image.height, maxDimension, maxPixels)) {
         png_image_free(&image);
         return result;
     }
@@ -78,8 +87,6 @@ ImageDecoder::Result decodePng(const uint8_t* bytes, size_t size, int maxDimensi
         return result;
     }
     result.status = ImageDecoder::Status::Decoded;
-    result.width = static_cast<int>(image.width);
-    result.height = static_cast<int>(image.height);
     png_image_free(&image);
     return result;
 }
@@ -121,7 +128,8 @@ void convertInvertedCmyk(std::vector<uint8_t>& pixels, bool adobeInverted)
     }
 }
 
-void decodeJpegInto(JpegState& state, const uint8_t* bytes, size_t size, int maxDimension, ImageDecoder::Result& result)
+void decodeJpegInto(JpegState& state, const uint8_t* bytes, size_t size, int maxDimension, uint64_t maxPixels,
+                    ImageDecoder::Result& result)
 {
     jpeg_decompress_struct& info = state.info;
     info.err = jpeg_std_error(&state.errorManager);
@@ -141,8 +149,7 @@ void decodeJpegInto(JpegState& state, const uint8_t* bytes, size_t size, int max
 
     result.width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
     result.height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
-    if (exceeds(info.image_width, info.image_height, maxDimension)) {
-        result.status = ImageDecoder::Status::TooLarge;
+    if (refuse(result, info.image_width, info.image_height, maxDimension, maxPixels)) {
         jpeg_destroy_decompress(&info);
         return;
     }
@@ -173,18 +180,18 @@ void decodeJpegInto(JpegState& state, const uint8_t* bytes, size_t size, int max
     result.status = ImageDecoder::Status::Decoded;
 }
 
-ImageDecoder::Result decodeJpeg(const uint8_t* bytes, size_t size, int maxDimension)
+ImageDecoder::Result decodeJpeg(const uint8_t* bytes, size_t size, int maxDimension, uint64_t maxPixels)
 {
     ImageDecoder::Result result;
     auto state = std::make_unique<JpegState>();
     std::memset(state.get(), 0, sizeof(JpegState));
-    decodeJpegInto(*state, bytes, size, maxDimension, result);
+    decodeJpegInto(*state, bytes, size, maxDimension, maxPixels, result);
     return result;
 }
 
 } // namespace
 
-ImageDecoder::Result ImageDecoder::decode(const uint8_t* bytes, size_t size, int maxDimension)
+ImageDecoder::Result ImageDecoder::decode(const uint8_t* bytes, size_t size, int maxDimension, uint64_t maxPixels)
 {
     if (!bytes || size == 0) {
         Result result;
@@ -192,15 +199,15 @@ ImageDecoder::Result ImageDecoder::decode(const uint8_t* bytes, size_t size, int
         return result;
     }
     if (startsWith(bytes, size, kPngSignature))
-        return decodePng(bytes, size, maxDimension);
+        return decodePng(bytes, size, maxDimension, maxPixels);
     if (startsWith(bytes, size, kJpegSignature))
-        return decodeJpeg(bytes, size, maxDimension);
+        return decodeJpeg(bytes, size, maxDimension, maxPixels);
     Result result;
     result.message = "not a PNG or JPEG image";
     return result;
 }
 
-ImageDecoder::Result ImageDecoder::decodeFile(const std::string& path, int maxDimension)
+ImageDecoder::Result ImageDecoder::decodeFile(const std::string& path, int maxDimension, uint64_t maxPixels)
 {
     std::vector<uint8_t> bytes;
     if (!readFile(path, bytes)) {
@@ -208,7 +215,7 @@ ImageDecoder::Result ImageDecoder::decodeFile(const std::string& path, int maxDi
         result.message = "cannot read the file";
         return result;
     }
-    return decode(bytes.data(), bytes.size(), maxDimension);
+    return decode(bytes.data(), bytes.size(), maxDimension, maxPixels);
 }
 
 bool ImageDecoder::readFile(const std::string& path, std::vector<uint8_t>& out)

@@ -9,26 +9,33 @@ namespace platform {
 
 // Decodes PNG (libpng) and JPEG (libjpeg-turbo) images to straight (not
 // premultiplied) RGBA8 rows, top row first. The size is read from the file
-// and checked against the caller's limit before any pixel memory is taken,
-// so a hostile header cannot make it allocate more than the limit allows.
-// Safe from any thread.
+// and checked against the caller's limits (the longest side and the number
+// of pixels) before any pixel memory is taken, so a hostile header cannot
+// make it allocate more than the limits allow. Safe from any thread.
 class ImageDecoder {
 public:
     enum class Status {
         Decoded,
         Failed,   // not an image it knows, or a damaged one
-        TooLarge, // width or height above the limit; the size is reported
+        TooLarge, // above a limit; the size is reported, message says which
     };
+    // 8192 x 8192: 256 MiB of pixels. Far above any image a game draws, far
+    // below what a small file claiming 16384 x 16384 would cost (1 GiB).
+    static constexpr uint64_t kDefaultMaxPixels = uint64_t(8192) * 8192;
     struct Result {
         Status status = Status::Failed;
         int width = 0;
         int height = 0;
         std::vector<uint8_t> rgba; // width x height x 4 bytes when decoded
-        std::string message;       // why it failed, for logs
+        std::string message;       // why it failed or was refused, for logs
+        bool overPixelBudget = false; // refused for its pixel count alone
     };
 
-    static Result decode(const uint8_t* bytes, size_t size, int maxDimension);
-    static Result decodeFile(const std::string& path, int maxDimension);
+    // The width and height are those the file claims whenever its header
+    // could be read, decoded or not.
+    static Result decode(const uint8_t* bytes, size_t size, int maxDimension,
+                         uint64_t maxPixels = kDefaultMaxPixels);
+    static Result decodeFile(const std::string& path, int maxDimension, uint64_t maxPixels = kDefaultMaxPixels);
 
     // The whole file; false when it cannot be read.
     static bool readFile(const std::string& path, std::vector<uint8_t>& out);

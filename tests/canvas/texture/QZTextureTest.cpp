@@ -140,13 +140,87 @@ TEST_F(QZTextureTest, AMissingFileIsLoggedAtEveryUse)
     EXPECT_EQ(texture->lastUsed(), 0.0);
 }
 
-TEST_F(QZTextureTest, AFileThatIsNoImageIsLoggedAsNotFound)
+TEST_F(QZTextureTest, AFileThatIsNoImageIsLoggedWithTheReason)
 {
     const std::string path = folder_.write("text.png", {'h', 'e', 'l', 'l', 'o'});
     auto texture = QZTexture::createWithPath(path);
     EXPECT_EQ(texture->textureId(), 0u);
-    EXPECT_TRUE(log_.contains("Error Loading image " + path + " - not found.")) << log_.text();
+    EXPECT_TRUE(log_.contains("Error Loading image " + path + " - cannot be decoded: not a PNG or JPEG image (5 bytes)."))
+        << log_.text();
 }
+
+// A PNG of 69 bytes whose header claims the given size: its image data is
+// far too short for it.
+static std::vector<uint8_t> lyingPng(uint32_t width, uint32_t height)
+{
+    auto crc = [](const std::vector<uint8_t>& bytes, size_t from) {
+        uint32_t value = 0xFFFFFFFFu;
+        for (size_t i = from; i < bytes.size(); ++i) {
+            value ^= bytes[i];
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
+        }
+        return ~value;
+    };
+    std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    auto put32 = [&](uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            file.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    auto chunk = [&](const char* type, const std::vector<uint8_t>& data) {
+        put32(static_cast<uint32_t>(data.size()));
+        const size_t start = file.size();
+        file.insert(file.end(), type, type + 4);
+        file.insert(file.end(), data.begin(), data.end());
+        put32(crc(file, start));
+    };
+    std::vector<uint8_t> header;
+    for (uint32_t value : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            header.push_back(static_cast<uint8_t>(value >> shift));
+    header.insert(header.end(), {8, 6, 0, 0, 0}); // RGBA, 8 bits
+    chunk("IHDR", header);
+    // A zlib stream of one empty stored block: valid, and nearly no rows.
+    chunk("IDAT", {0x78, 0x01, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x01, 0x00});
+    chunk("IEND", {});
+    return file;
+}
+
+// A file that cannot give pixels is read once: reading its size or drawing
+// it again costs nothing, and the log names the true reason with the size
+// the file claims.
+TEST_F(QZTextureTest, AnImageThatGivesNoPixelsIsReadOnceAndLoggedWithItsClaimedSize)
+{
+    struct Case {
+        const char* name;
+        uint32_t width;
+        uint32_t height;
+        const char* prefix;
+        const char* detail; // after the path
+    };
+    const Case cases[] = {
+        // Inside the texture limit, but 1 GiB of pixels.
+        {"huge.png", 16384, 16384, "Warning: Image ",
+         " claims 16384x16384 pixels, more than the 67108864 an image may decode to"},
+        {"short.png", 64, 64, "Error Loading image ", " - cannot be decoded: "},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = lyingPng(c.width, c.height);
+        ASSERT_EQ(bytes.size(), 69u);
+        const std::string path = folder_.write(c.name, bytes);
+        const std::string line = c.prefix + path + c.detail;
+        auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
+        for (int use = 0; use < 3; ++use) {
+            EXPECT_EQ(texture->textureId(), 0u);
+            texture->bindWithFilter(GL_LINEAR);
+            texture->width();
+        }
+        EXPECT_EQ(log_.count(line), 1u) << c.name << "\n" << log_.text();
+        EXPECT_EQ(log_.count("Error Loading image " + path + " - not found."), 0u) << log_.text();
+    }
+    EXPECT_TRUE(log_.contains("(69 bytes, claiming 64x64).")) << log_.text();
+}
+
 
 struct RetinaCase {
     const char* name;
@@ -190,7 +264,7 @@ TEST_F(QZTextureTest, WithoutASiblingTheFileItselfIsUsedOnAScaleTwoScreen)
     EXPECT_EQ(texture->contentScale(), 1.0f);
 }
 
-TEST_F(QZTextureTest, AMissingSiblingIsReportedByTheNameTried)
+TEST_F(QZTextureTest, ADamagedSiblingIsReportedByTheNameTried)
 {
     platform::Screen::main().configure(320, 568, 2);
     // Only the sibling exists, and it is damaged.
@@ -198,7 +272,7 @@ TEST_F(QZTextureTest, AMissingSiblingIsReportedByTheNameTried)
     const std::string sibling = folder_.write("ui@2x.png", {1, 2, 3});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_EQ(texture->textureId(), 0u);
-    EXPECT_TRUE(log_.contains("Error Loading image " + sibling + " - not found.")) << log_.text();
+    EXPECT_TRUE(log_.contains("Error Loading image " + sibling + " - cannot be decoded: ")) << log_.text();
 }
 
 TEST(QZTextureLoaderTest, RetinaSiblingPaths)
