@@ -7,6 +7,7 @@
 #include "platform/runloop/RunLoopTimer.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <cerrno>
 #include <charconv>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -86,7 +88,46 @@ std::string fileNameForDomain(const std::string& domainName)
         name += (c == '/' || c == '\0') ? '_' : c;
     if (name.empty() || name[0] == '.')
         name.insert(name.begin(), '_');
-    return name + ".json";
+    return name + ".sqlite";
+}
+
+constexpr const char* kDatabaseExtension = ".sqlite";
+constexpr const char* kLegacyExtension = ".json";
+constexpr const char* kImportedSuffix = ".imported";
+
+// Waits this long for another process holding the database before a write
+// counts as failed.
+constexpr int kBusyTimeoutMilliseconds = 2000;
+
+std::string databasePathFor(const std::string& filePath)
+{
+    if (filePath.empty())
+        return filePath;
+    fs::path path(filePath);
+    if (path.extension() == kLegacyExtension)
+        path.replace_extension(kDatabaseExtension);
+    return path.string();
+}
+
+std::string legacyPathFor(const std::string& databasePath)
+{
+    if (databasePath.empty())
+        return databasePath;
+    fs::path path(databasePath);
+    if (path.extension() != kDatabaseExtension)
+        return {};
+    return path.replace_extension(kLegacyExtension).string();
+}
+
+// "20261215T031500Z", in UTC.
+std::string timestamp()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return text;
 }
 
 Json toJson(const Value& value)
@@ -147,6 +188,28 @@ Value fromJson(const Json& json, int depth)
     }
 }
 
+// Text that is not UTF-8 is replaced rather than refused.
+std::string valueText(const Value& value)
+{
+    return toJson(value).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<Value> valueFromText(std::string_view text)
+{
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded())
+        return std::nullopt;
+    return fromJson(json, 1);
+}
+
+// A column's bytes whole (keys may hold NULs).
+std::string columnText(sqlite3_stmt* statement, int column)
+{
+    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, column));
+    const int size = sqlite3_column_bytes(statement, column);
+    return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
+}
+
 void reportFailure(const std::string& text, bool toStandardError)
 {
     if (toStandardError) {
@@ -154,20 +217,6 @@ void reportFailure(const std::string& text, bool toStandardError)
         return;
     }
     Log::line(text);
-}
-
-bool writeAll(int fd, const std::string& text)
-{
-    size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        written += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -213,7 +262,8 @@ std::string UserDefaults::pathForDomain(const std::string& domainName)
 
 // ---- Lifetime ----------------------------------------------------------------
 
-UserDefaults::UserDefaults(std::string filePath) : filePath_(std::move(filePath))
+UserDefaults::UserDefaults(std::string filePath)
+    : filePath_(databasePathFor(filePath)), legacyPath_(legacyPathFor(filePath_))
 {
     load();
     for (const char* name : kWriteNotifications)
@@ -227,6 +277,17 @@ UserDefaults::~UserDefaults()
         writeTimer_->invalidate();
     writeTimer_.reset();
     synchronize();
+    closeDatabase();
+}
+
+void UserDefaults::DatabaseClose::operator()(sqlite3* database) const
+{
+    sqlite3_close(database);
+}
+
+void UserDefaults::StatementFinalize::operator()(sqlite3_stmt* statement) const
+{
+    sqlite3_finalize(statement);
 }
 
 void UserDefaults::load()
@@ -234,20 +295,146 @@ void UserDefaults::load()
     if (filePath_.empty())
         return;
     std::error_code error;
-    if (!fs::exists(filePath_, error))
-        return;
-    std::ifstream in(filePath_, std::ios::binary);
+    if (fs::exists(filePath_, error)) {
+        if (loadDatabase())
+            return;
+        values_.clear();
+    } else if (!legacyPath_.empty() && fs::exists(legacyPath_, error)) {
+        importLegacyFile();
+    }
+}
+
+// False when the file is not a readable settings database; it has then been
+// moved aside.
+bool UserDefaults::loadDatabase()
+{
+    std::optional<std::string> failure = openDatabase();
+    if (!failure) {
+        // Reading every row also proves the file: a damaged one fails here
+        // or in the check, and is kept aside whole.
+        sqlite3_stmt* raw = nullptr;
+        int status = sqlite3_prepare_v2(database_.get(), "SELECT key, value FROM items", -1, &raw, nullptr);
+        Statement rows(raw);
+        while (status == SQLITE_OK || status == SQLITE_ROW) {
+            if ((status = sqlite3_step(rows.get())) != SQLITE_ROW)
+                break;
+            std::string key = columnText(rows.get(), 0);
+            std::optional<Value> value = valueFromText(columnText(rows.get(), 1));
+            if (value)
+                values_.emplace(std::move(key), std::move(*value));
+            else
+                Log::line("UserDefaults: the value of \"" + key + "\" in " + filePath_ +
+                          " is not readable; it is left out.");
+        }
+        if (status != SQLITE_DONE)
+            failure = sqlite3_errmsg(database_.get());
+        rows.reset();
+        if (!failure) {
+            status = sqlite3_prepare_v2(database_.get(), "PRAGMA quick_check", -1, &raw, nullptr);
+            Statement check(raw);
+            if (status != SQLITE_OK || sqlite3_step(check.get()) != SQLITE_ROW)
+                failure = sqlite3_errmsg(database_.get());
+            else if (const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+                     !answer || std::strcmp(answer, "ok") != 0)
+                failure = answer ? answer : "the integrity check failed";
+        }
+    }
+    if (!failure)
+        return true;
+    closeDatabase();
+    moveAside(filePath_, *failure);
+    return false;
+}
+
+void UserDefaults::importLegacyFile()
+{
+    std::ifstream in(legacyPath_, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     Json json = Json::parse(text.str(), nullptr, false);
     if (!in || json.is_discarded() || !json.is_object()) {
-        // Left in place: whatever wrote it may be worth a look, and the next
-        // write replaces it anyway.
-        Log::line("UserDefaults: " + filePath_ + " is not a settings file (a JSON object); starting with no settings.");
+        moveAside(legacyPath_, "not a settings file (a JSON object)");
         return;
     }
-    for (const auto& [key, item] : json.items())
+    for (const auto& [key, item] : json.items()) {
         values_.emplace(key, fromJson(item, 1));
+        pendingKeys_.insert(key);
+    }
+    dirty_ = !pendingKeys_.empty();
+    // The earlier file goes only once its items are in the database; until
+    // then every start imports it again.
+    if (!write(FailureReport::Log))
+        return;
+    std::error_code error;
+    fs::rename(legacyPath_, legacyPath_ + kImportedSuffix, error);
+    Log::line("UserDefaults: imported " + std::to_string(values_.size()) + " settings from " + legacyPath_ + " into " +
+              filePath_ + (error ? "; the old file could not be renamed: " + error.message() : std::string()));
+}
+
+void UserDefaults::moveAside(const std::string& path, const std::string& reason)
+{
+    std::string aside = path + ".unreadable-" + timestamp();
+    std::error_code error;
+    for (int n = 2; fs::exists(aside, error); ++n)
+        aside = path + ".unreadable-" + timestamp() + "-" + std::to_string(n);
+    fs::rename(path, aside, error);
+    if (error) {
+        // Still never overwritten: the store keeps to memory until a write
+        // finds the file gone.
+        Log::line("UserDefaults: " + path + " cannot be read (" + reason + ") and could not be moved aside (" +
+                  error.message() + "); starting with no settings.");
+        return;
+    }
+    // A database's log files belong to it: they travel with it.
+    for (const char* companion : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        if (fs::exists(path + companion, ignored))
+            fs::rename(path + companion, aside + companion, ignored);
+    }
+    Log::line("UserDefaults: " + path + " cannot be read (" + reason + "); it was kept as " + aside +
+              "; starting with no settings.");
+}
+
+std::optional<std::string> UserDefaults::openDatabase()
+{
+    if (database_)
+        return std::nullopt;
+    std::error_code error;
+    fs::create_directories(fs::path(filePath_).parent_path(), error);
+    sqlite3* raw = nullptr;
+    int status = sqlite3_open_v2(filePath_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Database database(raw);
+    if (status != SQLITE_OK)
+        return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(status);
+    sqlite3_busy_timeout(database.get(), kBusyTimeoutMilliseconds);
+    // Write-ahead log with a full sync at each commit: a write is durable
+    // once synchronize() returns, and costs one append.
+    const char* setup = "PRAGMA journal_mode=WAL;"
+                        "PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS items (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
+    if (sqlite3_exec(database.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(database.get()));
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* erase = nullptr;
+    if (sqlite3_prepare_v2(database.get(), "INSERT OR REPLACE INTO items (key, value) VALUES (?1, ?2)", -1, &upsert,
+                           nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(database.get(), "DELETE FROM items WHERE key = ?1", -1, &erase, nullptr) != SQLITE_OK) {
+        std::string message = sqlite3_errmsg(database.get());
+        sqlite3_finalize(upsert);
+        sqlite3_finalize(erase);
+        return message;
+    }
+    database_ = std::move(database);
+    upsert_.reset(upsert);
+    erase_.reset(erase);
+    return std::nullopt;
+}
+
+void UserDefaults::closeDatabase()
+{
+    upsert_.reset();
+    erase_.reset();
+    database_.reset();
 }
 
 // ---- Reading -------------------------------------------------------------------
@@ -331,6 +518,7 @@ std::string UserDefaults::numberText(double number)
 void UserDefaults::setObject(const std::string& key, Value value)
 {
     values_[key] = std::move(value);
+    pendingKeys_.insert(key);
     changed();
 }
 
@@ -346,15 +534,19 @@ void UserDefaults::setBoolean(const std::string& key, bool value)
 
 void UserDefaults::remove(const std::string& key)
 {
-    if (values_.erase(key))
+    if (values_.erase(key)) {
+        pendingKeys_.insert(key);
         changed();
+    }
 }
 
 void UserDefaults::removeAll()
 {
     values_.clear();
-    // Written even when nothing was stored: the file may hold what this
+    pendingKeys_.clear();
+    // Written even when nothing was stored: the database may hold rows this
     // store could not read.
+    pendingClear_ = true;
     changed();
 }
 
@@ -385,44 +577,56 @@ bool UserDefaults::synchronize(FailureReport report)
 bool UserDefaults::write(FailureReport report)
 {
     if (filePath_.empty()) {
+        pendingClear_ = false;
+        pendingKeys_.clear();
         dirty_ = false;
         return true;
     }
-    const bool toStandardError = report == FailureReport::StandardError;
-    Json json = Json::object();
-    for (const auto& [key, value] : values_)
-        json[key] = toJson(value);
-    // Keys come out sorted (the object is an ordered map); text that is not
-    // UTF-8 is replaced rather than refused.
-    const std::string text = json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-
-    const fs::path path(filePath_);
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-
-    std::string temporaryName = filePath_ + ".XXXXXX";
-    int fd = mkstemp(temporaryName.data());
-    if (fd < 0) {
-        reportFailure("UserDefaults: could not write " + filePath_ + ": " + std::strerror(errno), toStandardError);
+    std::optional<std::string> failure = openDatabase();
+    if (!failure)
+        failure = writeChanges();
+    if (failure) {
+        reportFailure("UserDefaults: could not write " + filePath_ + ": " + *failure,
+                      report == FailureReport::StandardError);
         return false;
     }
-    bool ok = writeAll(fd, text) && fsync(fd) == 0;
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && std::rename(temporaryName.c_str(), filePath_.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(temporaryName.c_str());
-        reportFailure("UserDefaults: could not write " + filePath_ + ": " + std::strerror(savedErrno), toStandardError);
-        return false;
-    }
+    pendingClear_ = false;
+    pendingKeys_.clear();
     dirty_ = false;
     return true;
+}
+
+// One transaction: every pending change, or none of them.
+std::optional<std::string> UserDefaults::writeChanges()
+{
+    sqlite3* database = database_.get();
+    auto failed = [database]() -> std::optional<std::string> {
+        std::string message = sqlite3_errmsg(database);
+        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+        return message;
+    };
+    if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return std::string(sqlite3_errmsg(database));
+    if (pendingClear_ && sqlite3_exec(database, "DELETE FROM items", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    for (const std::string& key : pendingKeys_) {
+        auto it = values_.find(key);
+        sqlite3_stmt* statement = it != values_.end() ? upsert_.get() : erase_.get();
+        sqlite3_reset(statement);
+        sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        if (it != values_.end()) {
+            const std::string text = valueText(it->second);
+            sqlite3_bind_blob(statement, 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        }
+        const int status = sqlite3_step(statement);
+        sqlite3_reset(statement);
+        sqlite3_clear_bindings(statement);
+        if (status != SQLITE_DONE)
+            return failed();
+    }
+    if (sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    return std::nullopt;
 }
 
 } // namespace platform

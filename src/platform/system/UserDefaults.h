@@ -4,25 +4,34 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace platform {
 
 class RunLoopTimer;
 
 // The application's persistent settings: one domain of named values per
-// bundle identifier, kept as a JSON object in
-// "<configuration folder>/tiku/<identifier>.json", the configuration folder
-// being $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+// bundle identifier, kept in the SQLite database
+// "<configuration folder>/tiku/<identifier>.sqlite" (write-ahead log, one row
+// per key holding the value as JSON), the configuration folder being
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 //
 // Changes are written soon after they are made (about a second later, on the
 // main run loop), when the application resigns active, goes to the
 // background or terminates, when synchronize() is called, and when the store
-// goes. A write replaces the file atomically (a temporary file renamed over
-// it), with the keys in sorted order. A file that cannot be read as a JSON
-// object gives an empty store and a log line; it stays as it is until the
-// next write. Main thread only.
+// goes. A write is one transaction holding only the keys changed since the
+// last one, so its cost follows the change, not the size of the store.
+//
+// Earlier versions kept the domain as a JSON object in "<identifier>.json":
+// when there is no database yet, that file is imported once and renamed to
+// "<identifier>.json.imported". A file that cannot be read (database or JSON)
+// is never destroyed: it is moved aside in the same folder under a name with
+// a timestamp, with a log line, and the store starts empty. Main thread only.
 class UserDefaults {
 public:
     // The store of the main bundle's identifier, made on first use.
@@ -31,7 +40,9 @@ public:
     // the file again from the folder and identifier of that moment (tests).
     static void resetStandard();
 
-    // A store over one file, read now; an empty path keeps it in memory.
+    // A store over one database, read now; an empty path keeps it in memory.
+    // A path ending in ".json" names the earlier file: the database is the
+    // same path ending in ".sqlite".
     explicit UserDefaults(std::string filePath);
     ~UserDefaults();
     UserDefaults(const UserDefaults&) = delete;
@@ -76,16 +87,41 @@ private:
     // when the log may already be gone.
     enum class FailureReport { Log, StandardError };
 
+    struct DatabaseClose {
+        void operator()(sqlite3* database) const;
+    };
+    struct StatementFinalize {
+        void operator()(sqlite3_stmt* statement) const;
+    };
+    using Database = std::unique_ptr<sqlite3, DatabaseClose>;
+    using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
+
     static void synchronizeStandardAtExit();
     bool synchronize(FailureReport report);
     void load();
+    bool loadDatabase();
+    void importLegacyFile();
+    // Opens (making it when missing) the database and its statements; the
+    // error text when that fails.
+    std::optional<std::string> openDatabase();
+    void closeDatabase();
+    void moveAside(const std::string& path, const std::string& reason);
     void changed();
     bool write(FailureReport report);
+    std::optional<std::string> writeChanges();
 
     std::string filePath_;
+    std::string legacyPath_;
     Value::Dictionary values_;
+    // What the database lacks: every row when cleared, then these keys
+    // (stored or removed, as values_ has them).
+    bool pendingClear_ = false;
+    std::set<std::string> pendingKeys_;
     bool dirty_ = false;
     std::shared_ptr<RunLoopTimer> writeTimer_;
+    Database database_;
+    Statement upsert_;
+    Statement erase_;
 };
 
 } // namespace platform

@@ -167,8 +167,7 @@ TEST_F(QZBindingLocalStorageTest, ACorruptStoreStartsEmpty)
     std::ofstream(storePath()) << "{ not json";
     EXPECT_EQ(eval("s.length"), "0");
     EXPECT_TRUE(evalBool("s.getItem('a') === null"));
-    EXPECT_TRUE(logged("UserDefaults: " + storePath() + " is not a settings file (a JSON object); starting with no settings."))
-        << logText();
+    EXPECT_NE(logText().find("UserDefaults: " + storePath() + " cannot be read ("), std::string::npos) << logText();
     eval("s.setItem('a', 'b');");
     EXPECT_EQ(UserDefaults(storePath()).string("a"), "b");
 }

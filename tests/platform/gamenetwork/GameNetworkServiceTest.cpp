@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -256,11 +257,14 @@ TEST_F(GameNetworkServiceTest, ScoresAndAchievementsSurviveARestart)
     report(42, "other");
     service_->reportAchievements({{"jump", 100}}, [](const auto&) {});
     drain();
-    // Nothing but the file itself: the temporary of the atomic write is gone.
+    // Nothing but the store's database and its own log files.
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
         names.push_back(entry.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"game.gamenetwork.json"});
+    std::sort(names.begin(), names.end());
+    std::erase(names, "game.gamenetwork.sqlite-wal");
+    std::erase(names, "game.gamenetwork.sqlite-shm");
+    EXPECT_EQ(names, std::vector<std::string>{"game.gamenetwork.sqlite"});
 
     service_ = std::make_unique<GameNetworkService>(path_);
     authenticate();

@@ -7,10 +7,13 @@
 #include "platform/runloop/RunLoop.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <ostream>
@@ -35,6 +38,26 @@ void writeFile(const std::string& path, const std::string& text)
 {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+// The rows of a store's database as they are on disk, read by a connection
+// of its own.
+std::map<std::string, std::string> rowsOnDisk(const std::string& path)
+{
+    std::map<std::string, std::string> rows;
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, "SELECT key, value FROM items", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+                    std::string(static_cast<const char*>(sqlite3_column_blob(statement, 1)),
+                                static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    return rows;
 }
 
 // A configuration folder of its own and the log captured.
@@ -69,13 +92,20 @@ protected:
         return text;
     }
 
+    // Sorted; the database's own log files left out.
     std::vector<std::string> filesInFolder() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path()))
-            names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(fs::path(path_).parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (!name.ends_with("-wal") && !name.ends_with("-shm"))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
         return names;
     }
+
+    std::string legacyPath() const { return fs::path(path_).replace_extension(".json").string(); }
 
     std::string configDir_;
     std::string path_;
@@ -84,10 +114,10 @@ protected:
 
 TEST_F(UserDefaultsTest, OneFilePerDomainInTheConfigurationFolder)
 {
-    EXPECT_EQ(path_, configDir_ + "/tiku/com.example.game.json");
-    EXPECT_EQ(UserDefaults::pathForDomain("a/../b"), configDir_ + "/tiku/a_.._b.json");
-    EXPECT_EQ(UserDefaults::pathForDomain(".."), configDir_ + "/tiku/_...json");
-    EXPECT_EQ(UserDefaults::pathForDomain(""), configDir_ + "/tiku/_.json");
+    EXPECT_EQ(path_, configDir_ + "/tiku/com.example.game.sqlite");
+    EXPECT_EQ(UserDefaults::pathForDomain("a/../b"), configDir_ + "/tiku/a_.._b.sqlite");
+    EXPECT_EQ(UserDefaults::pathForDomain(".."), configDir_ + "/tiku/_...sqlite");
+    EXPECT_EQ(UserDefaults::pathForDomain(""), configDir_ + "/tiku/_.sqlite");
 }
 
 TEST_F(UserDefaultsTest, WithoutAnAbsoluteConfigHomeTheHomeConfigFolderIsUsed)
@@ -96,9 +126,9 @@ TEST_F(UserDefaultsTest, WithoutAnAbsoluteConfigHomeTheHomeConfigFolderIsUsed)
     std::string savedHome = home ? home : "";
     setenv("HOME", configDir_.c_str(), 1);
     setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(UserDefaults::pathForDomain("x"), configDir_ + "/.config/tiku/x.json");
+    EXPECT_EQ(UserDefaults::pathForDomain("x"), configDir_ + "/.config/tiku/x.sqlite");
     unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(UserDefaults::pathForDomain("x"), configDir_ + "/.config/tiku/x.json");
+    EXPECT_EQ(UserDefaults::pathForDomain("x"), configDir_ + "/.config/tiku/x.sqlite");
     if (home)
         setenv("HOME", savedHome.c_str(), 1);
     else
@@ -176,20 +206,25 @@ TEST_F(UserDefaultsTest, KeysAreListedAndWrittenInSortedOrder)
         EXPECT_EQ(defaults.keyAt(3), "c");
         EXPECT_FALSE(defaults.keyAt(4));
     }
-    EXPECT_EQ(readFile(path_), "{\n  \"B\": \"B\",\n  \"a\": \"a\",\n  \"b\": \"b\",\n  \"c\": \"c\"\n}\n");
+    EXPECT_EQ(UserDefaults(path_).keys(), (std::vector<std::string>{"B", "a", "b", "c"}));
 }
 
-TEST_F(UserDefaultsTest, SynchronizeReplacesTheFileAndLeavesNoTemporaryFile)
+// One row per key, the value as JSON; a write touches the changed rows only
+// and is on disk once synchronize returns.
+TEST_F(UserDefaultsTest, SynchronizeWritesTheChangedRows)
 {
     UserDefaults defaults(path_);
     defaults.setString("k", "1");
+    defaults.setObject("n", Value::number(3));
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_FALSE(defaults.hasUnsavedChanges());
-    EXPECT_EQ(readFile(path_), "{\n  \"k\": \"1\"\n}\n");
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"k", "\"1\""}, {"n", "3.0"}}));
     defaults.setString("k", "2");
+    defaults.remove("n");
+    defaults.remove("never there");
     EXPECT_TRUE(defaults.synchronize());
-    EXPECT_EQ(readFile(path_), "{\n  \"k\": \"2\"\n}\n");
-    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.json"});
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"k", "\"2\""}}));
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.sqlite"});
 }
 
 // Removals are written on the store's schedule, but they are written: a
@@ -216,7 +251,7 @@ TEST_F(UserDefaultsTest, ChangesAreWrittenSoonOnTheRunLoop)
     defaults.remove("drop");
     EXPECT_TRUE(defaults.hasUnsavedChanges());
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !defaults.hasUnsavedChanges(); }, 10));
-    EXPECT_EQ(readFile(path_), "{}\n");
+    EXPECT_TRUE(rowsOnDisk(path_).empty());
 }
 
 class UserDefaultsNotifications : public UserDefaultsTest, public ::testing::WithParamInterface<const char*> {};
@@ -227,7 +262,7 @@ TEST_P(UserDefaultsNotifications, PendingChangesAreWrittenAtOnce)
     defaults.setString("k", "v");
     platform::NotificationCenter::defaultCenter().post(GetParam());
     EXPECT_FALSE(defaults.hasUnsavedChanges());
-    EXPECT_EQ(readFile(path_), "{\n  \"k\": \"v\"\n}\n");
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"k", "\"v\""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lifecycle, UserDefaultsNotifications,
@@ -248,8 +283,11 @@ TEST_F(UserDefaultsTest, RemoveAllEmptiesTheDomain)
         defaults.synchronize();
         defaults.removeAll();
         EXPECT_EQ(defaults.count(), 0u);
+        // A key stored after the clear belongs to the same write.
+        defaults.setString("", "empty key");
     }
-    EXPECT_EQ(UserDefaults(path_).count(), 0u);
+    UserDefaults again(path_);
+    EXPECT_EQ(again.keys(), std::vector<std::string>{""});
 }
 
 struct CorruptFile {
@@ -262,24 +300,58 @@ void PrintTo(const CorruptFile& value, std::ostream* out)
     *out << value.name;
 }
 
-class UserDefaultsCorruptFile : public UserDefaultsTest, public ::testing::WithParamInterface<CorruptFile> {};
+class UserDefaultsCorruptFile : public UserDefaultsTest, public ::testing::WithParamInterface<CorruptFile> {
+protected:
+    // The files beside the store whose names start with the given one and
+    // carry the unreadable mark.
+    std::vector<std::string> keptAside(const std::string& path) const
+    {
+        std::vector<std::string> kept;
+        const std::string prefix = fs::path(path).filename().string() + ".unreadable-";
+        for (const std::string& name : filesInFolder())
+            if (name.starts_with(prefix))
+                kept.push_back(name);
+        return kept;
+    }
 
-TEST_P(UserDefaultsCorruptFile, GivesAnEmptyStoreAndStaysUntilTheNextWrite)
-{
-    writeFile(path_, GetParam().contents);
+    // Whatever could not be read is kept whole beside the store, with a log
+    // line naming both; the store starts empty and writes a new database.
+    void expectKeptAsideAndReplaced(const std::string& unreadablePath)
     {
-        UserDefaults defaults(path_);
-        EXPECT_EQ(defaults.count(), 0u);
-        EXPECT_NE(logText().find("UserDefaults: " + path_ + " is not a settings file"), std::string::npos)
+        {
+            UserDefaults defaults(path_);
+            EXPECT_EQ(defaults.count(), 0u);
+            defaults.setString("k", "v");
+            EXPECT_TRUE(defaults.synchronize());
+        }
+        const std::vector<std::string> kept = keptAside(unreadablePath);
+        ASSERT_EQ(kept.size(), 1u) << logText();
+        const std::string aside = fs::path(path_).parent_path() / kept[0];
+        EXPECT_EQ(readFile(aside), GetParam().contents);
+        if (unreadablePath != path_)
+            EXPECT_FALSE(fs::exists(unreadablePath));
+        EXPECT_NE(logText().find("UserDefaults: " + unreadablePath + " cannot be read ("), std::string::npos)
             << logText();
-        EXPECT_TRUE(defaults.synchronize());
+        EXPECT_NE(logText().find("it was kept as " + aside + "; starting with no settings."), std::string::npos)
+            << logText();
+        EXPECT_EQ(UserDefaults(path_).string("k"), "v");
+        // Read once: the next start finds the new store and moves nothing.
+        EXPECT_EQ(keptAside(unreadablePath).size(), 1u);
     }
-    EXPECT_EQ(readFile(path_), GetParam().contents);
-    {
-        UserDefaults defaults(path_);
-        defaults.setString("k", "v");
-    }
-    EXPECT_EQ(UserDefaults(path_).string("k"), "v");
+};
+
+TEST_P(UserDefaultsCorruptFile, AnUnreadableDatabaseIsKeptAside)
+{
+    if (GetParam().contents.empty())
+        GTEST_SKIP() << "an empty file is an empty database";
+    writeFile(path_, GetParam().contents);
+    expectKeptAsideAndReplaced(path_);
+}
+
+TEST_P(UserDefaultsCorruptFile, AnUnreadableEarlierFileIsKeptAside)
+{
+    writeFile(legacyPath(), GetParam().contents);
+    expectKeptAsideAndReplaced(legacyPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -287,15 +359,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CorruptFile{"Empty", ""}, CorruptFile{"Truncated", "{\"a\": \"b"},
                       CorruptFile{"Array", "[1, 2]"}, CorruptFile{"Null", "null"},
                       CorruptFile{"Binary", std::string("\xFF\xFE\x00\x01", 4)},
-                      CorruptFile{"TrailingGarbage", "{} }"}),
+                      CorruptFile{"TrailingGarbage", "{\"a\": \"b\"} }"}),
     [](const ::testing::TestParamInfo<CorruptFile>& info) { return std::string(info.param.name); });
+
+// A damaged page inside a real database: found by the check at open.
+TEST_F(UserDefaultsTest, ADamagedDatabaseIsKeptAside)
+{
+    {
+        UserDefaults defaults(path_);
+        for (int i = 0; i < 200; ++i)
+            defaults.setString("key" + std::to_string(i), std::string(100, 'x'));
+    }
+    std::string bytes = readFile(path_);
+    ASSERT_GT(bytes.size(), 8192u);
+    for (size_t i = 4096 + 8; i < 8192; ++i)
+        bytes[i] = static_cast<char>(0xA5);
+    writeFile(path_, bytes);
+    UserDefaults defaults(path_);
+    EXPECT_EQ(defaults.count(), 0u);
+    EXPECT_NE(logText().find("UserDefaults: " + path_ + " cannot be read ("), std::string::npos) << logText();
+    const std::vector<std::string> files = filesInFolder();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].starts_with("com.example.game.sqlite.unreadable-")) << files[0];
+}
+
+// The store of earlier versions, a JSON object, comes over whole at the first
+// start, once.
+TEST_F(UserDefaultsTest, TheEarlierJsonFileIsImportedOnce)
+{
+    writeFile(legacyPath(), "{\"high\": \"120\", \"QZGameCenter.AutoAuth\": true, \"n\": 2.5,"
+                            " \"d\": {\"$date\": 5}, \"list\": [1, \"two\"]}");
+    {
+        UserDefaults defaults(path_);
+        EXPECT_EQ(defaults.keys(), (std::vector<std::string>{"QZGameCenter.AutoAuth", "d", "high", "list", "n"}));
+        EXPECT_EQ(defaults.string("high"), "120");
+        EXPECT_TRUE(defaults.object("QZGameCenter.AutoAuth")->isBoolean());
+        EXPECT_EQ(*defaults.object("d"), Value::date(5));
+        EXPECT_FALSE(defaults.hasUnsavedChanges());
+        defaults.remove("high");
+    }
+    EXPECT_EQ(filesInFolder(), (std::vector<std::string>{"com.example.game.json.imported", "com.example.game.sqlite"}));
+    EXPECT_NE(logText().find("UserDefaults: imported 5 settings from " + legacyPath()), std::string::npos) << logText();
+    UserDefaults again(path_);
+    EXPECT_FALSE(again.contains("high"));
+    EXPECT_EQ(again.count(), 4u);
+}
 
 // Nesting far beyond what a settings file holds neither crashes the reader
 // nor the writer.
 TEST_F(UserDefaultsTest, DeeplyNestedFilesAreCut)
 {
     const int depth = 100000;
-    writeFile(path_, "{\"deep\": " + std::string(depth, '[') + std::string(depth, ']') + ", \"k\": \"v\"}");
+    writeFile(legacyPath(), "{\"deep\": " + std::string(depth, '[') + std::string(depth, ']') + ", \"k\": \"v\"}");
     UserDefaults defaults(path_);
     EXPECT_EQ(defaults.string("k"), "v");
     ASSERT_TRUE(defaults.object("deep"));
@@ -307,7 +422,7 @@ TEST_F(UserDefaultsTest, AFailedWriteIsLoggedAndRetried)
 {
     // A file where the folder should be: nothing can be written below it.
     writeFile(configDir_ + "/blocked", "");
-    const std::string blockedPath = configDir_ + "/blocked/tiku/x.json";
+    const std::string blockedPath = configDir_ + "/blocked/tiku/x.sqlite";
     UserDefaults defaults(blockedPath);
     defaults.setString("k", "v");
     EXPECT_FALSE(defaults.synchronize());
