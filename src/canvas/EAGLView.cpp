@@ -15,3 +15,27 @@ void EAGLView::setFrame(platform::Rect frame)
     platform::View::setFrame(frame);
     layer_.setBounds(frame.width, frame.height);
 }
+
+void EAGLView::touchesBegan(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    if (platform::View* below = superview())
+        below->touchesBegan(touches, event);
+}
+
+void EAGLView::touchesMoved(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    if (platform::View* below = superview())
+        below->touchesMoved(touches, event);
+}
+
+void EAGLView::touchesEnded(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    if (platform::View* below = superview())
+        below->touchesEnded(touches, event);
+}
+
+void EAGLView::touchesCancelled(const platform::TouchSet& touches, const platform::TouchEvent& event)
+{
+    if (platform::View* below = superview())
+        below->touchesCancelled(touches, event);
+}

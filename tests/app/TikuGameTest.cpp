@@ -65,6 +65,31 @@ TEST(TikuGameTest, StartsWithTheLogoOnWhiteThenTheIntro)
     ASSERT_EQ(intro.status, 0) << intro.output;
     EXPECT_LT(intro.output.find("Scene path: /LogoAnimation"), intro.output.find("Scene path: /IntroAnimation"))
         << intro.output;
+    EXPECT_FALSE(has(intro, "Scene path: /MainMenu")) << intro.output;
+}
+
+TEST(TikuGameTest, TheIntroEndsInTheMenu)
+{
+    TikuGameRun game;
+    CommandRun run = game.run("--fixed-step --frames 480");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const size_t intro = run.output.find("Scene path: /IntroAnimation");
+    ASSERT_NE(intro, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Scene path: /MainMenu", intro), std::string::npos) << run.output;
+    // No script threw on the way ("<error> at line <n> in <file>").
+    EXPECT_FALSE(has(run, " at line ")) << run.output;
+}
+
+// A finger lifted during the intro goes to the menu at once (the whole
+// intro would take until about refresh 400).
+TEST(TikuGameTest, ALiftedFingerSkipsTheIntro)
+{
+    TikuGameRun game;
+    const auto input = game.writeFile("tap.txt", "250 began 160 284\n251 ended 160 284\n");
+    CommandRun run = game.run("--fixed-step --frames 280 --input " + input.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, "Scene path: /IntroAnimation")) << run.output;
+    EXPECT_TRUE(has(run, "Scene path: /MainMenu")) << run.output;
 }
 
 } // namespace

@@ -23,10 +23,14 @@ var refresh = 1;
 console.log('script ran');
 )";
 
-TEST(TikuInputTest, PlaysTheRecordedTouchesAtTheirRefreshes)
+class TikuInputRoadTest : public ::testing::TestWithParam<const char*> {};
+
+// Touches reach the scripts through the bare script view, and through the
+// layer view of a WebGL screen canvas lying over it (as in the game).
+TEST_P(TikuInputRoadTest, PlaysTheRecordedTouchesAtTheirRefreshes)
 {
     TikuGameRun run;
-    run.writeFile("App/touches.js", kTouchLogger);
+    run.writeFile("App/touches.js", std::string(GetParam()) + kTouchLogger);
     const auto input = run.writeFile("taps.txt", "# a tap, then a drag\n3 began 10 20\n3 ended 10 20\n\n"
                                                  "5 began 30 40\n6 moved 35 45\n8 ended 36 46\n"
                                                  "50 began 1 1\n");
@@ -40,6 +44,10 @@ TEST(TikuInputTest, PlaysTheRecordedTouchesAtTheirRefreshes)
                        "touchmove 35,45 at 6 with 1|touchend 36,46 at 8 with 0|")
         << result.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, TikuInputRoadTest,
+    ::testing::Values("", "window.canvas.getContext('webgl').clear(0);"),
+    [](const auto& info) { return std::string(info.index == 0 ? "ScriptView" : "ScreenCanvas"); });
 
 TEST(TikuInputTest, AMalformedFileStopsTheRunBeforeItStarts)
 {
