@@ -42,12 +42,16 @@
         configurable: true
     });
 
+    // Over the children of the moment: a child may take a sibling out while
+    // it enters (the best-score label takes out an icon), which must not
+    // make the loop skip the next one.
     K4.Scene.makeChildrenPerformMethod = function (children, method) {
         if (!children)
             return;
-        for (var i = 0; i < children.length; ++i) {
-            if (children[i])
-                K4.Node.performOnChild(children[i], method);
+        var list = children.slice();
+        for (var i = 0; i < list.length; ++i) {
+            if (list[i])
+                K4.Node.performOnChild(list[i], method);
         }
     };
 

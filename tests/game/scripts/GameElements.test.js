@@ -52,6 +52,10 @@ test('BestScoreAtLeastThreeDigits', function (t) {
             [true, false], 'the plain mark');
         t.eq(manager.storage.stringForKey(kPrefix + '.highScore'), '7', 'stored unchanged');
         t.eq(network.scores, ['7 .highScores'], 'reported on entering');
+        // The label takes an icon out of the layout while the layout's
+        // elements enter; the next element enters all the same.
+        t.eq([element(scene, 'PlayButton').running, element(scene, 'LeaderboardButton').running], [true, true],
+            'the buttons after the label entered');
         t.done();
     }));
 });
@@ -63,6 +67,7 @@ test('NewBestIsStoredAndPulses', function (t) {
         t.eq(label.text, '012', 'text');
         t.eq(manager.storage.stringForKey(kPrefix + '.highScore'), '12', 'a missing best counts as below');
         t.eq([!!element(scene, 'Menu_bestScore_icon').parent, !!mark.parent], [false, true], 'the new-best mark');
+        t.eq(element(scene, 'PlayButton').running, true, 'the button after the label entered');
         var base = label.m_newBest.baseScale;
         t.eq([label.m_newBest.node === mark, label.m_newBest.time, label.m_newBest.amplitude], [true, 0, 0.1],
             'pulse set up');
