@@ -11,6 +11,7 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <span>
 #include <string>
@@ -97,6 +98,12 @@ void QZImageData::unpremultiplyTo(uint8_t* destination, size_t length) const
     const size_t count = std::min(length, pixels_.size()) / 4 * 4;
     for (size_t i = 0; i < count; i += 4) {
         const uint8_t alpha = pixels_[i + 3];
+        // Opaque pixels, most of a game's canvas, are their own straight
+        // colour: the table's row for 255 is the identity.
+        if (alpha == 255) {
+            std::memcpy(destination + i, pixels_.data() + i, 4);
+            continue;
+        }
         const uint8_t* row = table + alpha * 256;
         for (size_t c = 0; c < 3; ++c) {
             const uint8_t colour = pixels_[i + c];

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -747,7 +748,9 @@ QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, i
         return result;
     const int insideWidth = x1 - x0;
     const int insideHeight = y1 - y0;
-    std::vector<uint8_t> inside(static_cast<size_t>(insideWidth) * static_cast<size_t>(insideHeight) * 4);
+    // Not zeroed: the read below fills every byte.
+    const auto inside =
+        std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(insideWidth) * static_cast<size_t>(insideHeight) * 4);
 
     if (msaaEnabled_) {
         // The multisampled buffer cannot be read directly: read its resolve.
@@ -756,7 +759,7 @@ QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, i
     }
     {
         QZPixelStoreScope pixelStore(QZPixelStoreScope::Transfer::ReadBack);
-        glReadPixels(x0, y0, insideWidth, insideHeight, GL_RGBA, GL_UNSIGNED_BYTE, inside.data());
+        glReadPixels(x0, y0, insideWidth, insideHeight, GL_RGBA, GL_UNSIGNED_BYTE, inside.get());
     }
     if (msaaEnabled_)
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFrameBuffer_);
@@ -769,7 +772,13 @@ QZImagePixels QZCanvasContext2D::getImageDataScaled(float scale, bool flipped, i
         if (row < y0 || row >= y1)
             continue;
         uint8_t* out = result.rgba.data() + static_cast<size_t>(i) * static_cast<size_t>(result.width) * 4;
-        const uint8_t* in = inside.data() + static_cast<size_t>(row - y0) * static_cast<size_t>(insideWidth) * 4;
+        const uint8_t* in = inside.get() + static_cast<size_t>(row - y0) * static_cast<size_t>(insideWidth) * 4;
+        if (k == 1.0f) {
+            // Unscaled, column j is readX + j: the row's inside part is one
+            // run of pixels.
+            std::memcpy(out + static_cast<size_t>(x0 - readX) * 4, in, static_cast<size_t>(insideWidth) * 4);
+            continue;
+        }
         for (int j = 0; j < result.width; ++j) {
             const int column = readX + std::min(QZCheckedInteger<int32_t>(static_cast<float>(j) * k), readWidth - 1);
             if (column < x0 || column >= x1)
