@@ -31,6 +31,7 @@
 #include "services/gamecenter/QZBindingGameCenter.h"
 #include "services/http/QZBindingHttpRequest.h"
 #include "services/location/QZBindingGeolocation.h"
+#include "services/video/QZBindingVideo.h"
 #include "services/websocket/QZBindingWebSocket.h"
 
 #include <map>
@@ -71,6 +72,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingAdBanner::classInfo,
     &QZBindingGameCenter::classInfo,
     &QZBindingGeolocation::classInfo,
+    &QZBindingVideo::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

@@ -1,0 +1,770 @@
+#include "platform/media/MoviePlayer.h"
+
+#include "platform/GuardedCall.h"
+#include "platform/Log.h"
+#include "platform/media/ApplicationMusicPlayer.h"
+#include "platform/media/MoviePlayerView.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/NotificationCenter.h"
+#include "platform/runloop/OperationQueue.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/imgutils.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// Pictures decoded ahead of the clock, and sound queued ahead of it: enough
+// to ride out a slow packet, little enough to seek quickly.
+constexpr size_t kFramesAhead = 8;
+constexpr size_t kMostFramesAhead = 64;
+constexpr double kAudioSecondsAhead = 0.75;
+constexpr auto kIdleWait = std::chrono::milliseconds(5);
+// Larger pictures are refused rather than converted.
+constexpr int kLargestDimension = 4096;
+// Under the virtual clock the main thread waits this long (real time) at
+// most for the decoding thread to catch up.
+constexpr auto kVirtualWaitLimit = std::chrono::seconds(10);
+
+std::string errorText(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+struct FormatDeleter {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
+} // namespace
+
+struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
+    struct Frame {
+        double pts = 0;
+        std::shared_ptr<const Bitmap> image;
+    };
+
+    std::string url;
+    const void* owner = nullptr; // the player, the notifications' object
+
+    mutable std::mutex mutex;
+    std::condition_variable wake;
+    std::thread thread;
+
+    // ---- Shared, under the lock. ----
+    bool quit = false;
+    bool openDone = false;
+    bool prepared = false;
+    bool failed = false;
+    bool audioOutput = false;
+    PlaybackState state = PlaybackState::Stopped;
+    bool repeats = false;
+    bool restartOnPlay = false;
+    std::optional<double> seekTarget;
+    double duration = 0;
+    int width = 0;
+    int height = 0;
+    std::deque<Frame> frames;
+    std::shared_ptr<const Bitmap> shown;
+    bool inputEnded = false;
+    double lastVideoEnd = 0;
+    // The playback clock: the movie time at the anchor, and the platform
+    // clock then. While the sound plays the decoding thread moves the
+    // anchor to the sound's position.
+    double anchorTime = 0;
+    double anchorClock = 0;
+
+    // ---- The decoding thread's own. ----
+    std::unique_ptr<AVFormatContext, FormatDeleter> format;
+    std::unique_ptr<AVCodecContext, CodecDeleter> videoCodec;
+    std::unique_ptr<AVCodecContext, CodecDeleter> audioCodec;
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    std::unique_ptr<SwrContext, ResamplerDeleter> resampler;
+    int videoStream = -1;
+    int audioStream = -1;
+    double dropBefore = 0;
+    // OpenAL: one source; a buffer per decoded chunk, deleted once played.
+    ALuint source = 0;
+    std::deque<std::pair<ALuint, int64_t>> alQueue; // buffer, frames
+    int64_t processedFrames = 0;
+    int64_t queuedAudioFrames = 0; // queued, not yet played
+    double audioBase = 0;
+    int audioRate = 0;
+    int audioChannels = 0;
+    bool alPlaying = false;
+    std::vector<int16_t> pcm;
+
+    // ---- With the lock held. ----
+
+    double movieTime() const
+    {
+        if (state != PlaybackState::Playing)
+            return anchorTime;
+        return anchorTime + std::max(0.0, Clock::now() - anchorClock);
+    }
+
+    void setAnchor(double time)
+    {
+        anchorTime = time;
+        anchorClock = Clock::now();
+    }
+
+    // Drops pictures whose time has passed, keeping the latest due one on
+    // show; the very first picture shows before its time.
+    void advanceFrames()
+    {
+        const double now = movieTime();
+        while (!frames.empty() && (frames.front().pts <= now || !shown)) {
+            shown = frames.front().image;
+            frames.pop_front();
+        }
+    }
+
+    void post(const char* name)
+    {
+        std::weak_ptr<Core> weak = weak_from_this();
+        OperationQueue::main().addOperation([weak, name] {
+            std::shared_ptr<Core> core = weak.lock();
+            if (!core)
+                return;
+            const void* sender = nullptr;
+            {
+                std::lock_guard lock(core->mutex);
+                if (core->quit)
+                    return;
+                sender = core->owner;
+            }
+            NotificationCenter::defaultCenter().post(name, sender);
+        });
+    }
+
+    // ---- Decoding thread. ----
+
+    static int interrupted(void* opaque)
+    {
+        auto* core = static_cast<Core*>(opaque);
+        std::lock_guard lock(core->mutex);
+        return core->quit ? 1 : 0;
+    }
+
+    bool open();
+    std::unique_ptr<AVCodecContext, CodecDeleter> openCodec(int stream);
+    void run();
+    void loop();
+    // One packet read and decoded; false at the end of the input.
+    bool readPacket(AVPacket* packet, AVFrame* frame);
+    void receiveFrames(AVCodecContext* codec, AVFrame* frame, bool video);
+    void takePicture(AVFrame* frame);
+    void takeSound(AVFrame* frame);
+    void serviceAudio(bool shouldPlay);
+    void clearAudio();
+    void seekTo(double seconds);
+    bool reachedEnd();
+    void fail(const std::string& why);
+};
+
+std::unique_ptr<AVCodecContext, CodecDeleter> MoviePlayer::Core::openCodec(int stream)
+{
+    const AVCodecParameters* parameters = format->streams[stream]->codecpar;
+    const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
+    if (!decoder)
+        return nullptr;
+    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
+    if (!codec || avcodec_parameters_to_context(codec.get(), parameters) < 0)
+        return nullptr;
+    codec->pkt_timebase = format->streams[stream]->time_base;
+    if (avcodec_open2(codec.get(), decoder, nullptr) < 0)
+        return nullptr;
+    return codec;
+}
+
+bool MoviePlayer::Core::open()
+{
+    AVFormatContext* raw = avformat_alloc_context();
+    if (!raw)
+        return false;
+    raw->interrupt_callback.callback = &Core::interrupted;
+    raw->interrupt_callback.opaque = this;
+    // Streams come only over http(s); anything else is a file on disk,
+    // whatever its text looks like to the demuxer.
+    const bool remote = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
+    const std::string location = remote ? url : "file:" + url;
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", remote ? "http,https,tcp,tls,crypto" : "file", 0);
+    int status = avformat_open_input(&raw, location.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (status < 0) {
+        // avformat_open_input frees the context when it fails.
+        fail(errorText(status));
+        return false;
+    }
+    format.reset(raw);
+    status = avformat_find_stream_info(format.get(), nullptr);
+    if (status < 0) {
+        fail(errorText(status));
+        return false;
+    }
+    videoStream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (videoStream >= 0) {
+        videoCodec = openCodec(videoStream);
+        if (!videoCodec || videoCodec->width <= 0 || videoCodec->height <= 0 || videoCodec->width > kLargestDimension
+            || videoCodec->height > kLargestDimension)
+            videoCodec.reset();
+        if (!videoCodec)
+            videoStream = -1;
+    }
+    // The sound only plays where there is an OpenAL context to play it on.
+    if (alcGetCurrentContext()) {
+        audioStream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, videoStream, nullptr, 0);
+        if (audioStream >= 0)
+            audioCodec = openCodec(audioStream);
+        if (!audioCodec)
+            audioStream = -1;
+    }
+    if (videoStream < 0 && audioStream < 0) {
+        fail("no stream it can decode");
+        return false;
+    }
+    if (audioCodec) {
+        audioRate = audioCodec->sample_rate;
+        audioChannels = audioCodec->ch_layout.nb_channels >= 2 ? 2 : 1;
+        AVChannelLayout outLayout;
+        av_channel_layout_default(&outLayout, audioChannels);
+        SwrContext* swr = nullptr;
+        if (audioRate <= 0
+            || swr_alloc_set_opts2(&swr, &outLayout, AV_SAMPLE_FMT_S16, audioRate, &audioCodec->ch_layout,
+                                   audioCodec->sample_fmt, audioRate, 0, nullptr)
+                   < 0
+            || swr_init(swr) < 0) {
+            swr_free(&swr);
+            audioCodec.reset();
+            audioStream = -1;
+        } else {
+            resampler.reset(swr);
+        }
+        av_channel_layout_uninit(&outLayout);
+    }
+    if (audioCodec) {
+        alGetError();
+        alGenSources(1, &source);
+        if (alGetError() != AL_NO_ERROR) {
+            source = 0;
+            audioCodec.reset();
+            audioStream = -1;
+        }
+    }
+    double seconds = 0;
+    if (format->duration != AV_NOPTS_VALUE && format->duration > 0)
+        seconds = static_cast<double>(format->duration) / AV_TIME_BASE;
+    std::lock_guard lock(mutex);
+    duration = seconds;
+    audioOutput = audioStream >= 0;
+    if (videoCodec) {
+        width = videoCodec->width;
+        height = videoCodec->height;
+    }
+    return true;
+}
+
+void MoviePlayer::Core::fail(const std::string& why)
+{
+    Log::line("MoviePlayer: cannot play " + url + ": " + why);
+    {
+        std::lock_guard lock(mutex);
+        failed = true;
+        openDone = true;
+        state = PlaybackState::Stopped;
+    }
+    wake.notify_all();
+    post(kPlaybackDidFinishNotification);
+}
+
+void MoviePlayer::Core::run()
+{
+    if (open())
+        loop();
+    clearAudio();
+    if (source) {
+        alDeleteSources(1, &source);
+        source = 0;
+    }
+}
+
+void MoviePlayer::Core::loop()
+{
+    // Ready once the first picture (or, for sound only, the first sound)
+    // is there to show.
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    if (!packet || !frame) {
+        fail("out of memory");
+        return;
+    }
+    for (;;) {
+        {
+            std::lock_guard lock(mutex);
+            if (quit)
+                return;
+            if (!frames.empty() || (videoStream < 0 && !alQueue.empty()) || inputEnded)
+                break;
+        }
+        if (!readPacket(packet.get(), frame.get())) {
+            std::lock_guard lock(mutex);
+            inputEnded = true;
+        }
+    }
+    {
+        std::lock_guard lock(mutex);
+        prepared = true;
+        openDone = true;
+        if (duration <= 0)
+            duration = lastVideoEnd;
+    }
+    wake.notify_all();
+    post(kPreparedToPlayDidChangeNotification);
+
+    while (true) {
+        bool shouldPlay = false;
+        bool needData = false;
+        std::optional<double> seek;
+        {
+            std::unique_lock lock(mutex);
+            if (quit)
+                break;
+            seek = std::exchange(seekTarget, std::nullopt);
+            shouldPlay = state == PlaybackState::Playing;
+        }
+        if (seek)
+            seekTo(*seek);
+        serviceAudio(shouldPlay);
+        {
+            std::unique_lock lock(mutex);
+            advanceFrames();
+            const double ahead = audioRate > 0 ? static_cast<double>(queuedAudioFrames) / audioRate : 0.0;
+            needData = !inputEnded && frames.size() < kMostFramesAhead
+                && ((videoStream >= 0 && frames.size() < kFramesAhead)
+                    || (audioStream >= 0 && ahead < kAudioSecondsAhead));
+            if (!needData && shouldPlay && reachedEnd()) {
+                if (repeats) {
+                    seekTarget = 0.0;
+                    setAnchor(0);
+                    continue;
+                }
+                state = PlaybackState::Stopped;
+                anchorTime = duration;
+                restartOnPlay = true;
+                lock.unlock();
+                serviceAudio(false);
+                post(kPlaybackDidFinishNotification);
+                continue;
+            }
+            if (!needData) {
+                wake.wait_for(lock, kIdleWait);
+                continue;
+            }
+        }
+        if (!readPacket(packet.get(), frame.get())) {
+            std::lock_guard lock(mutex);
+            inputEnded = true;
+        }
+    }
+}
+
+bool MoviePlayer::Core::reachedEnd()
+{
+    if (!inputEnded || !frames.empty())
+        return false;
+    if (audioStream >= 0)
+        return alQueue.empty(); // the sound has played out: the clock stops there
+    return videoStream < 0 || movieTime() >= lastVideoEnd;
+}
+
+bool MoviePlayer::Core::readPacket(AVPacket* packet, AVFrame* frame)
+{
+    int status = av_read_frame(format.get(), packet);
+    if (status < 0) {
+        // The end (or a read error, which ends the movie the same way):
+        // drain what the decoders hold.
+        for (AVCodecContext* codec : {videoCodec.get(), audioCodec.get()}) {
+            if (codec && avcodec_send_packet(codec, nullptr) >= 0)
+                receiveFrames(codec, frame, codec == videoCodec.get());
+        }
+        return false;
+    }
+    AVCodecContext* codec = nullptr;
+    if (packet->stream_index == videoStream)
+        codec = videoCodec.get();
+    else if (packet->stream_index == audioStream)
+        codec = audioCodec.get();
+    if (codec && avcodec_send_packet(codec, packet) >= 0)
+        receiveFrames(codec, frame, codec == videoCodec.get());
+    av_packet_unref(packet);
+    return true;
+}
+
+void MoviePlayer::Core::receiveFrames(AVCodecContext* codec, AVFrame* frame, bool video)
+{
+    while (avcodec_receive_frame(codec, frame) >= 0) {
+        if (video)
+            takePicture(frame);
+        else
+            takeSound(frame);
+        av_frame_unref(frame);
+    }
+}
+
+void MoviePlayer::Core::takePicture(AVFrame* frame)
+{
+    const AVStream* stream = format->streams[videoStream];
+    const double base = av_q2d(stream->time_base);
+    const int64_t stamp = frame->best_effort_timestamp;
+    const double pts = stamp == AV_NOPTS_VALUE ? lastVideoEnd : stamp * base;
+    double length = frame->pkt_duration > 0 ? frame->pkt_duration * base : 0;
+    if (!(length > 0)) {
+        const AVRational rate = av_guess_frame_rate(format.get(), const_cast<AVStream*>(stream), frame);
+        length = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25;
+    }
+    if (pts + length <= dropBefore)
+        return;
+    if (frame->width != videoCodec->width || frame->height != videoCodec->height || frame->width <= 0
+        || frame->height <= 0 || frame->width > kLargestDimension || frame->height > kLargestDimension)
+        return;
+    scaler.reset(sws_getCachedContext(scaler.release(), frame->width, frame->height,
+                                      static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                      AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler)
+        return;
+    auto image = std::make_shared<Bitmap>();
+    image->width = frame->width;
+    image->height = frame->height;
+    image->premultiplied = true; // movie pictures are opaque
+    image->rgba.resize(static_cast<size_t>(frame->width) * frame->height * 4);
+    uint8_t* planes[4] = {image->rgba.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {frame->width * 4, 0, 0, 0};
+    sws_scale(scaler.get(), frame->data, frame->linesize, 0, frame->height, planes, strides);
+    {
+        std::lock_guard lock(mutex);
+        frames.push_back({pts, std::move(image)});
+        lastVideoEnd = std::max(lastVideoEnd, pts + length);
+    }
+    wake.notify_all();
+}
+
+void MoviePlayer::Core::takeSound(AVFrame* frame)
+{
+    if (!resampler || !source)
+        return;
+    const double base = av_q2d(format->streams[audioStream]->time_base);
+    const int64_t stamp = frame->best_effort_timestamp;
+    const int capacity = swr_get_out_samples(resampler.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return;
+    pcm.resize(static_cast<size_t>(capacity) * audioChannels);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm.data())};
+    const int got = swr_convert(resampler.get(), out, capacity, const_cast<const uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
+    if (got <= 0)
+        return;
+    const double pts = stamp == AV_NOPTS_VALUE ? -1 : stamp * base;
+    if (pts >= 0 && pts + static_cast<double>(got) / audioRate <= dropBefore)
+        return;
+    ALuint buffer = 0;
+    alGetError();
+    alGenBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR)
+        return;
+    alBufferData(buffer, audioChannels == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(got * audioChannels * 2), audioRate);
+    alSourceQueueBuffers(source, 1, &buffer);
+    std::lock_guard lock(mutex);
+    if (alQueue.empty() && processedFrames == 0 && pts >= 0)
+        audioBase = pts;
+    alQueue.emplace_back(buffer, got);
+    queuedAudioFrames += got;
+}
+
+void MoviePlayer::Core::serviceAudio(bool shouldPlay)
+{
+    if (!source)
+        return;
+    alSourcef(source, AL_GAIN, ApplicationMusicPlayer::shared().volume());
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    std::lock_guard lock(mutex);
+    for (; processed > 0 && !alQueue.empty(); --processed) {
+        ALuint buffer = alQueue.front().first;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+        processedFrames += alQueue.front().second;
+        queuedAudioFrames -= alQueue.front().second;
+        alDeleteBuffers(1, &buffer);
+        alQueue.pop_front();
+    }
+    ALint stateNow = AL_INITIAL;
+    alGetSourcei(source, AL_SOURCE_STATE, &stateNow);
+    if (shouldPlay && !alQueue.empty() && stateNow != AL_PLAYING)
+        alSourcePlay(source);
+    else if (!shouldPlay && stateNow == AL_PLAYING)
+        alSourcePause(source);
+    alGetSourcei(source, AL_SOURCE_STATE, &stateNow);
+    alPlaying = stateNow == AL_PLAYING;
+    if (alPlaying && state == PlaybackState::Playing && audioRate > 0) {
+        // The sound is the clock while it plays.
+        ALint offset = 0;
+        alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
+        setAnchor(audioBase + static_cast<double>(processedFrames + offset) / audioRate);
+    }
+}
+
+void MoviePlayer::Core::clearAudio()
+{
+    if (!source)
+        return;
+    alSourceStop(source);
+    alSourcei(source, AL_BUFFER, 0);
+    std::lock_guard lock(mutex);
+    for (const auto& entry : alQueue)
+        alDeleteBuffers(1, &entry.first);
+    alQueue.clear();
+    queuedAudioFrames = 0;
+    processedFrames = 0;
+    alPlaying = false;
+}
+
+void MoviePlayer::Core::seekTo(double seconds)
+{
+    const int64_t target = static_cast<int64_t>(seconds * AV_TIME_BASE);
+    if (av_seek_frame(format.get(), -1, target, AVSEEK_FLAG_BACKWARD) < 0)
+        av_seek_frame(format.get(), -1, 0, AVSEEK_FLAG_BACKWARD);
+    for (AVCodecContext* codec : {videoCodec.get(), audioCodec.get()}) {
+        if (codec)
+            avcodec_flush_buffers(codec);
+    }
+    clearAudio();
+    std::lock_guard lock(mutex);
+    frames.clear();
+    shown.reset();
+    inputEnded = false;
+    dropBefore = seconds;
+    audioBase = seconds;
+    setAnchor(seconds);
+}
+
+// ---- MoviePlayer -------------------------------------------------------------
+
+std::shared_ptr<MoviePlayer> MoviePlayer::create(const std::string& url)
+{
+    std::shared_ptr<MoviePlayer> player(new MoviePlayer(url));
+    player->view_ = std::make_shared<MoviePlayerView>(Rect{0, 0, 0, 0});
+    player->view_->setPlayer(player);
+    return player;
+}
+
+MoviePlayer::MoviePlayer(std::string url) : url_(std::move(url)), core_(std::make_shared<Core>())
+{
+    core_->url = url_;
+    core_->owner = this;
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->quit = true;
+    }
+    core_->wake.notify_all();
+    if (core_->thread.joinable())
+        core_->thread.join();
+    if (view_)
+        view_->setPlayer({});
+}
+
+void MoviePlayer::prepareToPlay()
+{
+    if (core_->thread.joinable())
+        return;
+    static std::once_flag networkOnce;
+    std::call_once(networkOnce, [] { avformat_network_init(); });
+    std::shared_ptr<Core> core = core_;
+    core_->thread = std::thread([core] { guardedCall("the movie decoding thread", [&core] { core->run(); }); });
+    if (Clock::isVirtual()) {
+        std::unique_lock lock(core_->mutex);
+        core_->wake.wait_for(lock, kVirtualWaitLimit, [this] { return core_->openDone; });
+    }
+}
+
+bool MoviePlayer::isPreparedToPlay() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->prepared;
+}
+
+bool MoviePlayer::failed() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->failed;
+}
+
+void MoviePlayer::play()
+{
+    prepareToPlay();
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->failed || core_->state == PlaybackState::Playing)
+            return;
+        if (core_->restartOnPlay) {
+            core_->restartOnPlay = false;
+            core_->seekTarget = 0.0;
+            core_->anchorTime = 0;
+        }
+        core_->state = PlaybackState::Playing;
+        core_->setAnchor(core_->anchorTime);
+    }
+    core_->wake.notify_all();
+}
+
+void MoviePlayer::pause()
+{
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->state != PlaybackState::Playing)
+            return;
+        core_->anchorTime = core_->movieTime();
+        core_->state = PlaybackState::Paused;
+    }
+    core_->wake.notify_all();
+}
+
+void MoviePlayer::stop()
+{
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->state == PlaybackState::Stopped)
+            return;
+        core_->state = PlaybackState::Stopped;
+        core_->anchorTime = 0;
+        core_->seekTarget = 0.0;
+        core_->restartOnPlay = false;
+    }
+    core_->wake.notify_all();
+}
+
+MoviePlayer::PlaybackState MoviePlayer::playbackState() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->state;
+}
+
+bool MoviePlayer::repeats() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->repeats;
+}
+
+void MoviePlayer::setRepeats(bool repeats)
+{
+    std::lock_guard lock(core_->mutex);
+    core_->repeats = repeats;
+}
+
+double MoviePlayer::duration() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->duration;
+}
+
+double MoviePlayer::currentPlaybackTime() const
+{
+    std::lock_guard lock(core_->mutex);
+    double time = core_->movieTime();
+    if (core_->duration > 0)
+        time = std::min(time, core_->duration);
+    return time;
+}
+
+void MoviePlayer::setCurrentPlaybackTime(double seconds)
+{
+    if (!std::isfinite(seconds) || seconds < 0)
+        seconds = 0;
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->duration > 0)
+            seconds = std::min(seconds, core_->duration);
+        core_->seekTarget = seconds;
+        core_->restartOnPlay = false;
+        core_->setAnchor(seconds);
+    }
+    core_->wake.notify_all();
+}
+
+std::shared_ptr<const Bitmap> MoviePlayer::currentFrame()
+{
+    std::unique_lock lock(core_->mutex);
+    if (Clock::isVirtual() && core_->prepared && core_->width > 0) {
+        // Repeatable runs: the picture for this time, however slow the
+        // decoding thread is.
+        core_->wake.wait_for(lock, kVirtualWaitLimit, [this] {
+            if (core_->quit || core_->failed || core_->inputEnded)
+                return true;
+            return !core_->seekTarget && !core_->frames.empty() && core_->frames.back().pts > core_->movieTime();
+        });
+    }
+    core_->advanceFrames();
+    return core_->shown;
+}
+
+int MoviePlayer::naturalWidth() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->width;
+}
+
+int MoviePlayer::naturalHeight() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->height;
+}
+
+bool MoviePlayer::hasAudioOutput() const
+{
+    std::lock_guard lock(core_->mutex);
+    return core_->audioOutput;
+}
+
+} // namespace platform

@@ -1,0 +1,321 @@
+#include "support/CommandRun.h"
+#include "support/ScriptViewFixture.h"
+#include "support/TestHttpServer.h"
+
+#include "host/QZBindingBase.h"
+#include "platform/media/ImageDecoder.h"
+#include "platform/media/MoviePlayer.h"
+#include "platform/media/MoviePlayerView.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/RunLoop.h"
+#include "services/video/QZBindingVideo.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Encodes a small movie of one colour (and a tone, unless silent) with the
+// ffmpeg command.
+bool makeMovie(const std::string& path, const std::string& colour, double seconds, bool withSound,
+               const std::string& size = "32x24")
+{
+    fs::create_directories(fs::path(path).parent_path());
+    const std::string length = std::to_string(seconds);
+    std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i color=c=" + colour + ":s=" + size + ":r=10:d=" + length;
+    if (withSound)
+        command += " -f lavfi -i sine=frequency=440:sample_rate=22050:duration=" + length + " -c:a aac";
+    command += " -c:v mpeg4 -pix_fmt yuv420p -movflags +faststart " + path;
+    const CommandRun run = CommandRun::of(command);
+    EXPECT_EQ(run.status, 0) << run.output;
+    return run.status == 0 && fs::exists(path);
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class QZBindingVideoTest : public ScriptViewFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptViewFixture::SetUp();
+        ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/red.mp4", "0xFF0000", 0.5, false));
+        makeView();
+        eval("var events = [];"
+             "function watch(v, name) {"
+             "  ['canplaythrough', 'loadedmetadata', 'ended', 'click'].forEach(function (type) {"
+             "    v.addEventListener(type, function () { events.push(name + ':' + type); });"
+             "  });"
+             "  return v;"
+             "}");
+    }
+
+    QZBindingVideo* video(const std::string& expression)
+    {
+        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
+        return QZBindingBase::fromValueAs<QZBindingVideo>(context(), value);
+    }
+
+    // Runs the main loop until the script condition holds, moving the
+    // virtual clock by the step between looks.
+    bool waitFor(const std::string& condition, double clockStep = 0.02, double realSeconds = 30)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        while (!evalBool(condition)) {
+            if (std::chrono::steady_clock::now() - start > std::chrono::duration<double>(realSeconds))
+                return false;
+            platform::Clock::advance(clockStep);
+            platform::RunLoop::main().runUntil([] { return false; }, 0.005);
+        }
+        return true;
+    }
+};
+
+TEST_F(QZBindingVideoTest, AFreshElementAndItsTables)
+{
+    eval("var v = new Quazel.Video();");
+    EXPECT_EQ(eval("[v.nodeName, typeof v.src, v.ended, v.paused, v.duration, v.currentTime, v.scalingMode,"
+                   " v.controls, v.loop].join()"),
+              "VIDEO,undefined,true,true,0,0,aspect-fill,false,false");
+    // Without a player these do nothing.
+    EXPECT_EQ(eval("[v.play(), v.pause(), v.load()].map(String).join()"), "undefined,undefined,undefined");
+    EXPECT_EQ(eval("v.scalingMode = 'stretch'; v.scalingMode"), "aspect-fill");
+    EXPECT_EQ(eval("v.scalingMode = 'Fill'; v.scalingMode"), "aspect-fill");
+    for (const char* mode : {"none", "aspect-fit", "fill", "aspect-fill"})
+        EXPECT_EQ(eval(std::string("v.scalingMode = '") + mode + "'; v.scalingMode"), mode);
+
+    struct Case {
+        const char* call;
+        const char* answer;
+    };
+    for (const Case& c : {Case{"v.canPlayType('video/mp4')", "probably"},
+                          Case{"v.canPlayType('video/mp4; codecs=\"avc1\"')", "probably"},
+                          Case{"v.canPlayType('video/webm')", ""}, Case{"v.canPlayType('audio/mp4')", ""},
+                          Case{"v.canPlayType()", ""}, Case{"v.canPlayType('video/mp4', 'x')", ""}})
+        EXPECT_EQ(eval(std::string("JSON.stringify(") + c.call + ")"), std::string("\"") + c.answer + "\"") << c.call;
+
+    // controls: the number conversion truncated.
+    for (const char* value : {"true", "1", "2.5", "'3'"})
+        EXPECT_TRUE(evalBool(std::string("v.controls = ") + value + "; v.controls")) << value;
+    for (const char* value : {"false", "0.5", "'x'", "null", "-0.9"})
+        EXPECT_FALSE(evalBool(std::string("v.controls = ") + value + "; v.controls")) << value;
+}
+
+TEST_F(QZBindingVideoTest, AFileOfTheApplicationFolderIsReadyOncePerElement)
+{
+    eval("var v = watch(new Quazel.Video(), 'v'); v.oncanplaythrough = function () { events.push('on'); };"
+         "v.src = 'movies/red.mp4';");
+    QZBindingVideo* element = video("v");
+    ASSERT_NE(element, nullptr);
+    ASSERT_NE(element->player(), nullptr);
+    EXPECT_EQ(element->player()->url(), view_->pathForResource("movies/red.mp4"));
+    ASSERT_TRUE(waitFor("events.length >= 3", 0));
+    EXPECT_EQ(eval("events.join()"), "v:canplaythrough,on,v:loadedmetadata");
+    EXPECT_NEAR(evalNumber("v.duration"), 0.5, 0.06);
+    EXPECT_EQ(eval("v.src"), "movies/red.mp4");
+    EXPECT_TRUE(evalBool("v.ended && v.paused"));
+
+    // A second movie: its readiness is not reported again.
+    fs::copy_file(resourceDir_ + "/App/movies/red.mp4", resourceDir_ + "/App/movies/red.mp4?again");
+    eval("v.src = 'movies/red.mp4?again';");
+    ASSERT_TRUE(waitFor("v.duration > 0", 0));
+    platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(eval("events.join()"), "v:canplaythrough,on,v:loadedmetadata");
+    // A path with a query names the file of that whole text.
+    EXPECT_EQ(video("v")->player()->url(), view_->pathForResource("movies/red.mp4?again"));
+}
+
+TEST_F(QZBindingVideoTest, AnHttpUrlStreamsFromItsHost)
+{
+    TestHttpServer server;
+    const std::string bytes = readFile(resourceDir_ + "/App/movies/red.mp4");
+    server.handle("/clip.mp4", [&bytes](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.headers.emplace_back("Content-Type", "video/mp4");
+        response.body = bytes;
+    });
+    eval("var v = watch(new Quazel.Video(), 'v'); v.src = '" + server.url("/clip.mp4") + "';");
+    EXPECT_EQ(video("v")->player()->url(), server.url("/clip.mp4"));
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    EXPECT_EQ(eval("events.join()"), "v:canplaythrough,v:loadedmetadata");
+    EXPECT_GE(server.requestCount("/clip.mp4"), 1u);
+}
+
+TEST_F(QZBindingVideoTest, PlayShowsTheMovieOverTheScriptViewUntilPausedOrEnded)
+{
+    eval("var v = watch(new Quazel.Video(), 'v'); v.src = 'movies/red.mp4';");
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    QZBindingVideo* element = video("v");
+    const auto movieView = element->player()->view();
+    eval("v.scalingMode = 'fill'; v.play();");
+    EXPECT_EQ(movieView->superview(), view_.get());
+    EXPECT_EQ(movieView->frame().width, view_->bounds().width);
+    EXPECT_EQ(movieView->frame().height, view_->bounds().height);
+    EXPECT_EQ(element->player()->scalingMode(), platform::MoviePlayer::ScalingMode::Fill);
+    EXPECT_EQ(eval("[v.paused, v.ended].join()"), "false,false");
+    // A second play while playing changes nothing.
+    const size_t subviews = view_->subviews().size();
+    eval("v.play();");
+    EXPECT_EQ(view_->subviews().size(), subviews);
+
+    platform::Clock::advance(0.2);
+    EXPECT_NEAR(evalNumber("v.currentTime"), 0.2, 0.02);
+    eval("v.pause();");
+    EXPECT_EQ(movieView->superview(), nullptr);
+    EXPECT_EQ(eval("[v.paused, v.ended].join()"), "true,false");
+    platform::Clock::advance(1);
+    EXPECT_NEAR(evalNumber("v.currentTime"), 0.2, 0.02);
+
+    // Seeking, then playing to the end.
+    eval("v.currentTime = 0.1; v.play();");
+    EXPECT_NEAR(evalNumber("v.currentTime"), 0.1, 0.02);
+    ASSERT_TRUE(waitFor("events.indexOf('v:ended') >= 0"));
+    EXPECT_EQ(movieView->superview(), nullptr);
+    EXPECT_EQ(eval("[v.paused, v.ended].join()"), "true,true");
+    EXPECT_EQ(eval("events.join()"), "v:canplaythrough,v:loadedmetadata,v:ended");
+}
+
+TEST_F(QZBindingVideoTest, LoopRepeatsTheMovieUntilTurnedOff)
+{
+    eval("var v = watch(new Quazel.Video(), 'v'); v.loop = true; v.src = 'movies/red.mp4';");
+    // Set before src, the value is lost.
+    EXPECT_FALSE(evalBool("v.loop"));
+    EXPECT_TRUE(evalBool("v.loop = true; v.loop"));
+    EXPECT_FALSE(evalBool("v.loop = 0; v.loop"));
+    EXPECT_TRUE(evalBool("v.loop = 'yes'; v.loop"));
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    eval("v.play();");
+    // Three times through the movie without an end.
+    for (int i = 0; i < 80; ++i) {
+        platform::Clock::advance(0.02);
+        platform::RunLoop::main().runUntil([] { return false; }, 0.005);
+    }
+    EXPECT_EQ(eval("events.indexOf('v:ended')"), "-1");
+    EXPECT_FALSE(evalBool("v.paused"));
+    eval("v.loop = false;");
+    ASSERT_TRUE(waitFor("events.indexOf('v:ended') >= 0"));
+    EXPECT_TRUE(evalBool("v.ended"));
+}
+
+TEST_F(QZBindingVideoTest, AMovieThatCannotBePlayedOnlyEnds)
+{
+    writeResource("App/movies/broken.mp4", "this is not a movie");
+    eval("var a = watch(new Quazel.Video(), 'a'); a.src = 'movies/broken.mp4';"
+         "var b = watch(new Quazel.Video(), 'b'); b.src = 'movies/missing.mp4';"
+         "var c = watch(new Quazel.Video(), 'c'); c.src = 'concat:movies/red.mp4|movies/red.mp4';");
+    ASSERT_TRUE(waitFor("events.length >= 3", 0));
+    platform::RunLoop::main().runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(eval("events.slice().sort().join()"), "a:ended,b:ended,c:ended");
+    EXPECT_TRUE(evalBool("a.ended && a.paused && a.duration === 0"));
+    eval("a.play();");
+    EXPECT_TRUE(evalBool("a.paused"));
+}
+
+TEST_F(QZBindingVideoTest, VolumeIsTheApplicationsMusicVolume)
+{
+    eval("var a = new Quazel.Video(), b = new Quazel.Video();");
+    EXPECT_EQ(evalNumber("a.volume = 0.25; b.volume"), 0.25);
+    EXPECT_EQ(evalNumber("b.volume = 7; a.volume"), 1);
+    EXPECT_EQ(evalNumber("a.volume = -1; b.volume"), 0);
+    EXPECT_EQ(evalNumber("a.volume = 'x'; b.volume"), 0);
+    eval("a.volume = 1;");
+}
+
+TEST_F(QZBindingVideoTest, ATapOnTheMovieIsAClickAndTheControlsWork)
+{
+    eval("var v = watch(new Quazel.Video(), 'v'); v.src = 'movies/red.mp4';");
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    eval("v.controls = true; v.play();");
+    const auto movieView = video("v")->player()->view();
+    auto tap = [&](float x, float y) {
+        auto touch = std::make_shared<platform::Touch>(x, y, platform::Touch::Phase::Ended);
+        movieView->touchesEnded({touch}, platform::TouchEvent{{touch}});
+    };
+    tap(100, 100);
+    EXPECT_EQ(eval("events.slice(2).join()"), "v:click");
+    EXPECT_FALSE(evalBool("v.paused"));
+    // The play/pause button of the control bar, at the bottom left.
+    tap(20, view_->bounds().height - 20);
+    EXPECT_TRUE(evalBool("v.paused"));
+    EXPECT_EQ(eval("events.slice(2).join()"), "v:click,v:click");
+    tap(20, view_->bounds().height - 20);
+    EXPECT_FALSE(evalBool("v.paused"));
+}
+
+TEST_F(QZBindingVideoTest, AMovieWithSoundPlaysToItsEndOnTheSoundClock)
+{
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/tone.mp4", "0x00FF00", 0.4, true));
+    eval("var v = watch(new Quazel.Video(), 'v'); v.src = 'movies/tone.mp4';");
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    ASSERT_TRUE(video("v")->player()->hasAudioOutput());
+    eval("v.play();");
+    // The virtual clock stands still: only the sound moves the movie on.
+    ASSERT_TRUE(waitFor("events.indexOf('v:ended') >= 0", 0));
+    EXPECT_TRUE(evalBool("v.ended"));
+}
+
+TEST_F(QZBindingVideoTest, GoingAwayWhileDecoding)
+{
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/long.mp4", "0x0000FF", 3, true, "320x240"));
+    eval("var v = watch(new Quazel.Video(), 'v'); v.src = 'movies/long.mp4'; v.play();"
+         "var w = new Quazel.Video(); w.src = 'movies/long.mp4'; w.src = 'movies/red.mp4'; w = null;");
+    ASSERT_TRUE(waitFor("events.length >= 2", 0));
+    eval("v.play(); v = null;");
+    collectGarbage();
+    // The script view goes with the movies still decoding; notifications
+    // still queued reach nothing.
+    destroyView();
+    platform::RunLoop::main().runUntil([] { return false; }, 0.1);
+}
+
+// The executable run headless: the capture shows the movie over the canvas.
+TEST(QZBindingVideoScreenshotTest, TheCaptureShowsTheMovieOverTheCanvas)
+{
+    const fs::path dir = fs::temp_directory_path() / ("tiku-video-shot-" + std::to_string(getpid()));
+    fs::create_directories(dir / "App");
+    ASSERT_TRUE(makeMovie((dir / "App" / "movies" / "red.mp4").string(), "0xFF0000", 1, false, "64x32"));
+    std::ofstream(dir / "App" / "show.js") << R"JS(
+var canvas = (typeof window !== 'undefined' && window.canvas) || new Quazel.Canvas();
+var ctx = canvas.getContext('2d');
+ctx.fillStyle = '#0000ff';
+ctx.fillRect(0, 0, 320, 480);
+var movie = new Quazel.Video();
+movie.scalingMode = 'aspect-fit';
+movie.loop = true;
+movie.oncanplaythrough = function () { movie.play(); };
+movie.src = 'movies/red.mp4';
+movie.loop = true;
+)JS";
+    const fs::path shot = dir / "out.png";
+    const CommandRun run = CommandRun::of(std::string(TIKU_EXECUTABLE) +
+                                          " --headless --fixed-step --frames 20 --screen 320x480@1 --resources " +
+                                          dir.string() + " --script show.js --screenshot " + shot.string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto image = platform::ImageDecoder::decodeFile(shot.string(), 4096);
+    ASSERT_EQ(image.status, platform::ImageDecoder::Status::Decoded) << image.message << run.output;
+    auto pixel = [&](int x, int y) {
+        const size_t i = (static_cast<size_t>(y) * image.width + x) * 4;
+        return std::array<int, 3>{image.rgba[i], image.rgba[i + 1], image.rgba[i + 2]};
+    };
+    // Aspect fit: 64x32 becomes 320x160 in the middle, black above and below.
+    const auto middle = pixel(160, 240);
+    EXPECT_GT(middle[0], 200);
+    EXPECT_LT(middle[1], 40);
+    EXPECT_LT(middle[2], 40);
+    EXPECT_EQ(pixel(160, 40), (std::array<int, 3>{0, 0, 0}));
+    fs::remove_all(dir);
+}
+
+} // namespace
