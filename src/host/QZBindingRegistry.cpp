@@ -31,6 +31,7 @@
 #include "services/gamecenter/QZBindingGameCenter.h"
 #include "services/http/QZBindingHttpRequest.h"
 #include "services/location/QZBindingGeolocation.h"
+#include "services/imagepicker/QZBindingImagePicker.h"
 #include "services/video/QZBindingVideo.h"
 #include "services/websocket/QZBindingWebSocket.h"
 
@@ -73,6 +74,7 @@ const QZBindingClassInfo* const kEngineClasses[] = {
     &QZBindingGameCenter::classInfo,
     &QZBindingGeolocation::classInfo,
     &QZBindingVideo::classInfo,
+    &QZBindingImagePicker::classInfo,
 };
 
 std::map<std::string, const QZBindingClassInfo*, std::less<>>& classes()

@@ -50,6 +50,8 @@ public:
     void terminate();
 
     bool isActive() const { return active_; }
+    // Whether the application shows a desktop window (not headless).
+    bool hasWindowHost() const { return windowHost_ != nullptr; }
 
 private:
     Application() = default;
