@@ -34,6 +34,8 @@ QZSharedOpenGLContext::~QZSharedOpenGLContext()
     glProgram2DPattern_.reset();
     glProgram2DRadialGradient_.reset();
     vertexBuffer_.reset();
+    if (vertexBufferObject_)
+        glDeleteBuffers(1, &vertexBufferObject_);
     glContext2D_.reset();
     platform::GLContext::setCurrent(nullptr);
 }
@@ -43,6 +45,13 @@ QZVertex* QZSharedOpenGLContext::vertexBuffer()
     if (!vertexBuffer_)
         vertexBuffer_ = std::make_unique<QZVertex[]>(kVertexBufferCapacity);
     return vertexBuffer_.get();
+}
+
+GLuint QZSharedOpenGLContext::vertexBufferObject()
+{
+    if (!vertexBufferObject_)
+        glGenBuffers(1, &vertexBufferObject_);
+    return vertexBufferObject_;
 }
 
 QZGLProgram2D* QZSharedOpenGLContext::glProgram2DFlat()

@@ -2,6 +2,8 @@
 
 #include "canvas/QZVertex.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +39,10 @@ public:
     // Zero-filled on the first request; the memory stays where it is while
     // this object lives, so 2D contexts may keep the pointer.
     QZVertex* vertexBuffer();
+    // The buffer object each draw of the 2D batch hands the vertex buffer's
+    // bytes to; made on the first request under the current GL context,
+    // which must be of the shared group.
+    GLuint vertexBufferObject();
 
     // Compiled on the first request under the current GL context, which must
     // be of the shared group. Never null; a program that failed to build
@@ -58,4 +64,5 @@ private:
     std::shared_ptr<platform::GLContext> glContext2D_;
     platform::GLShareGroup* glSharegroup_ = nullptr; // not held: the context holds its group
     std::unique_ptr<QZVertex[]> vertexBuffer_;
+    GLuint vertexBufferObject_ = 0;
 };

@@ -200,17 +200,19 @@ void QZCanvasContext2D::createStencilBufferOnce()
 
 void QZCanvasContext2D::bindVertexBuffer()
 {
-    // Vertices come from client memory: with a buffer object bound GL would
-    // read the pointers as offsets into it.
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const auto* base = reinterpret_cast<const uint8_t*>(vertexBuffer_);
+    // The batch is built in client memory and handed whole to a buffer object
+    // (orphaned) at each draw: Mesa's software driver draws from one far more
+    // cheaply than from client arrays it must copy into upload buffers.
+    glBindBuffer(GL_ARRAY_BUFFER, sharedGLContext_ ? sharedGLContext_->vertexBufferObject() : 0);
+    // With a buffer object bound the pointers are byte offsets into it.
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
     glEnableVertexAttribArray(kQZVertexAttributePos);
     glEnableVertexAttribArray(kQZVertexAttributeUv);
     glEnableVertexAttribArray(kQZVertexAttributeColor);
-    glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex), base + offsetof(QZVertex, pos));
-    glVertexAttribPointer(kQZVertexAttributeUv, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex), base + offsetof(QZVertex, uv));
+    glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex), offset(offsetof(QZVertex, pos)));
+    glVertexAttribPointer(kQZVertexAttributeUv, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex), offset(offsetof(QZVertex, uv)));
     glVertexAttribPointer(kQZVertexAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QZVertex),
-                          base + offsetof(QZVertex, color));
+                          offset(offsetof(QZVertex, color)));
 }
 
 void QZCanvasContext2D::prepare()
@@ -246,6 +248,8 @@ void QZCanvasContext2D::flushBuffers(QZFlushReason reason)
 {
     if (vertexBufferIndex_ == 0)
         return;
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferIndex_) * static_cast<GLsizeiptr>(sizeof(QZVertex)),
+                 vertexBuffer_, GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, vertexBufferIndex_);
     needsPresenting_ = true;
     vertexBufferIndex_ = 0;

@@ -354,11 +354,12 @@ void QZPath::drawFans(QZFillRule rule) const
     else
         return;
 
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
     const auto drawFan = [rule](const QZSubpath& subpath) {
         if (subpath.points.size() < 3)
             return;
-        // Straight from the subpath's memory: the attribute was pointed at
-        // client memory with no buffer object bound (bindVertexBuffer).
+        // Straight from the subpath's memory, with no buffer object bound;
+        // bindVertexBuffer afterwards points the attributes back at the batch.
         glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, 0, subpath.points.data());
         const auto count = static_cast<GLsizei>(subpath.points.size());
         if (rule == QZFillRule::EvenOdd) {
