@@ -36,7 +36,7 @@ struct ParseCase {
 constexpr RGBAColor kBlack = {0, 0, 0, 255};
 constexpr RGBAColor kRed = {255, 0, 0, 255};
 
-std::u16string repeated(const std::u16string& piece, int times)
+std::u16string repeatedText(const std::u16string& piece, int times)
 {
     std::u16string text;
     for (int i = 0; i < times; ++i)
@@ -112,11 +112,11 @@ const ParseCase kParseCases[] = {
     {"hsl unterminated", u"hsl(120,100%,50", {0, 25, 0, 255}},
     {"hs prefix only", u"hs", kBlack},
     // Hostile numbers.
-    {"rgb huge digit string", u"rgb(" + repeated(u"9", 5000) + u",0,0)", kRed},
+    {"rgb huge digit string", u"rgb(" + repeatedText(u"9", 5000) + u",0,0)", kRed},
     {"hsl huge saturation and lightness",
-     u"hsl(0," + repeated(u"9", 400) + u"%," + repeated(u"9", 400) + u"%)",
+     u"hsl(0," + repeatedText(u"9", 400) + u"%," + repeatedText(u"9", 400) + u"%)",
      {255, 255, 255, 255}},
-    {"hsl huge hue multiple of a turn", u"hsl(" + repeated(u"360", 200) + u",100%,50%)", kRed},
+    {"hsl huge hue multiple of a turn", u"hsl(" + repeatedText(u"360", 200) + u",100%,50%)", kRed},
     {"rgba alpha 1e300", u"rgba(0,0,0,1e300)", {0, 0, 0, 0}},
     {"rgba alpha beyond double", u"rgba(1,2,3,9e9999)", {1, 2, 3, 0}},
     {"rgba alpha inf", u"rgba(1,2,3,inf)", {1, 2, 3, 0}},
@@ -150,8 +150,8 @@ struct SameColourCase {
 
 const SameColourCase kSameColourCases[] = {
     // 10^60 - 1 is 279 modulo 360.
-    {"huge hue reduces", u"hsl(" + repeated(u"9", 60) + u",100%,50%)", u"hsl(279,100%,50%)"},
-    {"huge hue with fraction", u"hsl(" + repeated(u"9", 60) + u".999,100%,50%)", u"hsl(279,100%,50%)"},
+    {"huge hue reduces", u"hsl(" + repeatedText(u"9", 60) + u",100%,50%)", u"hsl(279,100%,50%)"},
+    {"huge hue with fraction", u"hsl(" + repeatedText(u"9", 60) + u".999,100%,50%)", u"hsl(279,100%,50%)"},
     {"hsl name case", u"HSL(200,50%,40%)", u"hsl(200,50%,40%)"},
     {"hsla alpha spaces", u"hsla(10,20%,30%,  0.25)", u"hsla(10,20%,30%,0.25)"},
     {"saturation clamps", u"hsl(45,250%,50%)", u"hsl(45,100%,50%)"},

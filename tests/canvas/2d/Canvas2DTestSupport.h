@@ -39,6 +39,13 @@ inline bool near(const Pixel& a, const Pixel& b, int tolerance = 1)
     return true;
 }
 
+inline constexpr RGBAColor kRedColor{255, 0, 0, 255};
+inline constexpr RGBAColor kGreenColor{0, 255, 0, 255};
+inline constexpr RGBAColor kBlueColor{0, 0, 255, 255};
+inline constexpr Pixel kRedPixel{255, 0, 0, 255};
+inline constexpr Pixel kGreenPixel{0, 255, 0, 255};
+inline constexpr Pixel kBluePixel{0, 0, 255, 255};
+
 // A clip region of one rectangle in canvas units, written into the depth
 // buffer the way a clip path is: stencil-free, cover only.
 class RectClip : public QZClipRegion {

@@ -21,9 +21,7 @@ using namespace canvas2dtest;
 
 namespace {
 
-constexpr RGBAColor kRed{255, 0, 0, 255};
 constexpr RGBAColor kLime{0, 255, 0, 255};
-constexpr RGBAColor kBlue{0, 0, 255, 255};
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -44,21 +42,21 @@ struct BakeCase {
 const BakeCase kBakeCases[] = {
     {"NoStopsStayTransparent", {}, {{0, {0, 0, 0, 0}}, {512, {0, 0, 0, 0}}, {1023, {0, 0, 0, 0}}}},
     {"RedToBlue",
-     {{0, 0, kRed}, {1, 1, kBlue}},
+     {{0, 0, kRedColor}, {1, 1, kBlueColor}},
      {{0, {255, 0, 0, 255}},
       {1, {254, 0, 0, 255}},
       {512, {127, 0, 127, 255}},
       {1022, {0, 0, 254, 255}},
       {1023, {0, 0, 255, 255}}}},
     {"AddedBlueFirstGivesTheSameRow",
-     {{1, 0, kBlue}, {0, 1, kRed}},
+     {{1, 0, kBlueColor}, {0, 1, kRedColor}},
      {{0, {255, 0, 0, 255}}, {512, {127, 0, 127, 255}}, {1023, {0, 0, 255, 255}}}},
     {"OneStopIsUniform",
      {{0.5f, 0, kLime}},
      {{0, {0, 255, 0, 255}}, {511, {0, 255, 0, 255}}, {512, {0, 255, 0, 255}}, {1023, {0, 255, 0, 255}}}},
-    {"OneStopAtTheEndIsUniform", {{1, 0, kRed}}, {{0, {255, 0, 0, 255}}, {1023, {255, 0, 0, 255}}}},
+    {"OneStopAtTheEndIsUniform", {{1, 0, kRedColor}}, {{0, {255, 0, 0, 255}}, {1023, {255, 0, 0, 255}}}},
     {"FirstAndLastColoursFillTheEnds",
-     {{0.25f, 0, kLime}, {0.75f, 1, kRed}},
+     {{0.25f, 0, kLime}, {0.75f, 1, kRedColor}},
      {{0, {0, 255, 0, 255}},
       {255, {0, 255, 0, 255}},
       {256, {0, 255, 0, 255}},
@@ -67,33 +65,33 @@ const BakeCase kBakeCases[] = {
       {768, {255, 0, 0, 255}},
       {1023, {255, 0, 0, 255}}}},
     {"EqualOffsetsMakeASharpEdge",
-     {{0, 0, kRed}, {1, 1, kBlue}, {0.5f, 2, kRed}, {0.5f, 3, kBlue}},
+     {{0, 0, kRedColor}, {1, 1, kBlueColor}, {0.5f, 2, kRedColor}, {0.5f, 3, kBlueColor}},
      {{0, {255, 0, 0, 255}}, {511, {255, 0, 0, 255}}, {512, {0, 0, 255, 255}}, {1023, {0, 0, 255, 255}}}},
     {"EqualOffsetsFollowTheOrderAddedNotTheListOrder",
-     {{0.5f, 3, kRed}, {0.5f, 2, kBlue}, {0, 0, kBlue}, {1, 1, kRed}},
+     {{0.5f, 3, kRedColor}, {0.5f, 2, kBlueColor}, {0, 0, kBlueColor}, {1, 1, kRedColor}},
      {{0, {0, 0, 255, 255}}, {511, {0, 0, 255, 255}}, {512, {255, 0, 0, 255}}, {1023, {255, 0, 0, 255}}}},
     // 0.0005 x 4096 is two bytes: half a pixel, which gets the colour the
     // segment starts from.
     {"ASpanBelowOnePixelWritesTheEarlierColour",
-     {{0, 0, kRed}, {0.0005f, 1, kBlue}},
+     {{0, 0, kRedColor}, {0.0005f, 1, kBlueColor}},
      {{0, {255, 0, 0, 255}}, {1, {0, 0, 255, 255}}, {1023, {0, 0, 255, 255}}}},
     {"TheRowEndsOnTheLastStopExactly",
-     {{0, 0, kRed}, {0.9999f, 1, kBlue}},
+     {{0, 0, kRedColor}, {0.9999f, 1, kBlueColor}},
      {{0, {255, 0, 0, 255}}, {1023, {0, 0, 255, 255}}}},
     {"LaterStopsAfterAFullRowAreNotLookedAt",
-     {{0, 0, kRed}, {1, 1, kBlue}, {1, 2, kLime}},
+     {{0, 0, kRedColor}, {1, 1, kBlueColor}, {1, 2, kLime}},
      {{1022, {0, 0, 254, 255}}, {1023, {0, 0, 255, 255}}}},
     {"TranslucentStopsInterpolateAlpha",
-     {{0, 0, {0, 0, 0, 0}}, {1, 1, kBlue}},
+     {{0, 0, {0, 0, 0, 0}}, {1, 1, kBlueColor}},
      {{0, {0, 0, 0, 0}}, {512, {0, 0, 127, 127}}, {1023, {0, 0, 255, 255}}}},
     {"NonFiniteOffsetsAreLeftOut",
-     {{0, 0, kRed}, {kNaN, 1, kLime}, {1, 2, kBlue}, {kInf, 3, kLime}, {-kInf, 4, kLime}},
+     {{0, 0, kRedColor}, {kNaN, 1, kLime}, {1, 2, kBlueColor}, {kInf, 3, kLime}, {-kInf, 4, kLime}},
      {{0, {255, 0, 0, 255}}, {512, {127, 0, 127, 255}}, {1023, {0, 0, 255, 255}}}},
     {"OffsetsBeyondTheRowAreClamped",
-     {{-0.5f, 0, kRed}, {1.5f, 1, kBlue}},
+     {{-0.5f, 0, kRedColor}, {1.5f, 1, kBlueColor}},
      {{0, {255, 0, 0, 255}}, {512, {127, 0, 127, 255}}, {1023, {0, 0, 255, 255}}}},
     {"HugeOffsetsAreClamped",
-     {{-3e38f, 0, kRed}, {3e38f, 1, kBlue}},
+     {{-3e38f, 0, kRedColor}, {3e38f, 1, kBlueColor}},
      {{0, {255, 0, 0, 255}}, {512, {127, 0, 127, 255}}, {1023, {0, 0, 255, 255}}}},
 };
 
@@ -147,8 +145,8 @@ TEST(GradientStops, SortByOffsetThenByTheOrderAdded)
         stops.push_back({0.5f, 100 - i, {static_cast<uint8_t>(i), 0, 0, 255}});
     stops.push_back({kNaN, 5, kLime});
     stops.push_back({0.25f, 7, kLime});
-    stops.push_back({0.75f, 1, kBlue});
-    stops.push_back({0.25f, 3, kRed});
+    stops.push_back({0.75f, 1, kBlueColor});
+    stops.push_back({0.25f, 3, kRedColor});
     const std::vector<QZColorStop> sorted = QZCanvasGradient::sortedStops(stops);
     ASSERT_EQ(sorted.size(), stops.size() - 1) << "the NaN stop is left out";
     for (size_t i = 1; i < sorted.size(); ++i) {
@@ -190,7 +188,7 @@ TEST(GradientStops, AddingKeepsTheOrderAndPremultiplies)
     auto gradient = QZCanvasGradient::createLinear({0, 0}, {10, 0});
     EXPECT_EQ(gradient->type(), QZGradientType::Linear);
     EXPECT_EQ(gradient->r1(), 0);
-    EXPECT_TRUE(gradient->addStop(kBlue, 1));
+    EXPECT_TRUE(gradient->addStop(kBlueColor, 1));
     EXPECT_TRUE(gradient->addStop({255, 0, 0, 127}, 0));
     ASSERT_EQ(gradient->colorStops().size(), 2u);
     EXPECT_EQ(gradient->colorStops()[0].pos, 1);
@@ -211,9 +209,9 @@ TEST(GradientStops, NonFiniteOffsetsAreDropped)
     EXPECT_EQ(gradient->p2(), (QZVector2{4, 5}));
     EXPECT_EQ(gradient->r2(), 6);
     for (float offset : {kNaN, kInf, -kInf})
-        EXPECT_FALSE(gradient->addStop(kRed, offset));
+        EXPECT_FALSE(gradient->addStop(kRedColor, offset));
     EXPECT_TRUE(gradient->colorStops().empty());
-    EXPECT_TRUE(gradient->addStop(kRed, 0.5f));
+    EXPECT_TRUE(gradient->addStop(kRedColor, 0.5f));
     EXPECT_EQ(gradient->colorStops()[0].order, 0u);
 }
 
@@ -231,7 +229,7 @@ TEST_F(QZCanvasGradientTest, BakesLazilyAndAgainAfterANewStop)
 {
     makeContext(8, 8);
     auto gradient = QZCanvasGradient::createLinear({0, 0}, {10, 0});
-    gradient->addStop(kRed, 0);
+    gradient->addStop(kRedColor, 0);
     EXPECT_FALSE(gradient->isBaked());
     std::shared_ptr<QZTexture> first = gradient->texture();
     ASSERT_NE(first, nullptr);
@@ -240,7 +238,7 @@ TEST_F(QZCanvasGradientTest, BakesLazilyAndAgainAfterANewStop)
     EXPECT_EQ(first->height(), 1);
     EXPECT_EQ(gradient->texture(), first) << "no second bake without a change";
 
-    gradient->addStop(kBlue, 1);
+    gradient->addStop(kBlueColor, 1);
     EXPECT_FALSE(gradient->isBaked());
     std::shared_ptr<QZTexture> second = gradient->texture();
     EXPECT_NE(second, first);
@@ -255,8 +253,8 @@ TEST_F(QZCanvasGradientTest, ALinearGradientRunsAlongItsLineAndClampsBeyondIt)
 {
     auto context = makeContext(64, 8);
     auto gradient = QZCanvasGradient::createLinear({16, 0}, {48, 0});
-    gradient->addStop(kRed, 0);
-    gradient->addStop(kBlue, 1);
+    gradient->addStop(kRedColor, 0);
+    gradient->addStop(kBlueColor, 1);
     fillWith(*context, 0, 0, 64, 8, gradient.get());
 
     EXPECT_TRUE(near(pixel(*context, 2, 4), {255, 0, 0, 255})) << describe(pixel(*context, 2, 4));
@@ -275,8 +273,8 @@ TEST_F(QZCanvasGradientTest, ALinearGradientLivesInTheCoordinatesOfTheTransform)
     // Vertical in user space; the rotation by 90 degrees turns it to run
     // from right to left on the canvas.
     auto gradient = QZCanvasGradient::createLinear({0, 0}, {0, 64});
-    gradient->addStop(kRed, 0);
-    gradient->addStop(kBlue, 1);
+    gradient->addStop(kRedColor, 0);
+    gradient->addStop(kBlueColor, 1);
     context->translate(64, 0);
     context->rotate(std::numbers::pi_v<float> / 2);
     fillWith(*context, 0, 0, 64, 64, gradient.get());
@@ -290,8 +288,8 @@ TEST_F(QZCanvasGradientTest, ARadialGradientGrowsFromTheInnerCircle)
 {
     auto context = makeContext(64, 64);
     auto gradient = QZCanvasGradient::createRadial({32, 32}, 0, {32, 32}, 32);
-    gradient->addStop(kRed, 0);
-    gradient->addStop(kBlue, 1);
+    gradient->addStop(kRedColor, 0);
+    gradient->addStop(kBlueColor, 1);
     fillWith(*context, 0, 0, 64, 64, gradient.get());
 
     EXPECT_TRUE(near(pixel(*context, 32, 32), {255, 0, 0, 255}, 8)) << describe(pixel(*context, 32, 32));
@@ -315,10 +313,10 @@ TEST_F(QZCanvasGradientTest, AStopAddedBetweenTwoDrawsLeavesTheFirstAsItWas)
 {
     auto context = makeContext(64, 8);
     auto gradient = QZCanvasGradient::createLinear({0, 0}, {64, 0});
-    gradient->addStop(kRed, 0);
+    gradient->addStop(kRedColor, 0);
     fillWith(*context, 0, 0, 32, 8, gradient.get());
     // Red then blue at one offset: blue from there on, the whole row.
-    gradient->addStop(kBlue, 0);
+    gradient->addStop(kBlueColor, 0);
     fillWith(*context, 32, 0, 32, 8, gradient.get());
     EXPECT_EQ(pixel(*context, 10, 4), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(pixel(*context, 50, 4), (Pixel{0, 0, 255, 255}));

@@ -20,12 +20,6 @@ using namespace canvas2dtest;
 
 namespace {
 
-constexpr RGBAColor kRed{255, 0, 0, 255};
-constexpr RGBAColor kGreen{0, 255, 0, 255};
-constexpr RGBAColor kBlue{0, 0, 255, 255};
-constexpr Pixel kRedPixel{255, 0, 0, 255};
-constexpr Pixel kGreenPixel{0, 255, 0, 255};
-constexpr Pixel kBluePixel{0, 0, 255, 255};
 
 // Opaque RGBA pixels, each the colour of its column.
 std::vector<uint8_t> columns(int width, int height, RGBAColor (*colorAt)(int x))
@@ -116,8 +110,8 @@ TEST_P(PatternRepeatDrawTest, ShowsAlongTheRepeatedAxesOnly)
 {
     const RepeatDrawCase& c = GetParam();
     auto context = makeContext(64, 64);
-    fillRect(*context, 0, 0, 64, 64, kBlue);
-    auto pattern = QZCanvasPattern::create(solid(16, kGreen), QZCanvasPattern::repeatFromText(c.text));
+    fillRect(*context, 0, 0, 64, 64, kBlueColor);
+    auto pattern = QZCanvasPattern::create(solid(16, kGreenColor), QZCanvasPattern::repeatFromText(c.text));
     fillWith(*context, 0, 0, 64, 64, pattern.get());
 
     const auto expect = [](bool shows) { return shows ? kGreenPixel : kBluePixel; };
@@ -134,9 +128,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PatternRepeatDrawTest, ::testing::ValuesIn(kRepe
 TEST_F(QZCanvasPatternTest, ARotatedPatternFillsOnlyItsRectangleAndTurnsWithIt)
 {
     auto context = makeContext(64, 64);
-    fillRect(*context, 0, 0, 64, 64, kBlue);
+    fillRect(*context, 0, 0, 64, 64, kBlueColor);
     // Columns 0-3 red, 4-7 green: vertical stripes four units wide.
-    const auto stripes = columns(8, 8, [](int x) { return x < 4 ? kRed : kGreen; });
+    const auto stripes = columns(8, 8, [](int x) { return x < 4 ? kRedColor : kGreenColor; });
     auto pattern = QZCanvasPattern::create(QZTexture::createWithWidth(8, 8, stripes), kQZPatternRepeat);
     context->translate(32, 32);
     context->rotate(std::numbers::pi_v<float> / 4);
@@ -170,7 +164,7 @@ TEST_F(QZCanvasPatternTest, ARotatedPatternFillsOnlyItsRectangleAndTurnsWithIt)
 TEST_F(QZCanvasPatternTest, AnImagePatternSharesTheImageStorage)
 {
     makeContext(8, 8);
-    std::shared_ptr<QZTexture> image = solid(4, kRed);
+    std::shared_ptr<QZTexture> image = solid(4, kRedColor);
     auto pattern = QZCanvasPattern::create(image, kQZPatternRepeatY);
     ASSERT_NE(pattern->texture(), nullptr);
     EXPECT_NE(pattern->texture(), image) << "the pattern holds a copy of its own";
@@ -181,14 +175,14 @@ TEST_F(QZCanvasPatternTest, AnImagePatternSharesTheImageStorage)
 TEST_F(QZCanvasPatternTest, ACanvasPatternKeepsTheCanvasAsItWasWhenMade)
 {
     auto source = makeContext(16, 16);
-    fillRect(*source, 0, 0, 16, 16, kRed);
+    fillRect(*source, 0, 0, 16, 16, kRedColor);
     auto target = makeContext(32, 32); // now the current context
     auto pattern = QZCanvasPattern::create(source->texture(), kQZPatternRepeat);
 
     // The source is cleared and drawn green afterwards.
     view_->setCurrentRenderingContext(source);
     source->setWidth(16);
-    fillRect(*source, 0, 0, 16, 16, kGreen);
+    fillRect(*source, 0, 0, 16, 16, kGreenColor);
     view_->setCurrentRenderingContext(target);
 
     fillWith(*target, 0, 0, 32, 32, pattern.get());
@@ -199,7 +193,7 @@ TEST_F(QZCanvasPatternTest, ACanvasPatternKeepsTheCanvasAsItWasWhenMade)
 TEST_F(QZCanvasPatternTest, ASourceWithoutATextureDrawsNothing)
 {
     auto context = makeContext(16, 16);
-    fillRect(*context, 0, 0, 16, 16, kBlue);
+    fillRect(*context, 0, 0, 16, 16, kBlueColor);
     auto pattern = QZCanvasPattern::create(nullptr, kQZPatternRepeat);
     EXPECT_EQ(pattern->texture(), nullptr);
     fillWith(*context, 0, 0, 16, 16, pattern.get());
@@ -209,7 +203,7 @@ TEST_F(QZCanvasPatternTest, ASourceWithoutATextureDrawsNothing)
 TEST_F(QZCanvasPatternTest, OnlyTheAxisBitsAreKept)
 {
     makeContext(8, 8);
-    auto pattern = QZCanvasPattern::create(solid(4, kRed), static_cast<QZPatternRepeat>(-2));
+    auto pattern = QZCanvasPattern::create(solid(4, kRedColor), static_cast<QZPatternRepeat>(-2));
     EXPECT_EQ(pattern->repeat(), kQZPatternRepeatY);
 }
 
@@ -221,7 +215,7 @@ protected:
     {
         QZCanvasPatternTest::SetUp();
         makeContext(8, 8);
-        pattern = QZCanvasPattern::create(solid(4, kRed), kQZPatternRepeatX);
+        pattern = QZCanvasPattern::create(solid(4, kRedColor), kQZPatternRepeatX);
         setGlobal("p", wrap(pattern));
         clearLog();
     }
@@ -284,7 +278,7 @@ __attribute__((noinline)) void wrapAsGlobal(JSGlobalContextRef ctx, QZJavaScript
 
 TEST_F(QZBindingCanvasPatternTest, CollectingTheScriptObjectLetsGoOfThePattern)
 {
-    auto other = QZCanvasPattern::create(solid(2, kBlue), kQZPatternRepeat);
+    auto other = QZCanvasPattern::create(solid(2, kBlueColor), kQZPatternRepeat);
     wrapAsGlobal(context(), view_.get(), other);
     EXPECT_EQ(other.use_count(), 2);
     eval("a = undefined; 0");

@@ -23,7 +23,6 @@ constexpr int kBevel = 1;
 constexpr int kRoundJoin = 2;
 
 const Pixel kEmpty{0, 0, 0, 0};
-const Pixel kRed{255, 0, 0, 255};
 
 class QZStrokeTest : public Canvas2DFixture {
 protected:
@@ -148,7 +147,7 @@ TEST_P(QZStrokeCapPixelTest, CoversTheExpectedPixels)
     context->flushBuffers();
     for (const Probe& probe : c.probes) {
         const Pixel got = pixel(*context, probe.x, probe.y);
-        EXPECT_EQ(got, probe.filled ? kRed : kEmpty) << "at (" << probe.x << ", " << probe.y << "): " << describe(got);
+        EXPECT_EQ(got, probe.filled ? kRedPixel : kEmpty) << "at (" << probe.x << ", " << probe.y << "): " << describe(got);
     }
 }
 
@@ -220,8 +219,8 @@ TEST_P(QZStrokeJoinTest, ShapesTheOuterCorner)
     const float px = corner.x + c.probeDistance * bx / length;
     const float py = corner.y + c.probeDistance * by / length;
     const Pixel got = pixel(*context, static_cast<int>(px), static_cast<int>(py));
-    EXPECT_EQ(got, c.filled ? kRed : kEmpty) << "at (" << px << ", " << py << "): " << describe(got);
-    EXPECT_EQ(pixel(*context, 40, 64), kRed) << "the first segment";
+    EXPECT_EQ(got, c.filled ? kRedPixel : kEmpty) << "at (" << px << ", " << py << "): " << describe(got);
+    EXPECT_EQ(pixel(*context, 40, 64), kRedPixel) << "the first segment";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QZStrokeJoinTest, ::testing::ValuesIn(kJoinCases),
@@ -283,12 +282,12 @@ TEST_P(QZStrokeRectTest, EveryCornerIncludingTheFirstIsJoined)
         const int farY = static_cast<int>(corner.y + corner.oy * 3.5f);
         const int nearX = static_cast<int>(corner.x + corner.ox * 1.5f);
         const int nearY = static_cast<int>(corner.y + corner.oy * 1.5f);
-        EXPECT_EQ(pixel(*context, farX, farY), c.farCornerFilled ? kRed : kEmpty)
+        EXPECT_EQ(pixel(*context, farX, farY), c.farCornerFilled ? kRedPixel : kEmpty)
             << "far side of corner (" << corner.x << ", " << corner.y << ")";
-        EXPECT_EQ(pixel(*context, nearX, nearY), c.bevelPointFilled ? kRed : kEmpty)
+        EXPECT_EQ(pixel(*context, nearX, nearY), c.bevelPointFilled ? kRedPixel : kEmpty)
             << "wedge of corner (" << corner.x << ", " << corner.y << ")";
     }
-    EXPECT_EQ(pixel(*context, 30, 10), kRed);
+    EXPECT_EQ(pixel(*context, 30, 10), kRedPixel);
     EXPECT_EQ(pixel(*context, 30, 30), kEmpty);
     EXPECT_EQ(pixel(*context, 2, 2), kEmpty);
 }
@@ -434,7 +433,7 @@ TEST_F(QZStrokeTest, StrokingLeavesThePathForAFill)
     context->state()->fillColor = {255, 0, 0, 255};
     context->fill(QZFillRule::NonZero);
     context->flushBuffers();
-    EXPECT_EQ(pixel(*context, 16, 16), kRed);
+    EXPECT_EQ(pixel(*context, 16, 16), kRedPixel);
 }
 
 // ---- Line settings -------------------------------------------------------------

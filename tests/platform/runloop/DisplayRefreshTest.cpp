@@ -6,6 +6,8 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/RunLoopTimer.h"
 
+#include "support/RunLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,18 +26,9 @@ using Mode = platform::DisplayRefresh::Mode;
 
 namespace {
 
-constexpr double generousTimeout = 10.0;
-
 DisplayRefresh& refresh()
 {
     return DisplayRefresh::shared();
-}
-
-void runPast(double seconds)
-{
-    bool fenced = false;
-    auto fence = RunLoopTimer::schedule(seconds, false, [&] { fenced = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fenced; }, generousTimeout));
 }
 
 const char* modeName(Mode mode)

@@ -4,6 +4,8 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/RunLoopTimer.h"
 
+#include "support/RunLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,8 +23,6 @@ using platform::RunLoop;
 using platform::RunLoopTimer;
 
 namespace {
-
-constexpr double generousTimeout = 10.0;
 
 struct Pipe {
     int read = -1;
@@ -53,13 +53,6 @@ struct Pipe {
         write = -1;
     }
 };
-
-void runPast(double seconds)
-{
-    bool fenced = false;
-    auto fence = RunLoopTimer::schedule(seconds, false, [&] { fenced = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fenced; }, generousTimeout));
-}
 
 TEST(FileDescriptorSourceTest, ReadsWhatAnotherThreadWritesOnTheMainThread)
 {

@@ -4,6 +4,8 @@
 #include "platform/runloop/Operation.h"
 #include "platform/runloop/RunLoop.h"
 
+#include "support/RunLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -21,8 +23,6 @@ using platform::OperationQueue;
 using platform::RunLoop;
 
 namespace {
-
-constexpr double generousTimeout = 10.0;
 
 // A latch a test opens to let a blocked operation go on.
 class Gate {

@@ -1,5 +1,7 @@
 #include "platform/runloop/RunLoop.h"
 
+#include "support/RunLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,8 +16,6 @@
 using platform::RunLoop;
 
 namespace {
-
-constexpr double generousTimeout = 10.0;
 
 TEST(RunLoopTest, MainThreadIsTheFirstAsker)
 {

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/runloop/RunLoop.h"
 
+#include "support/RunLoopWait.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,17 +18,6 @@ using platform::RunLoop;
 using platform::RunLoopTimer;
 
 namespace {
-
-constexpr double generousTimeout = 10.0;
-
-// Runs the loop until a later timer fires, so that anything that would still
-// (wrongly) fire before it has had its chance.
-void runPast(double seconds)
-{
-    bool fenced = false;
-    auto fence = RunLoopTimer::schedule(seconds, false, [&] { fenced = true; });
-    ASSERT_TRUE(RunLoop::main().runUntil([&] { return fenced; }, generousTimeout));
-}
 
 struct FireCase {
     const char* name;

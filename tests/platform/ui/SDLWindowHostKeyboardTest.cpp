@@ -18,7 +18,7 @@ namespace {
 using platform::KeyboardFocus;
 using platform::SDLWindowHost;
 
-class RecordingResponder : public platform::TextInputResponder {
+class KeyRecordingResponder : public platform::TextInputResponder {
 public:
     bool canBecomeFirstResponder() const override { return true; }
     bool hasText() const override { return true; }
@@ -63,7 +63,7 @@ protected:
     }
 
     std::unique_ptr<SDLWindowHost> host_;
-    RecordingResponder responder_;
+    KeyRecordingResponder responder_;
 };
 
 TEST_F(SDLWindowHostKeyboardTest, TextBackspaceAndReturnGoToTheFocus)

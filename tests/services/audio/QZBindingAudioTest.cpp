@@ -331,19 +331,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TypeCase{"TwoArguments", "'audio/wav', 'audio/wav'", ""}),
     [](const testing::TestParamInfo<TypeCase>& info) { return std::string(info.param.name); });
 
-struct VolumeCase {
+struct ElementVolumeCase {
     const char* name;
     const char* value;
     double expected;
 };
 
 // ctest shows the case name only.
-[[maybe_unused]] void PrintTo(const VolumeCase& c, std::ostream* os)
+[[maybe_unused]] void PrintTo(const ElementVolumeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class QZBindingAudioVolumeTest : public QZBindingAudioTest, public testing::WithParamInterface<VolumeCase> {};
+class QZBindingAudioVolumeTest : public QZBindingAudioTest, public testing::WithParamInterface<ElementVolumeCase> {};
 
 TEST_P(QZBindingAudioVolumeTest, VolumeIsClampedAndReachesTheSource)
 {
@@ -356,12 +356,12 @@ TEST_P(QZBindingAudioVolumeTest, VolumeIsClampedAndReachesTheSource)
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, QZBindingAudioVolumeTest,
-    testing::Values(VolumeCase{"AboveOne", "1.5", 1.0}, VolumeCase{"BelowZero", "-1", 0.0},
-                    VolumeCase{"Half", "0.5", 0.5}, VolumeCase{"NaN", "NaN", 0.0},
-                    VolumeCase{"Undefined", "undefined", 0.0}, VolumeCase{"Text", "'0.25'", 0.25},
-                    VolumeCase{"Garbage", "'loud'", 0.0}, VolumeCase{"True", "true", 1.0},
-                    VolumeCase{"Infinity", "Infinity", 1.0}),
-    [](const testing::TestParamInfo<VolumeCase>& info) { return std::string(info.param.name); });
+    testing::Values(ElementVolumeCase{"AboveOne", "1.5", 1.0}, ElementVolumeCase{"BelowZero", "-1", 0.0},
+                    ElementVolumeCase{"Half", "0.5", 0.5}, ElementVolumeCase{"NaN", "NaN", 0.0},
+                    ElementVolumeCase{"Undefined", "undefined", 0.0}, ElementVolumeCase{"Text", "'0.25'", 0.25},
+                    ElementVolumeCase{"Garbage", "'loud'", 0.0}, ElementVolumeCase{"True", "true", 1.0},
+                    ElementVolumeCase{"Infinity", "Infinity", 1.0}),
+    [](const testing::TestParamInfo<ElementVolumeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QZBindingAudioTest, MutedKeepsTheVolumeButSilencesTheSource)
 {
