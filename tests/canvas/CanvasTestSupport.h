@@ -1,13 +1,15 @@
 #pragma once
 
-// Helpers of the canvas tests: a current GL context, a captured log, a
-// framebuffer to draw into and read back, and a temporary folder of files.
+// Helpers of the canvas tests: a current GL context, a framebuffer to draw
+// into and read back, and image files.
 
 #include "canvas/QZVertex.h"
 
 #include "platform/gl/GLContext.h"
 #include "platform/Log.h"
 #include "platform/media/PngCodec.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -16,55 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
 namespace canvastest {
-
-// Every logged line; loads log from background threads too.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        auto lines = lines_;
-        auto mutex = mutex_;
-        platform::Log::setSink([lines, mutex](std::string_view line) {
-            std::lock_guard lock(*mutex);
-            lines->emplace_back(line);
-        });
-    }
-    ~LogCapture() { platform::Log::setSink(nullptr); }
-
-    bool contains(const std::string& text) const { return count(text) > 0; }
-    size_t count(const std::string& text) const
-    {
-        std::lock_guard lock(*mutex_);
-        size_t found = 0;
-        for (const auto& line : *lines_)
-            found += line.find(text) != std::string::npos;
-        return found;
-    }
-    std::string text() const
-    {
-        std::lock_guard lock(*mutex_);
-        std::string all;
-        for (const auto& line : *lines_)
-            all += line + "\n";
-        return all;
-    }
-    void clear()
-    {
-        std::lock_guard lock(*mutex_);
-        lines_->clear();
-    }
-
-private:
-    std::shared_ptr<std::vector<std::string>> lines_ = std::make_shared<std::vector<std::string>>();
-    std::shared_ptr<std::mutex> mutex_ = std::make_shared<std::mutex>();
-};
 
 using Pixel = std::array<uint8_t, 4>;
 
@@ -170,47 +127,17 @@ private:
     std::shared_ptr<platform::GLContext> context_;
 };
 
-// A folder removed with everything in it when the object goes.
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/tiku-texture-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        path_ = made ? made : "";
-    }
-    ~TemporaryFolder()
-    {
-        std::error_code ignored;
-        if (!path_.empty())
-            std::filesystem::remove_all(path_, ignored);
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-    std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const
-    {
-        const std::string at = file(name);
-        std::filesystem::create_directories(std::filesystem::path(at).parent_path());
-        std::ofstream out(at, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return at;
-    }
-    // A PNG of one straight colour.
-    std::string writePng(const std::string& name, int width, int height, Pixel color) const
-    {
-        std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
-        for (size_t i = 0; i < rgba.size(); i += 4)
-            std::copy(color.begin(), color.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i));
-        const std::string at = file(name);
-        std::filesystem::create_directories(std::filesystem::path(at).parent_path());
-        platform::PngCodec::writeFile(at, rgba.data(), width, height);
-        return at;
-    }
-
-private:
-    std::string path_;
-};
+// A PNG of one straight colour in the folder; returns its path.
+inline std::string writePng(const TemporaryFolder& folder, const std::string& name, int width, int height, Pixel color)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4)
+        std::copy(color.begin(), color.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i));
+    const std::string at = folder.file(name);
+    std::filesystem::create_directories(std::filesystem::path(at).parent_path());
+    platform::PngCodec::writeFile(at, rgba.data(), width, height);
+    return at;
+}
 
 inline std::vector<uint8_t> pngBytes(int width, int height, Pixel color)
 {

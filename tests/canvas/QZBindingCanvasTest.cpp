@@ -29,14 +29,12 @@ protected:
     void TearDown() override
     {
         ScriptViewFixture::TearDown();
-        platform::Screen::main().configure(320, 568, 2);
         platform::GLLayer::setCaptureEnabled(false);
     }
 
     QZBindingCanvas* canvas(const std::string& expression)
     {
-        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
-        return QZBindingBase::fromValueAs<QZBindingCanvas>(context(), value);
+        return bindingOf<QZBindingCanvas>(expression);
     }
 
     QZCanvasContext2D* context2D(const std::string& canvasExpression)

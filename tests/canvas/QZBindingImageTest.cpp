@@ -53,16 +53,6 @@ protected:
     void SetUp() override
     {
         ScriptViewFixture::SetUp();
-        // Fetches log on the background queue: those lines join the captured
-        // log on the main thread, where the test reads it.
-        auto log = log_;
-        platform::Log::setSink([log](std::string_view line) {
-            std::string text(line);
-            if (platform::RunLoop::main().isCurrentThreadMain())
-                log->push_back(std::move(text));
-            else
-                platform::RunLoop::main().invoke([log, text] { log->push_back(text); });
-        });
         writeResource("App/img/a.png", pngText(3, 2, {255, 0, 0, 255}));
     }
 
@@ -71,14 +61,12 @@ protected:
         // The view waits for its background queue: fetches end first.
         destroyView();
         QZTextureLoader::setRemoteTimeout(platform::HttpFetch::kDefaultTimeoutSeconds);
-        platform::Screen::main().configure(320, 568, 2);
         ScriptViewFixture::TearDown();
     }
 
     QZBindingImage* image(const std::string& expression)
     {
-        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
-        return QZBindingBase::fromValueAs<QZBindingImage>(context(), value);
+        return bindingOf<QZBindingImage>(expression);
     }
 
     // Real time; a timer keeps the loop turning so the predicate is asked.

@@ -51,7 +51,7 @@ class QZImageDataSizeTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(QZImageDataSizeTest, OnlyABufferOfWidthTimesHeightTimesFourIsTaken)
 {
-    canvastest::LogCapture log;
+    LogCapture log;
     const SizeCase& c = GetParam();
     std::shared_ptr<QZImageData> data = QZImageData::create(c.width, c.height, std::vector<uint8_t>(c.byteLength, 7));
     if (!c.accepted) {
@@ -92,7 +92,7 @@ TEST(QZImageDataTest, MadeFromReadBackPixelsAndZeroFilled)
 
     QZImagePixels broken = read;
     broken.rgba.pop_back();
-    canvastest::LogCapture log;
+    LogCapture log;
     EXPECT_EQ(QZImageData::create(broken), nullptr);
 
     std::shared_ptr<QZImageData> zero = QZImageData::createZeroFilled(4, 3);
@@ -284,7 +284,7 @@ TEST_F(QZBindingImageDataTest, AnImageDataMadeByScriptIsEmpty)
     EXPECT_EQ(eval("var e = new Quazel.ImageData(4, 4); [e.width, e.height, e.data.length, e.data === e.data].join()"),
               "0,0,0,true");
     auto* binding =
-        QZBindingBase::fromValueAs<QZBindingImageData>(context(), view_->evaluateScript("e", std::string("test.js")));
+        bindingOf<QZBindingImageData>("e");
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding->imageData(), nullptr);
     EXPECT_EQ(binding->texture(), nullptr);

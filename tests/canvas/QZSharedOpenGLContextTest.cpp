@@ -17,7 +17,6 @@ namespace {
 
 using canvastest::describe;
 using canvastest::Framebuffer;
-using canvastest::LogCapture;
 using canvastest::near;
 using canvastest::Pixel;
 
@@ -104,7 +103,7 @@ TEST_F(QZSharedOpenGLContextTest, AFragmentShaderThatDoesNotCompileIsLoggedAndTh
 
 TEST_F(QZSharedOpenGLContextTest, AMissingShaderFileIsLogged)
 {
-    canvastest::TemporaryFolder folder;
+    TemporaryFolder folder;
     platform::Bundle::main().setResourcePath(folder.path());
     folder.write("flat.vsh", std::vector<uint8_t>(QZShaderSources2D::kVertex.begin(), QZShaderSources2D::kVertex.end()));
     auto program = QZGLProgram2D::createWithVertexShaderFile("flat.vsh", "missing.fsh");
@@ -115,7 +114,7 @@ TEST_F(QZSharedOpenGLContextTest, AMissingShaderFileIsLogged)
 
 TEST_F(QZSharedOpenGLContextTest, ShaderFilesBuildAWorkingProgram)
 {
-    canvastest::TemporaryFolder folder;
+    TemporaryFolder folder;
     platform::Bundle::main().setResourcePath(folder.path());
     folder.write("a.vsh", std::vector<uint8_t>(QZShaderSources2D::kVertex.begin(), QZShaderSources2D::kVertex.end()));
     folder.write("a.fsh",

@@ -2,6 +2,7 @@
 
 #include "host/ScriptTestContext.h"
 #include "platform/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,17 +20,6 @@ Value dictionary(std::initializer_list<std::pair<const std::string, Value>> entr
 {
     return Value::dictionary(Value::Dictionary(entries));
 }
-
-// Collects log lines for the test's duration.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        platform::Log::setSink([this](std::string_view line) { lines.emplace_back(line); });
-    }
-    ~LogCapture() { platform::Log::setSink({}); }
-    std::vector<std::string> lines;
-};
 
 // --- scriptValueToNumberFast ---------------------------------------------
 
@@ -258,7 +248,7 @@ TEST(NativeToScript, NestingPastTheLimitBecomesNull)
     script.setGlobal("v", nativeObjectToScriptValue(script.get(), nested));
     script.setGlobal("limit", JSValueMakeNumber(script.get(), kQZMaxConversionDepth));
     EXPECT_TRUE(script.evaluateBoolean("var d = 0; while (Array.isArray(v)) { v = v[0]; ++d; } d === limit && v === null"));
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST(NativeToScript, LargeStructureSurvivesCollectionWhileBuilt)
@@ -356,7 +346,7 @@ TEST(ScriptToNative, NestingPastTheLimitBecomesNull)
     }
     EXPECT_EQ(arrays, kQZMaxConversionDepth);
     EXPECT_TRUE(level->isNull());
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST(ScriptToNative, HugeArrayLengthIsCapped)
@@ -368,7 +358,7 @@ TEST(ScriptToNative, HugeArrayLengthIsCapped)
     ASSERT_EQ(result->asArray().size(), kQZMaxConvertedArrayLength);
     EXPECT_EQ(result->asArray()[0], Value::number(7));
     EXPECT_TRUE(result->asArray()[1].isNull());
-    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines().size(), 1u);
 }
 
 TEST(ScriptToNative, GridOfNeighboursStaysBounded)
@@ -391,7 +381,7 @@ TEST(ScriptToNative, GridOfNeighboursStaysBounded)
     ASSERT_TRUE(result && result->isDictionary());
     EXPECT_EQ(result->asDictionary().size(), 2u);
     bool reportedTooLarge = false;
-    for (const std::string& line : log.lines)
+    for (const std::string& line : log.lines())
         reportedTooLarge = reportedTooLarge || line.find("too large") != std::string::npos;
     EXPECT_TRUE(reportedTooLarge);
 }

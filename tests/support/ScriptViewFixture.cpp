@@ -5,27 +5,23 @@
 #include "platform/system/Bundle.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
-#include "platform/Log.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Screen.h"
 
 #include <filesystem>
-#include <fstream>
-
-namespace fs = std::filesystem;
 
 void ScriptViewFixture::SetUp()
 {
     platform::RunLoop::main();
-    auto log = log_;
-    platform::Log::setSink([log](std::string_view line) { log->emplace_back(line); });
+    log_ = std::make_unique<LogCapture>();
     platform::Clock::useVirtualTime(true);
     platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
+    platform::Screen::main().configure(320, 568, 2);
 
-    char pattern[] = "/tmp/tiku-test-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    ASSERT_NE(made, nullptr);
-    resourceDir_ = made;
-    fs::create_directories(resourceDir_ + "/App");
+    resources_ = std::make_unique<TemporaryFolder>();
+    resourceDir_ = resources_->path();
+    ASSERT_FALSE(resourceDir_.empty());
+    std::filesystem::create_directories(resourceDir_ + "/App");
     platform::Bundle::main().setResourcePath(resourceDir_);
     // Stored items go to the test's own folder, never the user's.
     setenv("XDG_CONFIG_HOME", (resourceDir_ + "/config").c_str(), 1);
@@ -34,9 +30,9 @@ void ScriptViewFixture::SetUp()
 void ScriptViewFixture::TearDown()
 {
     destroyView();
-    platform::Log::setSink(nullptr);
-    std::error_code ignored;
-    fs::remove_all(resourceDir_, ignored);
+    platform::Screen::main().configure(320, 568, 2);
+    log_.reset();
+    resources_.reset();
 }
 
 QZJavaScriptView& ScriptViewFixture::makeView(float width, float height)
@@ -52,9 +48,7 @@ void ScriptViewFixture::destroyView()
 
 void ScriptViewFixture::writeResource(const std::string& relativePath, const std::string& contents)
 {
-    fs::path path = fs::path(resourceDir_) / relativePath;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
+    resources_->write(relativePath, contents);
 }
 
 std::string ScriptViewFixture::eval(const std::string& script)
@@ -95,18 +89,12 @@ bool ScriptViewFixture::logged(const std::string& line) const
 
 size_t ScriptViewFixture::loggedCount(const std::string& line) const
 {
-    size_t count = 0;
-    for (const auto& entry : *log_)
-        count += entry == line;
-    return count;
+    return log_->countLine(line);
 }
 
 std::string ScriptViewFixture::logText() const
 {
-    std::string text;
-    for (const auto& entry : *log_)
-        text += entry + "\n";
-    return text;
+    return log_->text();
 }
 
 void ScriptViewFixture::clearLog()

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "host/QZBindingBase.h"
 #include "host/QZJavaScriptView.h"
+#include "support/LogCapture.h"
+#include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +16,8 @@
 extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef);
 
 // A script view over a temporary resource folder, with the virtual clock,
-// manual display refreshes and the log captured.
+// manual display refreshes, the log captured and the screen at its default
+// (320 x 568 points at scale 2) before and after each test.
 class ScriptViewFixture : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -43,7 +47,17 @@ protected:
 
     JSGlobalContextRef context() const { return view_->jsGlobalContext(); }
 
+    // The native binding of kind K an expression evaluates to; null when it
+    // is another kind or nothing.
+    template <typename K>
+    K* bindingOf(const std::string& expression)
+    {
+        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
+        return QZBindingBase::fromValueAs<K>(context(), value);
+    }
+
+    std::unique_ptr<TemporaryFolder> resources_;
     std::string resourceDir_;
     std::shared_ptr<QZJavaScriptView> view_;
-    std::shared_ptr<std::vector<std::string>> log_ = std::make_shared<std::vector<std::string>>();
+    std::unique_ptr<LogCapture> log_;
 };

@@ -42,7 +42,6 @@ protected:
     void SetUp() override
     {
         ScriptViewFixture::SetUp();
-        platform::Screen::main().configure(320, 568, 2);
         makeView();
         // The first canvas is the screen canvas; the tests' own canvases
         // after it render into textures unless they ask for the screen.
@@ -68,8 +67,7 @@ protected:
 
     QZBindingCanvasContext2D* binding(const std::string& expression)
     {
-        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
-        return QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(context(), value);
+        return bindingOf<QZBindingCanvasContext2D>(expression);
     }
 
     std::shared_ptr<QZCanvasContext2D> native(const std::string& contextExpression)

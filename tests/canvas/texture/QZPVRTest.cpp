@@ -142,8 +142,8 @@ TEST_P(QZPVRDamagedFileTest, TextureLogsNotFoundAndHasNoStorage)
 {
     canvastest::CurrentContext context;
     ASSERT_TRUE(context);
-    canvastest::LogCapture log;
-    canvastest::TemporaryFolder folder;
+    LogCapture log;
+    TemporaryFolder folder;
     const std::string path = folder.write("damaged.pvr", GetParam().file);
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_EQ(texture->textureId(), 0u);
@@ -299,8 +299,8 @@ protected:
     void SetUp() override { ASSERT_TRUE(context_); }
 
     canvastest::CurrentContext context_;
-    canvastest::LogCapture log_;
-    canvastest::TemporaryFolder folder_;
+    LogCapture log_;
+    TemporaryFolder folder_;
 };
 
 TEST_F(QZPVRTextureTest, FourBitMipmappedFileUploadsEveryLevel)

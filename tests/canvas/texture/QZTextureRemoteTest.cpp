@@ -4,7 +4,7 @@
 #include "canvas/texture/QZTextureStorage.h"
 
 #include "canvas/CanvasTestSupport.h"
-#include "platform/LocalHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "platform/runloop/Operation.h"
 #include "platform/runloop/OperationQueue.h"
@@ -55,19 +55,20 @@ protected:
         cache_ = QZSharedTextureCache::instance();
         queue_ = platform::OperationQueue::createSerial("texture test background");
         png_ = canvastest::pngBytes(3, 2, {255, 128, 0, 128});
-        server_.get("/image.png", [this](nettest::HttpResponse& response) {
+        server_.handle("/image.png", [this](const TestHttpServer::Request&, TestHttpServer::Response& response) {
             response.body.assign(png_.begin(), png_.end());
-            response.contentType = "image/png";
+            response.headers.emplace_back("Content-Type", "image/png");
         });
-        server_.get("/held.png", [this](nettest::HttpResponse& response) {
+        server_.handle("/held.png", [this](const TestHttpServer::Request&, TestHttpServer::Response& response) {
             std::unique_lock lock(mutex_);
             held_ = true;
             heldChanged_.notify_all();
             heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
             response.body.assign(png_.begin(), png_.end());
         });
-        server_.get("/text", [](nettest::HttpResponse& response) { response.body = "not an image"; });
-        ASSERT_TRUE(server_.start());
+        server_.handle("/text", [](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+            response.body = "not an image";
+        });
     }
     void TearDown() override
     {
@@ -76,7 +77,6 @@ protected:
             queue_->waitUntilAllOperationsAreFinished();
         // Uploads that the test did not wait for still run on the main queue.
         platform::RunLoop::main().runUntil([] { return platform::OperationQueue::main().operationCount() == 0; }, 10);
-        server_.stop();
     }
 
     void releaseHeld()
@@ -98,15 +98,16 @@ protected:
     }
 
     canvastest::CurrentContext context_;
-    canvastest::LogCapture log_;
+    LogCapture log_;
     std::shared_ptr<QZSharedTextureCache> cache_;
     std::shared_ptr<platform::OperationQueue> queue_;
     std::vector<uint8_t> png_;
-    nettest::LocalHttpServer server_;
     std::mutex mutex_;
     std::condition_variable heldChanged_;
     bool held_ = false;
     bool release_ = false;
+    // Last: it goes first, while a held answer can still be released.
+    TestHttpServer server_;
 };
 
 TEST_F(QZTextureRemoteTest, AServedPngIsFetchedDecodedAndUploadedBeforeTheCompletion)
@@ -133,7 +134,7 @@ TEST_F(QZTextureRemoteTest, AServedPngIsFetchedDecodedAndUploadedBeforeTheComple
     auto again = platform::Operation::create([] {});
     EXPECT_EQ(QZTexture::cachedTextureWithPath(server_.url("/image.png"), queue_, again), texture);
     EXPECT_TRUE(runUntilFinished(again));
-    EXPECT_EQ(server_.requestCount(), 1);
+    EXPECT_EQ(server_.requests().size(), 1u);
 }
 
 TEST_F(QZTextureRemoteTest, SizesAppearOnlyWithTheMainThreadUpload)

@@ -61,14 +61,14 @@ protected:
     }
 
     canvastest::CurrentContext context_;
-    canvastest::LogCapture log_;
-    canvastest::TemporaryFolder folder_;
+    LogCapture log_;
+    TemporaryFolder folder_;
     std::shared_ptr<QZSharedTextureCache> cache_;
 };
 
 TEST_F(QZTextureTest, LocalFilesAreReadAtTheFirstUseAndPremultiplied)
 {
-    const std::string path = folder_.writePng("a.png", 3, 2, {255, 128, 0, 128});
+    const std::string path = canvastest::writePng(folder_, "a.png", 3, 2, {255, 128, 0, 128});
     auto completion = platform::Operation::create([] {});
     auto texture = QZTexture::createWithPath(path, nullptr, completion);
     EXPECT_TRUE(texture->lazyLoaded());
@@ -238,8 +238,8 @@ class QZTextureRetinaTest : public QZTextureTest, public ::testing::WithParamInt
 TEST_P(QZTextureRetinaTest, TheSiblingIsUsedOnAScaleTwoScreenOnly)
 {
     platform::Screen::main().configure(320, 568, GetParam().scale);
-    const std::string path = folder_.writePng("sprite.sheet.v2.png", 2, 2, {255, 0, 0, 255});
-    folder_.writePng("sprite.sheet.v2@2x.png", 4, 4, {0, 0, 255, 255});
+    const std::string path = canvastest::writePng(folder_, "sprite.sheet.v2.png", 2, 2, {255, 0, 0, 255});
+    canvastest::writePng(folder_, "sprite.sheet.v2@2x.png", 4, 4, {0, 0, 255, 255});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     const bool sibling = GetParam().siblingUsed;
     EXPECT_EQ(texture->width(), sibling ? 4 : 2);
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, QZTextureRetinaTest,
 TEST_F(QZTextureTest, WithoutASiblingTheFileItselfIsUsedOnAScaleTwoScreen)
 {
     platform::Screen::main().configure(320, 568, 2);
-    const std::string path = folder_.writePng("plain.png", 2, 3, {1, 2, 3, 255});
+    const std::string path = canvastest::writePng(folder_, "plain.png", 2, 3, {1, 2, 3, 255});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_EQ(texture->width(), 2);
     EXPECT_EQ(texture->contentScale(), 1.0f);
@@ -295,7 +295,7 @@ TEST(QZTextureLoaderTest, RetinaSiblingPaths)
 
 TEST_F(QZTextureTest, TheCacheGivesOneTexturePerPathButNotForDataUris)
 {
-    const std::string path = folder_.writePng("shared.png", 2, 2, {9, 9, 9, 255});
+    const std::string path = canvastest::writePng(folder_, "shared.png", 2, 2, {9, 9, 9, 255});
     auto first = QZTexture::cachedTextureWithPath(path, nullptr, nullptr);
     auto second = QZTexture::cachedTextureWithPath(path, nullptr, nullptr);
     EXPECT_EQ(first, second);
@@ -320,7 +320,7 @@ TEST_F(QZTextureTest, TheCacheGivesOneTexturePerPathButNotForDataUris)
 
 TEST_F(QZTextureTest, ACachedRequestAddsItsCompletionToTheMainQueue)
 {
-    const std::string path = folder_.writePng("c.png", 2, 2, {9, 9, 9, 255});
+    const std::string path = canvastest::writePng(folder_, "c.png", 2, 2, {9, 9, 9, 255});
     auto texture = QZTexture::cachedTextureWithPath(path, nullptr, nullptr);
     auto completion = platform::Operation::create([] {});
     EXPECT_EQ(QZTexture::cachedTextureWithPath(path, nullptr, completion), texture);
@@ -329,7 +329,7 @@ TEST_F(QZTextureTest, ACachedRequestAddsItsCompletionToTheMainQueue)
 
 TEST_F(QZTextureTest, TexturesOutliveTheCache)
 {
-    const std::string path = folder_.writePng("d.png", 2, 2, {9, 9, 9, 255});
+    const std::string path = canvastest::writePng(folder_, "d.png", 2, 2, {9, 9, 9, 255});
     auto texture = QZTexture::cachedTextureWithPath(path, nullptr, nullptr);
     cache_.reset();
     auto fresh = QZSharedTextureCache::instance();
@@ -342,7 +342,7 @@ TEST_F(QZTextureTest, ImagesLargerThanTheTextureLimitAreRefusedWithAWarning)
 {
     const int limit = QZTexture::maxTextureSize();
     ASSERT_GT(limit, 0);
-    const std::string path = folder_.writePng("wide.png", limit + 1, 1, {1, 2, 3, 255});
+    const std::string path = canvastest::writePng(folder_, "wide.png", limit + 1, 1, {1, 2, 3, 255});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_EQ(texture->textureId(), 0u);
     EXPECT_EQ(texture->width(), limit + 1);
@@ -359,7 +359,7 @@ TEST_F(QZTextureTest, ImagesLargerThanTheTextureLimitAreRefusedWithAWarning)
 TEST_F(QZTextureTest, ImagesAtTheTextureLimitLoad)
 {
     const int limit = QZTexture::maxTextureSize();
-    const std::string path = folder_.writePng("edge.png", limit, 1, {1, 2, 3, 255});
+    const std::string path = canvastest::writePng(folder_, "edge.png", limit, 1, {1, 2, 3, 255});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_NE(texture->textureId(), 0u) << log_.text();
     EXPECT_EQ(texture->width(), limit);
@@ -368,9 +368,9 @@ TEST_F(QZTextureTest, ImagesAtTheTextureLimitLoad)
 TEST_F(QZTextureTest, OldLazyStoragesAreReleasedAndReloadedAtTheNextUse)
 {
     platform::Clock::useVirtualTime(true);
-    const std::string pathOld = folder_.writePng("old.png", 4, 4, {0, 255, 0, 255});
-    const std::string pathRecent = folder_.writePng("recent.png", 4, 4, {0, 0, 255, 255});
-    const std::string pathBound = folder_.writePng("bound.png", 4, 4, {255, 0, 0, 255});
+    const std::string pathOld = canvastest::writePng(folder_, "old.png", 4, 4, {0, 255, 0, 255});
+    const std::string pathRecent = canvastest::writePng(folder_, "recent.png", 4, 4, {0, 0, 255, 255});
+    const std::string pathBound = canvastest::writePng(folder_, "bound.png", 4, 4, {255, 0, 0, 255});
     auto old = QZTexture::cachedTextureWithPath(pathOld, nullptr, nullptr);
     auto recent = QZTexture::cachedTextureWithPath(pathRecent, nullptr, nullptr);
     auto bound = QZTexture::cachedTextureWithPath(pathBound, nullptr, nullptr);
@@ -409,7 +409,7 @@ TEST_F(QZTextureTest, OldLazyStoragesAreReleasedAndReloadedAtTheNextUse)
 
 TEST_F(QZTextureTest, ReleasedTexturesReloadThroughTheirSize)
 {
-    const std::string path = folder_.writePng("size.png", 6, 2, {0, 255, 0, 255});
+    const std::string path = canvastest::writePng(folder_, "size.png", 6, 2, {0, 255, 0, 255});
     auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
     EXPECT_EQ(texture->height(), 2); // loads
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -573,7 +573,7 @@ TEST_F(QZTextureTest, ACopyOfARenderTargetKeepsItsSnapshot)
 
 TEST_F(QZTextureTest, ACopyOfAStaticTextureSharesItsStorageAndIsNotCached)
 {
-    const std::string path = folder_.writePng("static.png", 2, 2, {1, 2, 3, 255});
+    const std::string path = canvastest::writePng(folder_, "static.png", 2, 2, {1, 2, 3, 255});
     auto texture = QZTexture::cachedTextureWithPath(path, nullptr, nullptr);
     // Not loaded yet: the copy is as lazy as the original and loads itself.
     auto early = texture->copy();

@@ -455,7 +455,7 @@ TEST_F(QZWebGLPixelTransferTest, ImageUploadsShareStorageUnlessFlipped)
         platform::RunLoop::main().iterate(false);
     }
     ASSERT_TRUE(evalBool("loaded")) << logText();
-    auto* image = QZBindingBase::fromValueAs<QZBindingImage>(context(), view_->evaluateScript("img", "t.js"));
+    auto* image = bindingOf<QZBindingImage>("img");
     ASSERT_NE(image, nullptr);
     binding()->makeCurrent();
     const GLuint imageName = image->texture()->textureId();

@@ -86,7 +86,6 @@ protected:
     void TearDown() override
     {
         ScriptViewFixture::TearDown();
-        platform::Screen::main().configure(320, 568, 2);
         platform::GLLayer::setCaptureEnabled(false);
     }
 
@@ -104,8 +103,7 @@ protected:
 
     QZBindingCanvasContextWebGL* binding(const std::string& expression = "gl")
     {
-        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
-        return QZBindingBase::fromValueAs<QZBindingCanvasContextWebGL>(context(), value);
+        return bindingOf<QZBindingCanvasContextWebGL>(expression);
     }
 
     // Runs a script and reports what the harness collected.

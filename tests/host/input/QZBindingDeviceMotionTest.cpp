@@ -35,7 +35,7 @@ protected:
 
     QZBindingDeviceMotion* binding(const std::string& expression)
     {
-        return QZBindingBase::fromValueAs<QZBindingDeviceMotion>(context(), view_->evaluateScript(expression));
+        return bindingOf<QZBindingDeviceMotion>(expression);
     }
 };
 

@@ -132,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(KeyInput, QZBindingKeyInputValueTest, ::testing::Values
 
 TEST_F(QZBindingKeyInputTest, TheNextResponderIsTheScriptView)
 {
-    auto* binding = QZBindingBase::fromValueAs<QZBindingKeyInput>(context(), view_->evaluateScript("input"));
+    auto* binding = bindingOf<QZBindingKeyInput>("input");
     ASSERT_NE(binding, nullptr);
     ASSERT_NE(binding->inputController(), nullptr);
     EXPECT_EQ(binding->inputController()->nextResponder(), view_.get());

@@ -147,7 +147,7 @@ TEST_F(QZBindingTouchInputTest, AtMostSixteenTouchesReachScripts)
         all.push_back(finger(static_cast<float>(i), 0));
     begin(all, all);
     EXPECT_EQ(eval("lengths.join()"), "16/16");
-    auto* binding = QZBindingBase::fromValueAs<QZBindingTouchInput>(context(), view_->evaluateScript("t"));
+    auto* binding = bindingOf<QZBindingTouchInput>("t");
     ASSERT_NE(binding, nullptr);
     EXPECT_EQ(binding->touchesInPool(), 16u);
 }
@@ -207,7 +207,7 @@ TEST_F(QZBindingTouchInputTest, TheNewestBindingIsTheOnlyOneThatReceives)
     EXPECT_EQ(eval("got.join()"), "second");
     EXPECT_EQ(view_->touchDelegate().get(),
               static_cast<QZTouchDelegate*>(
-                  QZBindingBase::fromValueAs<QZBindingTouchInput>(context(), view_->evaluateScript("second"))));
+                  bindingOf<QZBindingTouchInput>("second")));
 }
 
 // After its script object is collected a binding calls no script, and the
@@ -237,7 +237,7 @@ TEST_F(QZBindingTouchInputTest, ABindingHeldPastItsScriptObjectCallsNothing)
     eval("var calls = 0;"
          "var holder = { t: new Quazel.TouchInput() };"
          "holder.t.ontouchstart = function () { ++calls; };");
-    auto* binding = QZBindingBase::fromValueAs<QZBindingTouchInput>(context(), view_->evaluateScript("holder.t"));
+    auto* binding = bindingOf<QZBindingTouchInput>("holder.t");
     ASSERT_NE(binding, nullptr);
     std::shared_ptr<QZTouchDelegate> kept = view_->touchDelegate();
     ASSERT_EQ(kept.get(), static_cast<QZTouchDelegate*>(binding));

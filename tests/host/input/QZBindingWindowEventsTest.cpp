@@ -76,7 +76,7 @@ TEST_F(QZBindingWindowEventsTest, TheSecondReplacesTheFirst)
               "second pagehide true|second onpagehide|second pageshow true|second onpageshow|second resize true|second onresize");
     EXPECT_EQ(view_->windowEventsDelegate().get(),
               static_cast<QZWindowEventsDelegate*>(
-                  QZBindingBase::fromValueAs<QZBindingWindowEvents>(context(), view_->evaluateScript("second"))));
+                  bindingOf<QZBindingWindowEvents>("second")));
 }
 
 TEST_F(QZBindingWindowEventsTest, ACollectedBindingFiresNothingAndLeavesTheView)

@@ -1,50 +1,45 @@
 #include "platform/net/HttpFetch.h"
 
-#include "platform/LocalHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
 using platform::HttpFetch;
 
+void redirect(TestHttpServer::Response& response, const std::string& location)
+{
+    response.status = 302;
+    response.reason = "Found";
+    response.headers.emplace_back("Location", location);
+}
+
 class HttpFetchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server_.get("/bytes", [](nettest::HttpResponse& response) { response.body = std::string("\x89PNG\0\1\2", 7); });
-        server_.get("/missing", [](nettest::HttpResponse& response) {
+        using Request = TestHttpServer::Request;
+        using Response = TestHttpServer::Response;
+        server_.handle("/bytes", [](const Request&, Response& response) { response.body = std::string("\x89PNG\0\1\2", 7); });
+        server_.handle("/missing", [](const Request&, Response& response) {
             response.status = 404;
+            response.reason = "Not Found";
             response.body = "no such thing";
         });
-        server_.get("/moved", [](nettest::HttpResponse& response) { response.location = "/bytes"; });
-        server_.get("/to-file", [](nettest::HttpResponse& response) { response.location = "file:///etc/hostname"; });
-        server_.get("/slow", [this](nettest::HttpResponse& response) {
-            std::unique_lock lock(mutex_);
-            released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
+        server_.handle("/moved", [](const Request&, Response& response) { redirect(response, "/bytes"); });
+        server_.handle("/to-file", [](const Request&, Response& response) { redirect(response, "file:///etc/hostname"); });
+        // Answers when the server stops, long after the fetch gave up.
+        server_.handle("/slow", [](const Request&, Response& response) {
+            response.delaySeconds = 20;
             response.body = "late";
         });
-        ASSERT_TRUE(server_.start());
-    }
-    void TearDown() override
-    {
-        {
-            std::lock_guard lock(mutex_);
-            release_ = true;
-        }
-        released_.notify_all();
-        server_.stop();
     }
 
-    nettest::LocalHttpServer server_;
-    std::mutex mutex_;
-    std::condition_variable released_;
-    bool release_ = false;
+    TestHttpServer server_;
 };
 
 TEST_F(HttpFetchTest, FetchesTheBodyBytesExactly)

@@ -33,8 +33,7 @@ protected:
 
     QZBindingAudio* audio(const std::string& expression)
     {
-        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
-        return QZBindingBase::fromValueAs<QZBindingAudio>(context(), value);
+        return bindingOf<QZBindingAudio>(expression);
     }
 
     QZAudioSourceOpenAL* openALSource(const std::string& expression)

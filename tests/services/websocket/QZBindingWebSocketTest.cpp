@@ -228,7 +228,7 @@ TEST_F(QZBindingWebSocketTest, ARefusedConnectionFiresErrorAndNoClose)
     settle();
     EXPECT_EQ(eval("s.log.join('\\n') + ' ' + onerrorCalls"), "error:3 1");
     bool loggedFailure = false;
-    for (const auto& line : *log_)
+    for (const auto& line : log_->lines())
         loggedFailure |= line.rfind("WebSocket Error: Could not connect to " + refused, 0) == 0;
     EXPECT_TRUE(loggedFailure) << logText();
 }
