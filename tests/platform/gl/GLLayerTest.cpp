@@ -1,10 +1,13 @@
 #include "platform/gl/GLLayer.h"
 
 #include "platform/gl/GLContext.h"
+#include "support/CaseName.h"
 
 #include <GLES2/gl2.h>
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
+
+#include <sstream>
 
 #include <array>
 #include <cmath>
@@ -117,7 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GLLayerSizeTest,
         // Scales that are not positive numbers keep the previous scale (1).
         SizeCase{10, 20, 0, 10, 20}, SizeCase{10, 20, -2, 10, 20}, SizeCase{10, 20, kNaN, 10, 20},
         // Huge sizes stay representable.
-        SizeCase{1e30f, 1, 1e30f, 65536, 65536}));
+        SizeCase{1e30f, 1, 1e30f, 65536, 65536}),
+    [](const auto& info) {
+        const SizeCase& c = info.param;
+        std::ostringstream text;
+        text << c.width << " by " << c.height << " at " << c.scale;
+        return caseName(text.str(), info.index);
+    });
 
 TEST_F(GLLayerTest, StorageHasThePixelSize)
 {

@@ -1,6 +1,8 @@
 #include "platform/media/PngCodec.h"
 
 #include "platform/Log.h"
+#include "support/LogCapture.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -88,7 +90,8 @@ TEST_P(PngRoundTripTest, DecodesToTheSamePixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PngRoundTripTest,
-    ::testing::Values(Size{1, 1}, Size{3, 2}, Size{2, 3}, Size{17, 5}, Size{64, 64}));
+    ::testing::Values(Size{1, 1}, Size{3, 2}, Size{2, 3}, Size{17, 5}, Size{64, 64}),
+    [](const auto& info) { return caseName(std::to_string(info.param.width) + "x" + std::to_string(info.param.height), info.index); });
 
 TEST(PngCodecTest, RowZeroIsTheFirstRow)
 {
@@ -117,19 +120,22 @@ class PngBadInputTest : public ::testing::TestWithParam<BadInput> {};
 TEST_P(PngBadInputTest, FailsWithALogLine)
 {
     const BadInput input = GetParam();
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     const uint8_t pixel[4] = {1, 2, 3, 4};
     std::vector<uint8_t> png{1, 2, 3};
     EXPECT_FALSE(PngCodec::encode(input.nullPixels ? nullptr : pixel, input.width, input.height, png));
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_TRUE(png.empty());
     EXPECT_FALSE(lines.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, PngBadInputTest,
     ::testing::Values(BadInput{true, 1, 1}, BadInput{false, 0, 1}, BadInput{false, 1, 0},
-        BadInput{false, -1, 1}, BadInput{false, 1, -5}, BadInput{false, 0x7fffffff, 1}));
+        BadInput{false, -1, 1}, BadInput{false, 1, -5}, BadInput{false, 0x7fffffff, 1}),
+    [](const auto& info) {
+        const BadInput& c = info.param;
+        return caseName(std::string(c.nullPixels ? "NoPixels " : "") + std::to_string(c.width) + "x" + std::to_string(c.height), info.index);
+    });
 
 class PngFileTest : public ::testing::Test {
 protected:
@@ -163,11 +169,10 @@ TEST_F(PngFileTest, WritesAFileThatDecodes)
 
 TEST_F(PngFileTest, UnwritablePathFailsWithALogLine)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     const auto pixels = pattern(2, 2);
     EXPECT_FALSE(PngCodec::writeFile(folder_ + "/missing/frame.png", pixels.data(), 2, 2));
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("missing/frame.png"), std::string::npos);
 }

@@ -7,6 +7,8 @@
 #include "platform/runloop/RunLoopTimer.h"
 
 #include "support/RunLoopWait.h"
+#include "support/LogCapture.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -202,8 +204,7 @@ TEST_F(DisplayRefreshTest, InvalidatingInsideItsOwnCallbackReleasesTheCallbackAf
 
 TEST_F(DisplayRefreshTest, TickInsideARefreshIsIgnoredAndLogged)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     int fires = 0;
     auto link = DisplayLink::create([&] {
         ++fires;
@@ -212,7 +213,7 @@ TEST_F(DisplayRefreshTest, TickInsideARefreshIsIgnoredAndLogged)
     link->addToRunLoop();
     const uint64_t before = refresh().refreshCount();
     refresh().tick();
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(fires, 1);
     EXPECT_EQ(refresh().refreshCount(), before + 1);
     EXPECT_EQ(lines.size(), 1u);
@@ -220,8 +221,7 @@ TEST_F(DisplayRefreshTest, TickInsideARefreshIsIgnoredAndLogged)
 
 TEST_F(DisplayRefreshTest, ThrowingCallbackIsLoggedAndTheOthersStillFire)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture capture;
     std::string log;
     auto thrower = DisplayLink::create([&] {
         log += 'T';
@@ -231,7 +231,7 @@ TEST_F(DisplayRefreshTest, ThrowingCallbackIsLoggedAndTheOthersStillFire)
     thrower->addToRunLoop();
     after->addToRunLoop();
     refresh().tick();
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = capture.lines();
     EXPECT_EQ(log, "TN");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines.front().find("frame trouble"), std::string::npos);
@@ -291,7 +291,10 @@ TEST_P(DisplayRefreshLimitTest, CallsOnceAfterTheGivenRefreshesCountedFromTheCal
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayRefreshLimitTest,
-    testing::Values(LimitCase{0, 1}, LimitCase{0, 3}, LimitCase{2, 1}, LimitCase{5, 4}));
+    testing::Values(LimitCase{0, 1}, LimitCase{0, 3}, LimitCase{2, 1}, LimitCase{5, 4}),
+    [](const auto& info) {
+        return caseName("After " + std::to_string(info.param.ticksBefore) + " ticks limit " + std::to_string(info.param.limit), info.index);
+    });
 
 TEST_F(DisplayRefreshTest, ZeroLimitIsReachedAtTheNextIterationNotInsideTheCall)
 {

@@ -5,6 +5,7 @@
 #include "platform/runloop/RunLoopTimer.h"
 
 #include "support/RunLoopWait.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +170,7 @@ TEST(FileDescriptorSourceTest, ReportsHangUpWhenTheOtherEndCloses)
 
 TEST(FileDescriptorSourceTest, ClosedDescriptorIsLoggedAndNoLongerWatched)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     Pipe p;
     int calls = 0;
     short seen = 0;
@@ -182,7 +182,7 @@ TEST(FileDescriptorSourceTest, ClosedDescriptorIsLoggedAndNoLongerWatched)
     p.closeRead();
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return calls > 0; }, generousTimeout));
     runPast(0.02);
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(seen & POLLNVAL);
     ASSERT_EQ(lines.size(), 1u);
@@ -191,8 +191,7 @@ TEST(FileDescriptorSourceTest, ClosedDescriptorIsLoggedAndNoLongerWatched)
 
 TEST(FileDescriptorSourceTest, NegativeDescriptorIsLoggedAndInert)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     int calls = 0;
     auto source = FileDescriptorSource::watch(-1, POLLIN, [&](short) {
         ++calls;
@@ -201,7 +200,7 @@ TEST(FileDescriptorSourceTest, NegativeDescriptorIsLoggedAndInert)
     source->setEvents(POLLOUT);
     runPast(0.01);
     source->remove();
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(lines.size(), 1u);
 }

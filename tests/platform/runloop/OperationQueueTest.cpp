@@ -5,6 +5,7 @@
 #include "platform/runloop/RunLoop.h"
 
 #include "support/RunLoopWait.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -451,10 +452,9 @@ class OperationBadInputTest : public testing::TestWithParam<BadInputCase> {};
 
 TEST_P(OperationBadInputTest, IsLoggedAndIgnored)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     GetParam().act();
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     EXPECT_EQ(lines.size(), 1u);
 }
 

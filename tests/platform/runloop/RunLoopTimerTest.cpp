@@ -4,6 +4,7 @@
 #include "platform/runloop/RunLoop.h"
 
 #include "support/RunLoopWait.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -110,8 +111,7 @@ TEST(RunLoopTimerTest, InvalidatingReleasesTheCallback)
 
 TEST(RunLoopTimerTest, ThrowingCallbackIsLoggedAndTheTimerKeepsRepeating)
 {
-    std::vector<std::string> lines;
-    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    LogCapture log;
     int fires = 0;
     auto timer = RunLoopTimer::schedule(0.002, true, [&] {
         ++fires;
@@ -119,7 +119,7 @@ TEST(RunLoopTimerTest, ThrowingCallbackIsLoggedAndTheTimerKeepsRepeating)
     });
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return fires >= 2; }, generousTimeout));
     timer->invalidate();
-    platform::Log::setSink(nullptr);
+    const std::vector<std::string> lines = log.lines();
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines.front().find("timer trouble"), std::string::npos);
 }

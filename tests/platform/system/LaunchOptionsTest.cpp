@@ -1,4 +1,5 @@
 #include "platform/system/LaunchOptions.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsGoodTest,
                 o.screenWidth = 568;
                 o.screenHeight = 320;
                 o.screenScale = 1;
-            })}));
+            })}),
+    [](const auto& info) {
+        std::string text;
+        for (const char* argument : info.param.arguments)
+            text += std::string(argument) + " ";
+        return caseName(text.empty() ? "None" : text, info.index);
+    });
 
 struct BadCase {
     std::vector<const char*> arguments;
@@ -152,7 +159,13 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsBadTest,
         BadCase{{"--screen", "320x1e999@2"}, "320x1e999@2"}, BadCase{{"--screen", "320@2x568"}, "320@2x568"},
         BadCase{{"--screen", "100000x568@1"}, "100000x568@1"}, BadCase{{"--screen", "320x568@100"}, "320x568@100"},
         BadCase{{"--screen", "0.1x0.1@1"}, "0.1x0.1@1"}, BadCase{{"--screen", "320x 568@2"}, "320x 568@2"},
-        BadCase{{"--screen", "320x568@0x1p1"}, "320x568@0x1p1"}, BadCase{{"--screen", "320x568@-2"}, "320x568@-2"}));
+        BadCase{{"--screen", "320x568@0x1p1"}, "320x568@0x1p1"}, BadCase{{"--screen", "320x568@-2"}, "320x568@-2"}),
+    [](const auto& info) {
+        std::string text;
+        for (const char* argument : info.param.arguments)
+            text += std::string(argument) + " ";
+        return caseName(text.empty() ? "None" : text, info.index);
+    });
 
 TEST(LaunchOptionsTest, ExecutablePathIsThisProcess)
 {
