@@ -375,7 +375,8 @@ const AddColorStopCase kAddColorStopCases[] = {
     {"NotANumberText", "g.addColorStop('half', 'red')", false},
     {"Infinity", "g.addColorStop(Infinity, 'red')", false},
     {"MinusInfinity", "g.addColorStop(-Infinity, 'red')", false},
-    {"OffsetThatThrows", "g.addColorStop({valueOf() { throw 1; }}, 'red')", false},
+    // A throwing conversion stops the call; the exception is the caller's.
+    {"OffsetThatThrows", "(function () { try { g.addColorStop({valueOf() { throw 1; }}, 'red'); } catch (e) {} })()", false},
     {"Zero", "g.addColorStop(0, 'red')", true, 0, {255, 0, 0, 255}},
     {"One", "g.addColorStop(1, '#00f')", true, 1, {0, 0, 255, 255}},
     {"NumberText", "g.addColorStop('0.25', '#00ff00')", true, 0.25f, {0, 255, 0, 255}},
@@ -388,7 +389,7 @@ const AddColorStopCase kAddColorStopCases[] = {
     {"JustAboveOneRoundsToOne", "g.addColorStop(1.00000001, 'red')", true, 1, {255, 0, 0, 255}},
     {"TranslucentIsPremultiplied", "g.addColorStop(0, 'rgba(255,0,0,0.5)')", true, 0, {127, 0, 0, 127}},
     {"NotAColourIsOpaqueBlack", "g.addColorStop(0.5, 'foo')", true, 0.5f, {0, 0, 0, 255}},
-    {"ColourThatThrowsIsOpaqueBlack", "g.addColorStop(0.5, {toString() { throw 1; }})", true, 0.5f, {0, 0, 0, 255}},
+    {"ColourThatThrows", "(function () { try { g.addColorStop(0.5, {toString() { throw 1; }}); } catch (e) {} })()", false},
     {"TransparentKeyword", "g.addColorStop(0.5, 'transparent')", true, 0.5f, {0, 0, 0, 0}},
 };
 

@@ -87,6 +87,7 @@ TEST_F(QZBindingLocalStorageTest, AThrowingConversionStoresNothingAndThrowsInThe
     EXPECT_EQ(eval("s.length"), "0");
     EXPECT_TRUE(evalBool("s.getItem('k') === null"));
     EXPECT_EQ(eval("try { s.getItem(bad); 'returned' } catch (e) { e.message }"), "no");
+    EXPECT_EQ(eval("try { s.key({ valueOf: function () { throw new Error('no'); } }); 'returned' } catch (e) { e.message }"), "no");
 }
 
 TEST_F(QZBindingLocalStorageTest, SetItemWritesAtOnce)
@@ -149,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"NegativeFraction", "-0.5", "a"}, KeyCase{"NumericString", "'2'", "c"},
                       KeyCase{"NaN", "NaN", "a"}, KeyCase{"Huge", "1e300", "undefined"},
                       KeyCase{"Infinity", "Infinity", "undefined"}, KeyCase{"MinusInfinity", "-Infinity", "undefined"},
-                      KeyCase{"BeyondInt64", "18446744073709551616", "undefined"},
-                      KeyCase{"Throwing", "{ valueOf: function () { throw 1; } }", "undefined"}),
+                      KeyCase{"BeyondInt64", "18446744073709551616", "undefined"}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QZBindingLocalStorageTest, OrdinaryPropertiesStoreNothing)
