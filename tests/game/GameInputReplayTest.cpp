@@ -1,5 +1,5 @@
-// Not landed: the game played from a touch file through --input. It stays
-// on the menu: the played taps do not reach the game (see the report).
+// The game played from a touch file through --input: the taps go the road
+// a real finger takes, so a recorded run plays the same game again.
 #include "support/TikuGameRun.h"
 
 #include <gtest/gtest.h>
