@@ -4,7 +4,7 @@
 #include "platform/net/WebSocketClientDelegate.h"
 #include "platform/net/WebSocketConnection.h"
 #include "platform/net/WebSocketNetwork.h"
-#include "platform/net/WebSocketTestServer.h"
+#include "support/WebSocketTestServer.h"
 #include "platform/runloop/RunLoop.h"
 #include "support/TestHttpServer.h"
 

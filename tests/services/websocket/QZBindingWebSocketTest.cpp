@@ -3,7 +3,7 @@
 #include "host/QZBindingBase.h"
 #include "host/QZTypedArray.h"
 #include "platform/net/WebSocketConnection.h"
-#include "platform/net/WebSocketTestServer.h"
+#include "support/WebSocketTestServer.h"
 #include "platform/runloop/RunLoop.h"
 #include "support/ScriptViewFixture.h"
 #include "support/TestHttpServer.h"

@@ -1,16 +1,4 @@
-#pragma once
-
-// A WebSocket server on 127.0.0.1 (any free port) for network tests, on a
-// thread of its own, plain or TLS. It echoes every message, and obeys text
-// commands:
-//   "!close <code> [reason]"  closes with that code (and reason)
-//   "!binary <n>"             sends n bytes 0, 1, 2, ...
-//   "!ping"                   sends a ping "p"
-//   "!flood"                  sends text messages until the connection ends
-//   "!drop"                   drops the TCP connection
-// In Silent mode it accepts TCP connections and never answers.
-// Whatever changes its records wakes the main run loop, so tests can wait
-// for them with RunLoop::runUntil.
+#include "support/WebSocketTestServer.h"
 
 #include "platform/net/TestCertificate.h"
 #include "platform/runloop/RunLoop.h"
@@ -46,10 +34,7 @@ namespace http = beast::http;
 using tcp = net::ip::tcp;
 using boost::system::error_code;
 
-// Runs the main run loop until the predicate holds, for state that other
-// threads change without waking it: the predicate is asked every few
-// milliseconds. False when it still fails after 20 seconds.
-inline bool waitOnOtherThreads(const std::function<bool()>& done)
+bool waitOnOtherThreads(const std::function<bool()>& done)
 {
     for (int slice = 0; slice < 2000; ++slice) {
         if (platform::RunLoop::main().runUntil(done, 0.01))
@@ -58,11 +43,9 @@ inline bool waitOnOtherThreads(const std::function<bool()>& done)
     return done();
 }
 
-class WebSocketTestServer {
+class WebSocketTestServer::Server {
 public:
-    enum class Mode { WebSocket, Silent };
-
-    explicit WebSocketTestServer(Mode mode = Mode::WebSocket, const TestCertificate* certificate = nullptr)
+    Server(WebSocketTestServer::Mode mode, const TestCertificate* certificate)
         : context_(std::make_unique<net::io_context>()), mode_(mode), tls_(net::ssl::context::tls_server)
     {
         acceptor_.emplace(*context_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
@@ -76,7 +59,7 @@ public:
         thread_ = std::thread([this] { context_->run(); });
     }
 
-    ~WebSocketTestServer()
+    ~Server()
     {
         context_->stop();
         thread_.join();
@@ -87,63 +70,13 @@ public:
         context_.reset();
     }
 
-    WebSocketTestServer(const WebSocketTestServer&) = delete;
-    WebSocketTestServer& operator=(const WebSocketTestServer&) = delete;
-
     int port() const { return port_; }
 
-    std::string url(const std::string& scheme = "ws", const std::string& host = "127.0.0.1", const std::string& path = "/") const
-    {
-        return scheme + "://" + host + ":" + std::to_string(port_) + path;
-    }
-
-    // In order: "text:<text>", "binary:<hex>", "pong:<payload>" and, when
-    // the client closed, "closed:<code>:<reason>".
-    std::vector<std::string> received() const
+    template <typename Read>
+    auto read(Read reader) const
     {
         std::lock_guard lock(mutex_);
-        return received_;
-    }
-    bool hasReceived(const std::string& record) const
-    {
-        std::lock_guard lock(mutex_);
-        for (const auto& entry : received_) {
-            if (entry == record)
-                return true;
-        }
-        return false;
-    }
-    size_t acceptedCount() const
-    {
-        std::lock_guard lock(mutex_);
-        return accepted_;
-    }
-    // Sessions whose connection has not ended yet.
-    size_t liveSessions() const
-    {
-        std::lock_guard lock(mutex_);
-        return liveSessions_;
-    }
-    size_t floodSent() const
-    {
-        std::lock_guard lock(mutex_);
-        return floodSent_;
-    }
-    // The last handshake's request target and Host header, and the SNI name.
-    std::string lastTarget() const
-    {
-        std::lock_guard lock(mutex_);
-        return lastTarget_;
-    }
-    std::string lastHost() const
-    {
-        std::lock_guard lock(mutex_);
-        return lastHost_;
-    }
-    std::string lastServerName() const
-    {
-        std::lock_guard lock(mutex_);
-        return lastServerName_;
+        return reader(*this);
     }
 
 private:
@@ -154,15 +87,15 @@ private:
                                           websocket::stream<beast::tcp_stream>>;
 
         template <typename... Extra>
-        Session(WebSocketTestServer& server, tcp::socket socket, Extra&... extra)
+        Session(Server& server, tcp::socket socket, Extra&... extra)
             : server_(server), stream_(std::move(socket), extra...)
         {
-            server_.update([](WebSocketTestServer& s) { ++s.liveSessions_; });
+            server_.update([](Server& s) { ++s.liveSessions_; });
         }
 
         ~Session()
         {
-            server_.update([](WebSocketTestServer& s) { --s.liveSessions_; });
+            server_.update([](Server& s) { --s.liveSessions_; });
         }
 
         void start()
@@ -173,7 +106,7 @@ private:
                     if (error)
                         return;
                     const char* name = SSL_get_servername(self->stream_.next_layer().native_handle(), TLSEXT_NAMETYPE_host_name);
-                    self->server_.update([&](WebSocketTestServer& s) { s.lastServerName_ = name ? name : ""; });
+                    self->server_.update([&](Server& s) { s.lastServerName_ = name ? name : ""; });
                     self->readRequest();
                 });
             } else {
@@ -194,7 +127,7 @@ private:
             http::async_read(stream_.next_layer(), buffer_, request_, [self](const error_code& error, size_t) {
                 if (error)
                     return;
-                self->server_.update([&](WebSocketTestServer& s) {
+                self->server_.update([&](Server& s) {
                     s.lastTarget_ = std::string(self->request_.target());
                     s.lastHost_ = std::string(self->request_[http::field::host]);
                 });
@@ -276,7 +209,7 @@ private:
                 return;
             // A flood ends once the client's close frame came in.
             if (queue_.empty() && flooding_ && stream_.is_open()) {
-                server_.update([](WebSocketTestServer& s) { ++s.floodSent_; });
+                server_.update([](Server& s) { ++s.floodSent_; });
                 queue_.push_back({Outgoing::Kind::Text, std::string(512, 'f'), std::nullopt});
             }
             if (queue_.empty())
@@ -315,7 +248,7 @@ private:
             return out;
         }
 
-        WebSocketTestServer& server_;
+        Server& server_;
         Stream stream_;
         beast::flat_buffer buffer_;
         http::request<http::string_body> request_;
@@ -330,7 +263,7 @@ private:
         acceptor_->async_accept([this](const error_code& error, tcp::socket socket) {
             if (error)
                 return;
-            update([](WebSocketTestServer& s) { ++s.accepted_; });
+            update([](Server& s) { ++s.accepted_; });
             if (mode_ == Mode::Silent)
                 silent_.push_back(std::move(socket));
             else if (secure_)
@@ -353,7 +286,7 @@ private:
 
     void record(std::string entry)
     {
-        update([&](WebSocketTestServer& s) { s.received_.push_back(std::move(entry)); });
+        update([&](Server& s) { s.received_.push_back(std::move(entry)); });
     }
 
     std::unique_ptr<net::io_context> context_;
@@ -373,6 +306,70 @@ private:
     std::string lastTarget_;
     std::string lastHost_;
     std::string lastServerName_;
+    friend class WebSocketTestServer;
 };
+
+WebSocketTestServer::WebSocketTestServer(Mode mode, const TestCertificate* certificate)
+    : server_(std::make_unique<Server>(mode, certificate))
+{
+}
+
+WebSocketTestServer::~WebSocketTestServer() = default;
+
+int WebSocketTestServer::port() const
+{
+    return server_->port();
+}
+
+std::string WebSocketTestServer::url(const std::string& scheme, const std::string& host, const std::string& path) const
+{
+    return scheme + "://" + host + ":" + std::to_string(port()) + path;
+}
+
+std::vector<std::string> WebSocketTestServer::received() const
+{
+    return server_->read([](const Server& s) { return s.received_; });
+}
+
+bool WebSocketTestServer::hasReceived(const std::string& record) const
+{
+    return server_->read([&](const Server& s) {
+        for (const auto& entry : s.received_) {
+            if (entry == record)
+                return true;
+        }
+        return false;
+    });
+}
+
+size_t WebSocketTestServer::acceptedCount() const
+{
+    return server_->read([](const Server& s) { return s.accepted_; });
+}
+
+size_t WebSocketTestServer::liveSessions() const
+{
+    return server_->read([](const Server& s) { return s.liveSessions_; });
+}
+
+size_t WebSocketTestServer::floodSent() const
+{
+    return server_->read([](const Server& s) { return s.floodSent_; });
+}
+
+std::string WebSocketTestServer::lastTarget() const
+{
+    return server_->read([](const Server& s) { return s.lastTarget_; });
+}
+
+std::string WebSocketTestServer::lastHost() const
+{
+    return server_->read([](const Server& s) { return s.lastHost_; });
+}
+
+std::string WebSocketTestServer::lastServerName() const
+{
+    return server_->read([](const Server& s) { return s.lastServerName_; });
+}
 
 } // namespace wstest
