@@ -18,6 +18,8 @@
 template <typename T, JSTypedArrayKind OwnKind>
 class QZWebGLArrayArgument {
 public:
+    using Element = T;
+
     // Plain arrays are read element by element; longer ones are refused
     // rather than trusted (any object can claim any length).
     static constexpr int32_t kMaxLength = 1 << 16;

@@ -2,7 +2,9 @@
 
 #include "canvas/texture/QZTexture.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
+#include "canvas/webgl/QZBindingWebGLActiveInfo.h"
 #include "canvas/webgl/QZBindingWebGLObject.h"
+#include "canvas/webgl/QZBindingWebGLProgram.h"
 #include "canvas/webgl/QZBindingWebGLTexture.h"
 #include "canvas/webgl/QZBindingWebGLUniformLocation.h"
 #include "canvas/webgl/QZCanvasContextWebGL.h"
@@ -13,6 +15,7 @@
 #include <GLES2/gl2.h>
 #include <JavaScriptCore/JavaScript.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // Members of the WebGL context binding that many rows share, each a free
 // function the member table points at (`QZRow<&directRow<&glEnable>>("enable")`).
@@ -59,6 +63,14 @@ struct Number {
     static T resolve(JSContextRef, T value) { return value; }
 };
 
+// The script value itself, for members that read it in more than one way.
+struct ScriptValue {
+    using Converted = JSValueRef; // an argument of the call: a root on its stack
+    static JSValueRef convert(JSContextRef, JSValueRef value) { return value; }
+    static bool usable(JSValueRef) { return true; }
+    static JSValueRef resolve(JSContextRef, JSValueRef value) { return value; }
+};
+
 // A NUL-terminated UTF-8 text; a value that gives no text refuses the call.
 struct Text {
     using Converted = std::optional<std::string>;
@@ -69,10 +81,7 @@ struct Text {
 
 // The GL name of a wrapper of class K; anything else, null included, is 0.
 template <typename K, typename Name = GLuint>
-struct NameOf {
-    using Converted = JSValueRef; // an argument of the call: a root on its stack
-    static JSValueRef convert(JSContextRef, JSValueRef value) { return value; }
-    static bool usable(JSValueRef) { return true; }
+struct NameOf : ScriptValue {
     static Name resolve(JSContextRef ctx, JSValueRef value)
     {
         return static_cast<Name>(QZBindingWebGLObject::indexFromJSValue<K>(ctx, value));
@@ -84,14 +93,37 @@ using Location = NameOf<QZBindingWebGLUniformLocation, GLint>;
 
 // The GL name of the texture behind a texture wrapper (0 without one, and 0
 // for a texture that has no GL name yet).
-struct TextureName {
-    using Converted = JSValueRef;
-    static JSValueRef convert(JSContextRef, JSValueRef value) { return value; }
-    static bool usable(JSValueRef) { return true; }
+struct TextureName : ScriptValue {
     static GLuint resolve(JSContextRef ctx, JSValueRef value)
     {
         std::shared_ptr<QZTexture> texture = QZBindingWebGLTexture::textureFromJSValue(ctx, value);
         return texture ? texture->textureId() : 0;
+    }
+};
+
+// An array of groups of N values (the uniform and attribute vectors): a
+// value that is no such array refuses the call; the typed array's memory is
+// read only after the context is current.
+template <typename Array, int N>
+struct ArrayOf {
+    using Converted = std::optional<Array>;
+    struct Values {
+        const typename Array::Element* data;
+        GLsizei count;
+    };
+    static Converted convert(JSContextRef ctx, JSValueRef value)
+    {
+        Array array;
+        if (!array.convert(ctx, value, N))
+            return std::nullopt;
+        return array;
+    }
+    static bool usable(const Converted& array) { return array.has_value(); }
+    static Values resolve(JSContextRef ctx, const Converted& array)
+    {
+        Values values{nullptr, 0};
+        values.data = array->data(ctx, &values.count);
+        return values;
     }
 };
 
@@ -102,6 +134,19 @@ struct ReaderFor {
 template <>
 struct ReaderFor<const GLchar*> {
     using type = Text;
+};
+
+// A reader named by the GL type it gives (GLenum, GLint, ...) or one of the
+// readers above.
+template <typename T>
+concept IsReader = requires { typename T::Converted; };
+template <typename T>
+struct ReaderOf {
+    using type = typename ReaderFor<T>::type;
+};
+template <IsReader T>
+struct ReaderOf<T> {
+    using type = T;
 };
 
 template <typename F>
@@ -154,6 +199,17 @@ JSValueRef convertThenCall(Binding& gl, [[maybe_unused]] JSContextRef ctx, size_
     return call(ReaderAt<I, Leading, Parameters>::resolve(ctx, std::get<I>(converted))...);
 }
 
+// The calling rule for a member with steps of its own:
+// withArguments<GLenum, NameOf<QZBindingWebGLBuffer>>(gl, ctx, argc, argv,
+// [&](GLenum target, GLuint buffer) -> JSValueRef { ... }) converts the
+// arguments in order, makes the context current and calls.
+template <typename... Arguments, typename Call>
+JSValueRef withArguments(Binding& gl, JSContextRef ctx, size_t argc, Args argv, Call&& call)
+{
+    return convertThenCall<std::tuple<typename ReaderOf<Arguments>::type...>, std::tuple<>>(
+        gl, ctx, argc, argv, std::index_sequence_for<Arguments...>{}, std::forward<Call>(call));
+}
+
 // ---- Rows ----------------------------------------------------------------
 
 // One GL call with the script's arguments in order; its result (if any) as
@@ -195,52 +251,36 @@ JSValueRef uniformVectorRow(Binding& gl, JSContextRef ctx, size_t argc, Args arg
 {
     using Values = std::tuple_element_t<2, typename GLSignature<decltype(GLCall)>::Parameters>;
     using Array = std::conditional_t<std::is_same_v<Values, const GLfloat*>, QZWebGLFloatArray, QZWebGLIntArray>;
-    if (argc < 2)
-        return nullptr;
-    Array values;
-    if (!values.convert(ctx, argv[1], N))
-        return nullptr;
-    gl.makeCurrent();
-    const GLint location = Location::resolve(ctx, argv[0]);
-    GLsizei count = 0;
-    if (const auto* data = values.data(ctx, &count))
-        GLCall(location, count, data);
-    return nullptr;
+    return withArguments<Location, ArrayOf<Array, N>>(
+        gl, ctx, argc, argv, [](GLint location, auto values) -> JSValueRef {
+            if (values.data)
+                GLCall(location, values.count, values.data);
+            return nullptr;
+        });
 }
 
 // uniformMatrix2fv .. 4fv: (location, transpose, array of N-element matrices).
 template <auto GLCall, int N>
 JSValueRef uniformMatrixRow(Binding& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 3)
-        return nullptr;
-    const GLboolean transpose = Number<GLboolean>::convert(ctx, argv[1]);
-    QZWebGLFloatArray values;
-    if (!values.convert(ctx, argv[2], N))
-        return nullptr;
-    gl.makeCurrent();
-    const GLint location = Location::resolve(ctx, argv[0]);
-    GLsizei count = 0;
-    if (const GLfloat* data = values.data(ctx, &count))
-        GLCall(location, count, transpose, data);
-    return nullptr;
+    return withArguments<Location, GLboolean, ArrayOf<QZWebGLFloatArray, N>>(
+        gl, ctx, argc, argv, [](GLint location, GLboolean transpose, auto values) -> JSValueRef {
+            if (values.data)
+                GLCall(location, values.count, transpose, values.data);
+            return nullptr;
+        });
 }
 
 // vertexAttrib1fv .. 4fv: (index, array); GL reads the first N values.
 template <auto GLCall, int N>
 JSValueRef vertexAttribVectorRow(Binding& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = Number<GLuint>::convert(ctx, argv[0]);
-    QZWebGLFloatArray values;
-    if (!values.convert(ctx, argv[1], N))
-        return nullptr;
-    gl.makeCurrent();
-    GLsizei count = 0;
-    if (const GLfloat* data = values.data(ctx, &count))
-        GLCall(index, data);
-    return nullptr;
+    return withArguments<GLuint, ArrayOf<QZWebGLFloatArray, N>>(gl, ctx, argc, argv,
+                                                               [](GLuint index, auto values) -> JSValueRef {
+                                                                   if (values.data)
+                                                                       GLCall(index, values.data);
+                                                                   return nullptr;
+                                                               });
 }
 
 // One new GL name from a glGen* call.
@@ -273,8 +313,7 @@ template <typename K, auto GLBind, void (QZCanvasContextWebGL::*BindOwn)(),
           void (QZCanvasContextWebGL::*Record)(GLuint)>
 JSValueRef bindTargetObjectRow(Binding& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    return convertThenCall<std::tuple<Number<GLenum>, NameOf<K>>, std::tuple<GLenum, GLuint>>(
-        gl, ctx, argc, argv, std::make_index_sequence<2>{}, [&gl](GLenum target, GLuint name) -> JSValueRef {
+    return withArguments<GLenum, NameOf<K>>(gl, ctx, argc, argv, [&gl](GLenum target, GLuint name) -> JSValueRef {
             QZCanvasContextWebGL* renderTarget = gl.renderingContext().get();
             if (!renderTarget)
                 return nullptr;
@@ -284,6 +323,45 @@ JSValueRef bindTargetObjectRow(Binding& gl, JSContextRef ctx, size_t argc, Args 
                 (renderTarget->*BindOwn)();
             (renderTarget->*Record)(name);
             return nullptr;
+        });
+}
+
+// getProgramInfoLog, getShaderInfoLog, getShaderSource: the length GL
+// gives for LengthName, then that many bytes of text from GLGetText.
+template <typename K, auto GLGetLength, GLenum LengthName, auto GLGetText>
+JSValueRef textRow(Binding& gl, JSContextRef ctx, size_t argc, Args argv)
+{
+    return withArguments<NameOf<K>>(gl, ctx, argc, argv, [ctx](GLuint name) -> JSValueRef {
+        GLint lengths[16] = {};
+        GLGetLength(name, LengthName, lengths);
+        const GLsizei length = std::max(lengths[0], 0);
+        // One byte more than GL was told, so the text always ends.
+        std::vector<char> text(static_cast<size_t>(length) + 1, 0);
+        if (length > 0) {
+            GLsizei written = 0;
+            GLGetText(name, length, &written, text.data());
+        }
+        return stringToScriptValue(ctx, std::string(text.data()));
+    });
+}
+
+// getActiveAttrib, getActiveUniform: (program, index) to an info object;
+// MaxLengthName gives the room the name needs.
+template <GLenum MaxLengthName, auto GLGetActive>
+JSValueRef activeInfoRow(Binding& gl, JSContextRef ctx, size_t argc, Args argv)
+{
+    return withArguments<NameOf<QZBindingWebGLProgram>, GLuint>(
+        gl, ctx, argc, argv, [&gl, ctx](GLuint program, GLuint index) -> JSValueRef {
+            GLint lengths[16] = {};
+            glGetProgramiv(program, MaxLengthName, lengths);
+            const GLsizei length = std::max(lengths[0], 0);
+            std::vector<char> name(static_cast<size_t>(length) + 1, 0);
+            GLsizei written = 0;
+            GLint size = 0;
+            GLenum type = 0;
+            if (length > 0)
+                GLGetActive(program, index, length, &written, &size, &type, name.data());
+            return QZBindingWebGLActiveInfo::createJSObject(ctx, gl.scriptView, size, type, std::string(name.data()));
         });
 }
 
