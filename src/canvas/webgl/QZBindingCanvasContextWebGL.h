@@ -93,11 +93,6 @@ public:
     JSValueRef _func_shaderSource(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getUniformLocation(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getShaderParameter(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getProgramInfoLog(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getShaderInfoLog(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getShaderSource(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getActiveAttrib(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-    JSValueRef _func_getActiveUniform(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
     JSValueRef _func_getAttachedShaders(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
 
     // ---- Object rows -----------------------------------------------------
@@ -129,8 +124,6 @@ private:
     void tearDown();
     // The extension objects and the units' textures, which hold this binding.
     void releaseProtectedObjects(JSContextRef context);
-    JSValueRef programLog(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool program, bool source);
-    JSValueRef activeInfo(JSContextRef ctx, size_t argc, const JSValueRef argv[], bool uniform);
     std::shared_ptr<QZBindingCanvasContextWebGL> self();
     // Moves a GL error that is pending now into the synthetic slot, so a
     // check after a call sees only the call's own error.
