@@ -9,6 +9,7 @@
 #include "canvas/webgl/QZBindingWebGLObject.h"
 #include "canvas/webgl/QZWebGLArguments.h"
 #include "canvas/webgl/QZWebGLPixelLayout.h"
+#include "canvas/webgl/QZWebGLRows.h"
 #include "host/QZBindingBase.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -29,9 +30,10 @@
 
 namespace {
 
-
 using QZWebGLArguments::toSigned;
 using QZWebGLArguments::toUnsigned;
+using QZWebGLRows::ScriptValue;
+using QZWebGLRows::withArguments;
 
 // The typed-array kinds that may carry pixels of a GL type.
 bool kindPairsWithType(JSTypedArrayKind kind, GLenum type)
@@ -383,31 +385,27 @@ template JSValueRef QZWebGLPixelTransfer::copyTexImage<QZWebGLPixelTransfer::Ima
 JSValueRef QZWebGLPixelTransfer::readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
                                             Args argv)
 {
-    if (argc < 7)
-        return nullptr;
-    const GLint x = toSigned(ctx, argv[0]);
-    const GLint y = toSigned(ctx, argv[1]);
-    const GLint width = toSigned(ctx, argv[2]);
-    const GLint height = toSigned(ctx, argv[3]);
-    const GLenum format = toUnsigned(ctx, argv[4]);
-    const GLenum type = toUnsigned(ctx, argv[5]);
-    if (!pixelsPairWithType(ctx, argv[6], type))
-        return nullptr;
-    gl.makeCurrent();
-    if (width < 0 || height < 0 || !endsInRange(x, y, width, height)) {
-        gl.state().synthesizeError(GL_INVALID_VALUE);
-        return nullptr;
-    }
-    const auto required =
-        QZWebGLPixelLayout::requiredByteCount(format, type, width, height, glInteger(GL_PACK_ALIGNMENT));
-    if (!required)
-        return nullptr;
-    size_t byteLength = 0;
-    void* bytes = JSObjectGetTypedArrayBytes(ctx, argv[6], &byteLength);
-    if (!bytes || byteLength < *required)
-        return nullptr;
-    glReadPixels(x, y, width, height, format, type, bytes);
-    return nullptr;
+    return withArguments<GLint, GLint, GLint, GLint, GLenum, GLenum, ScriptValue>(
+        gl, ctx, argc, argv,
+        [&gl, ctx](GLint x, GLint y, GLint width, GLint height, GLenum format, GLenum type,
+                   JSValueRef pixels) -> JSValueRef {
+            if (!pixelsPairWithType(ctx, pixels, type))
+                return nullptr;
+            if (width < 0 || height < 0 || !endsInRange(x, y, width, height)) {
+                gl.state().synthesizeError(GL_INVALID_VALUE);
+                return nullptr;
+            }
+            const auto required =
+                QZWebGLPixelLayout::requiredByteCount(format, type, width, height, glInteger(GL_PACK_ALIGNMENT));
+            if (!required)
+                return nullptr;
+            size_t byteLength = 0;
+            void* bytes = JSObjectGetTypedArrayBytes(ctx, pixels, &byteLength);
+            if (!bytes || byteLength < *required)
+                return nullptr;
+            glReadPixels(x, y, width, height, format, type, bytes);
+            return nullptr;
+        });
 }
 
 JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
@@ -447,37 +445,28 @@ JSValueRef QZWebGLPixelTransfer::pixelStorei(QZBindingCanvasContextWebGL& gl, JS
     return nullptr;
 }
 
-JSValueRef QZWebGLPixelTransfer::texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                               Args argv)
+// texParameterf and texParameteri: the float form truncates its value
+// toward zero, negative values 0.
+template <typename Value>
+JSValueRef QZWebGLPixelTransfer::texParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                              Args argv)
 {
-    if (argc < 3)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    const float value = QZCheckedFloat(scriptValueToNumberFast(ctx, argv[2]));
-    // Truncated toward zero, negative values 0.
-    const auto parameter = static_cast<GLint>(QZCheckedInteger<GLuint>(value));
-    gl.makeCurrent();
-    if (auto texture = gl.state().parameterTexture(target)) {
-        texture->setParam(name, parameter);
-        texture->bindToTarget(target);
-    }
-    return nullptr;
+    return withArguments<GLenum, GLenum, Value>(
+        gl, ctx, argc, argv, [&gl](GLenum target, GLenum name, Value value) -> JSValueRef {
+            GLint parameter = 0;
+            if constexpr (std::is_floating_point_v<Value>)
+                parameter = static_cast<GLint>(QZCheckedInteger<GLuint>(value));
+            else
+                parameter = value;
+            if (auto texture = gl.state().parameterTexture(target)) {
+                texture->setParam(name, parameter);
+                texture->bindToTarget(target);
+            }
+            return nullptr;
+        });
 }
 
-JSValueRef QZWebGLPixelTransfer::texParameteri(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                               Args argv)
-{
-    if (argc < 3)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    const GLint value = toSigned(ctx, argv[2]);
-    gl.makeCurrent();
-    if (auto texture = gl.state().parameterTexture(target)) {
-        texture->setParam(name, value);
-        texture->bindToTarget(target);
-    }
-    return nullptr;
-}
-
+template JSValueRef QZWebGLPixelTransfer::texParameter<GLfloat>(QZBindingCanvasContextWebGL&, JSContextRef, size_t,
+                                                                Args);
+template JSValueRef QZWebGLPixelTransfer::texParameter<GLint>(QZBindingCanvasContextWebGL&, JSContextRef, size_t,
+                                                              Args);

@@ -28,6 +28,7 @@ public:
     static JSValueRef copyTexImage(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef readPixels(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
     static JSValueRef pixelStorei(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef texParameterf(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
-    static JSValueRef texParameteri(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
+    // texParameterf (GLfloat) and texParameteri (GLint).
+    template <typename Value>
+    static JSValueRef texParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv);
 };

@@ -8,6 +8,7 @@
 #include "canvas/webgl/QZBindingWebGLShaderPrecisionFormat.h"
 #include "canvas/webgl/QZBindingWebGLUniformLocation.h"
 #include "canvas/webgl/QZWebGLArguments.h"
+#include "canvas/webgl/QZWebGLRows.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
 
@@ -23,6 +24,9 @@ namespace {
 constexpr int32_t kMaxUniformNameLength = 4096;
 
 using QZWebGLArguments::toUnsigned;
+using QZWebGLRows::Location;
+using QZWebGLRows::NameOf;
+using QZWebGLRows::withArguments;
 
 JSObjectRef makeTypedArray(JSContextRef ctx, JSTypedArrayKind kind, const void* values, size_t count)
 {
@@ -110,27 +114,9 @@ JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum
     }
 }
 
-} // namespace
-
-JSValueRef QZWebGLQueries::getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                 Args argv)
+// getParameter's answer for one name, by the kind of value it has.
+JSValueRef parameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, GLenum name)
 {
-    if (argc < 2)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    gl.makeCurrent();
-    auto texture = gl.state().parameterTexture(target);
-    return JSValueMakeNumber(ctx, texture ? texture->getParam(name) : 0);
-}
-
-JSValueRef QZWebGLQueries::getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                              Args argv)
-{
-    if (argc < 1)
-        return nullptr;
-    const GLenum name = toUnsigned(ctx, argv[0]);
-    gl.makeCurrent();
     switch (name) {
     case QZWebGLState::kUnpackFlipY:
         return JSValueMakeBoolean(ctx, gl.state().unpackFlipY);
@@ -192,79 +178,83 @@ JSValueRef QZWebGLQueries::getParameter(QZBindingCanvasContextWebGL& gl, JSConte
     }
 }
 
-JSValueRef QZWebGLQueries::getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                            Args argv)
+} // namespace
+
+JSValueRef QZWebGLQueries::getTexParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 2)
-        return nullptr;
-    gl.makeCurrent();
-    const GLuint program = QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLProgram>(ctx, argv[0]);
-    const auto wanted =
-        static_cast<GLint>(QZBindingWebGLObject::indexFromJSValue<QZBindingWebGLUniformLocation>(ctx, argv[1]));
-    GLint count = 0;
-    GLint maxLength = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
-    if (count <= 0)
-        return nullptr;
-    const GLint nameLength = std::clamp(maxLength, 1, kMaxUniformNameLength);
-    std::vector<char> name(static_cast<size_t>(nameLength) + 1, 0);
-    for (GLint i = 0; i < count; ++i) {
-        GLint size = 0;
-        GLenum type = 0;
-        std::fill(name.begin(), name.end(), 0);
-        glGetActiveUniform(program, static_cast<GLuint>(i), nameLength, nullptr, &size, &type, name.data());
-        if (glGetUniformLocation(program, name.data()) == wanted)
-            return uniformValue(ctx, program, wanted, type);
-    }
-    return nullptr;
+    return withArguments<GLenum, GLenum>(gl, ctx, argc, argv, [&gl, ctx](GLenum target, GLenum name) -> JSValueRef {
+        auto texture = gl.state().parameterTexture(target);
+        return JSValueMakeNumber(ctx, texture ? texture->getParam(name) : 0);
+    });
 }
 
-JSValueRef QZWebGLQueries::getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
-                                                 Args argv)
+JSValueRef QZWebGLQueries::getParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 2)
-        return nullptr;
-    const GLuint index = toUnsigned(ctx, argv[0]);
-    const GLenum name = toUnsigned(ctx, argv[1]);
-    gl.makeCurrent();
-    if (name == GL_CURRENT_VERTEX_ATTRIB) {
-        GLfloat values[16] = {};
-        glGetVertexAttribfv(index, name, values);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, 4);
-    }
-    GLint values[16] = {};
-    glGetVertexAttribiv(index, name, values);
-    if (name == GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING)
-        return values[0] > 0 ? gl.buffers().lookup(ctx, static_cast<GLuint>(values[0])) : nullptr;
-    return JSValueMakeNumber(ctx, values[0]);
+    return withArguments<GLenum>(gl, ctx, argc, argv, [&gl, ctx](GLenum name) { return parameter(gl, ctx, name); });
 }
 
-JSValueRef QZWebGLQueries::getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl,
-                                                                   JSContextRef ctx, size_t argc, Args argv)
+JSValueRef QZWebGLQueries::getUniform(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv)
 {
-    if (argc < 3)
-        return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLenum attachment = toUnsigned(ctx, argv[1]);
-    const GLenum name = toUnsigned(ctx, argv[2]);
-    gl.makeCurrent();
-    GLint values[16] = {};
-    glGetFramebufferAttachmentParameteriv(target, attachment, name, values);
-    if (name != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)
+    return withArguments<NameOf<QZBindingWebGLProgram>, Location>(
+        gl, ctx, argc, argv, [ctx](GLuint program, GLint wanted) -> JSValueRef {
+            GLint count = 0;
+            GLint maxLength = 0;
+            glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+            glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &maxLength);
+            if (count <= 0)
+                return nullptr;
+            const GLint nameLength = std::clamp(maxLength, 1, kMaxUniformNameLength);
+            std::vector<char> name(static_cast<size_t>(nameLength) + 1, 0);
+            for (GLint i = 0; i < count; ++i) {
+                GLint size = 0;
+                GLenum type = 0;
+                std::fill(name.begin(), name.end(), 0);
+                glGetActiveUniform(program, static_cast<GLuint>(i), nameLength, nullptr, &size, &type, name.data());
+                if (glGetUniformLocation(program, name.data()) == wanted)
+                    return uniformValue(ctx, program, wanted, type);
+            }
+            return nullptr;
+        });
+}
+
+JSValueRef QZWebGLQueries::getVertexAttrib(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc, Args argv)
+{
+    return withArguments<GLuint, GLenum>(gl, ctx, argc, argv, [&gl, ctx](GLuint index, GLenum name) -> JSValueRef {
+        if (name == GL_CURRENT_VERTEX_ATTRIB) {
+            GLfloat values[16] = {};
+            glGetVertexAttribfv(index, name, values);
+            return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, values, 4);
+        }
+        GLint values[16] = {};
+        glGetVertexAttribiv(index, name, values);
+        if (name == GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING)
+            return values[0] > 0 ? gl.buffers().lookup(ctx, static_cast<GLuint>(values[0])) : nullptr;
         return JSValueMakeNumber(ctx, values[0]);
-    GLint types[16] = {};
-    glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, types);
-    const auto objectName = static_cast<GLuint>(std::max(values[0], 0));
-    if (types[0] == GL_TEXTURE)
-        return gl.textures().lookup(ctx, objectName);
-    if (types[0] == GL_RENDERBUFFER)
-        return gl.renderbuffers().lookup(ctx, objectName);
-    return JSValueMakeNumber(ctx, values[0]);
+    });
 }
 
-JSValueRef QZWebGLQueries::getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
-                                                          size_t argc, Args argv)
+JSValueRef QZWebGLQueries::getFramebufferAttachmentParameter(QZBindingCanvasContextWebGL& gl, JSContextRef ctx,
+                                                             size_t argc, Args argv)
+{
+    return withArguments<GLenum, GLenum, GLenum>(
+        gl, ctx, argc, argv, [&gl, ctx](GLenum target, GLenum attachment, GLenum name) -> JSValueRef {
+            GLint values[16] = {};
+            glGetFramebufferAttachmentParameteriv(target, attachment, name, values);
+            if (name != GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME)
+                return JSValueMakeNumber(ctx, values[0]);
+            GLint types[16] = {};
+            glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, types);
+            const auto objectName = static_cast<GLuint>(std::max(values[0], 0));
+            if (types[0] == GL_TEXTURE)
+                return gl.textures().lookup(ctx, objectName);
+            if (types[0] == GL_RENDERBUFFER)
+                return gl.renderbuffers().lookup(ctx, objectName);
+            return JSValueMakeNumber(ctx, values[0]);
+        });
+}
+
+JSValueRef QZWebGLQueries::getShaderPrecisionFormat(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, size_t argc,
+                                                    Args argv)
 {
     if (argc < 2)
         return nullptr;
