@@ -8,7 +8,7 @@
 #include "canvas/webgl/QZCanvasContextWebGLTexture.h"
 #include "canvas/EAGLView.h"
 #include "host/QZFinalizerScope.h"
-#include "support/ScriptViewFixture.h"
+#include "canvas/webgl/WebGLBindingFixture.h"
 
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLLayer.h"
@@ -60,18 +60,14 @@ struct ScriptFramebuffer {
     }
 };
 
-class QZCanvasContextWebGLTest : public ScriptViewFixture {
+class QZCanvasContextWebGLTest : public WebGLBindingFixture {
 protected:
-    void SetUp() override
+    // A view whose screen canvas `s` has a 2D context, so that the canvases
+    // the script then makes are offscreen ones.
+    void makeViewWithOffscreenCanvases(const std::string& script)
     {
-        ScriptViewFixture::SetUp();
-        platform::Screen::main().configure(320, 480, 1);
-    }
-
-    void TearDown() override
-    {
-        ScriptViewFixture::TearDown();
-        platform::GLLayer::setCaptureEnabled(false);
+        makeView(320, 480);
+        eval("var s = new Quazel.Canvas(); s.getContext('2d');" + script);
     }
 
     QZBindingCanvas* canvas(const std::string& expression)
@@ -308,10 +304,8 @@ TEST_F(QZCanvasContextWebGLTest, SettingTheStyleWidthBackToZeroGivesAFiniteScale
 
 TEST_F(QZCanvasContextWebGLTest, FramebufferBindingsSurviveA2DDrawInBetween)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');"
-         "var d = new Quazel.Canvas(); d.width = 8; d.height = 8; d.getContext('2d');");
+    makeViewWithOffscreenCanvases("var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');"
+                                  "var d = new Quazel.Canvas(); d.width = 8; d.height = 8; d.getContext('2d');");
     QZCanvasContextWebGL* context = webgl("w");
     QZCanvasContext2D* twoD = context2D("d");
     ASSERT_NE(context, nullptr);
@@ -350,10 +344,8 @@ TEST_F(QZCanvasContextWebGLTest, FramebufferBindingsSurviveA2DDrawInBetween)
 
 TEST_F(QZCanvasContextWebGLTest, AFramebufferDeletedWhileBoundGivesWayToTheCanvasOwn)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');"
-         "var d = new Quazel.Canvas(); d.width = 8; d.height = 8; d.getContext('2d');");
+    makeViewWithOffscreenCanvases("var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');"
+                                  "var d = new Quazel.Canvas(); d.width = 8; d.height = 8; d.getContext('2d');");
     QZCanvasContextWebGL* context = webgl("w");
     ASSERT_NE(context, nullptr);
     makeCurrent(context);
@@ -371,10 +363,8 @@ TEST_F(QZCanvasContextWebGLTest, AFramebufferDeletedWhileBoundGivesWayToTheCanva
 
 TEST_F(QZCanvasContextWebGLTest, BecomingCurrentSeesWhatAnotherContextDrewIntoABoundTexture)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var a = new Quazel.Canvas(); a.width = 4; a.height = 4; a.getContext('webgl');"
-         "var b = new Quazel.Canvas(); b.width = 4; b.height = 4; b.getContext('webgl');");
+    makeViewWithOffscreenCanvases("var a = new Quazel.Canvas(); a.width = 4; a.height = 4; a.getContext('webgl');"
+                                  "var b = new Quazel.Canvas(); b.width = 4; b.height = 4; b.getContext('webgl');");
     QZCanvasContextWebGL* first = webgl("a");
     QZCanvasContextWebGL* second = webgl("b");
     ASSERT_NE(first, nullptr);
@@ -419,9 +409,7 @@ class QZCanvasContextWebGLSameSizeTest : public QZCanvasContextWebGLTest,
 
 TEST_P(QZCanvasContextWebGLSameSizeTest, ClearsToTransparentBlackAndKeepsTheClearColour)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');");
+    makeViewWithOffscreenCanvases("var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.getContext('webgl');");
     QZCanvasContextWebGL* context = webgl("w");
     ASSERT_NE(context, nullptr);
     makeCurrent(context);
@@ -453,10 +441,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, QZCanvasContextWebGLSameSizeTest, ::testing::Val
 
 TEST_F(QZCanvasContextWebGLTest, ANewSizeRebuildsTheTargetAndKeepsTheScriptBindings)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var w = new Quazel.Canvas(); w.width = 8; w.height = 8; w.retinaResolutionEnabled = true;"
-         "w.getContext('webgl');");
+    makeViewWithOffscreenCanvases("var w = new Quazel.Canvas(); w.width = 8; w.height = 8;"
+                                  "w.retinaResolutionEnabled = true; w.getContext('webgl');");
     EXPECT_TRUE(logged("Creating Offscreen Canvas (WebGL): size: 8x8"));
     auto* context = dynamic_cast<QZCanvasContextWebGLTexture*>(webgl("w"));
     ASSERT_NE(context, nullptr);
@@ -496,11 +482,9 @@ TEST_F(QZCanvasContextWebGLTest, ANewSizeRebuildsTheTargetAndKeepsTheScriptBindi
 
 TEST_F(QZCanvasContextWebGLTest, AnOffscreenCanvasIsDrawnUprightBy2DDrawImage)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var w = new Quazel.Canvas(); w.width = 4; w.height = 4; w.getContext('webgl');"
-         "var d = new Quazel.Canvas(); d.width = 4; d.height = 4; d.retinaResolutionEnabled = false;"
-         "d.getContext('2d');");
+    makeViewWithOffscreenCanvases("var w = new Quazel.Canvas(); w.width = 4; w.height = 4; w.getContext('webgl');"
+                                  "var d = new Quazel.Canvas(); d.width = 4; d.height = 4;"
+                                  "d.retinaResolutionEnabled = false; d.getContext('2d');");
     QZCanvasContextWebGL* context = webgl("w");
     QZCanvasContext2D* twoD = context2D("d");
     ASSERT_NE(context, nullptr);
@@ -578,11 +562,10 @@ TEST_F(QZCanvasContextWebGLTest, ReleaseInsideAFinalizerWaitsForTheRunLoop)
 
 TEST_F(QZCanvasContextWebGLTest, CollectedCanvasesFreeTheirFramebuffersOutsideTheCollector)
 {
-    makeView(320, 480);
-    eval("var s = new Quazel.Canvas(); s.getContext('2d');"
-         "var kept = [];"
-         "(function () { for (var i = 0; i < 5; ++i) { var w = new Quazel.Canvas(); w.width = 4; w.height = 4;"
-         "  w.getContext('webgl'); kept.push(w); } })();");
+    makeViewWithOffscreenCanvases("var kept = [];"
+                                  "(function () { for (var i = 0; i < 5; ++i) {"
+                                  "  var w = new Quazel.Canvas(); w.width = 4; w.height = 4;"
+                                  "  w.getContext('webgl'); kept.push(w); } })();");
     std::vector<GLuint> framebuffers;
     for (int i = 0; i < 5; ++i) {
         QZCanvasContextWebGL* context = webgl("kept[" + std::to_string(i) + "]");

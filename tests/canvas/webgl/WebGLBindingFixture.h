@@ -9,6 +9,8 @@
 //                                 pixels of the bound framebuffer (GL rows)
 //   runCases(table, fn)           fn(row) per row; a throw is a failure
 //   makeProgram(vertexSource, fragmentSource)
+//   showTexture(texture)          attaches it to a new framebuffer, bound
+//   kindOf(value)                 'Float32Array4', 'Array2:boolean', 'null', ...
 // A test passes when failures() is empty after its script ran.
 
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
@@ -71,8 +73,30 @@ function makeProgram(vertexSource, fragmentSource) {
         fail('link: ' + gl.getProgramInfoLog(program));
     return program;
 }
+// Attaches a texture to a framebuffer of the script's own, so checkRect
+// reads what was uploaded (rows as uploaded: row 0 first).
+function showTexture(tex) {
+    var fb = gl.createFramebuffer();
+    gl.bindFramebuffer(gl.FRAMEBUFFER, fb);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, tex, 0);
+    return fb;
+}
+function kindOf(value) {
+    if (value === undefined) return 'undefined';
+    if (value === null) return 'null';
+    if (value instanceof Float32Array) return 'Float32Array' + value.length;
+    if (value instanceof Int32Array) return 'Int32Array' + value.length;
+    if (Array.isArray(value)) return 'Array' + value.length + ':' + typeof value[0];
+    return typeof value;
+}
 var kSolidVertex = 'attribute vec2 a_position; void main() { gl_Position = vec4(a_position, 0.0, 1.0); }';
 var kSolidFragment = 'precision mediump float; uniform vec4 u_color; void main() { gl_FragColor = u_color; }';
+)JS";
+
+// A texture of the script's, bound to TEXTURE_2D of unit 0, as `texture`.
+inline constexpr const char* kBoundTexture = R"JS(
+var texture = gl.createTexture();
+gl.bindTexture(gl.TEXTURE_2D, texture);
 )JS";
 
 class WebGLBindingFixture : public ScriptViewFixture {
