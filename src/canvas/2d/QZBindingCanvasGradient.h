@@ -1,11 +1,10 @@
 #pragma once
 
-#include "host/QZBindingBase.h"
+#include "canvas/2d/QZBindingFillStyle.h"
 
 #include <memory>
 
 class QZCanvasGradient;
-class QZJavaScriptView;
 
 // The script object of a gradient ("CanvasGradient"). It holds the native
 // gradient; each wrap makes a new script object, even for the same
@@ -15,27 +14,20 @@ class QZJavaScriptView;
 // The 2D binding hands gradients out and takes them back:
 //   JSObjectRef object = QZBindingCanvasGradient::createJSObjectWithContext(ctx, scriptView, gradient);
 //   std::shared_ptr<QZCanvasGradient> gradient = QZBindingCanvasGradient::gradientFromJSValue(ctx, value);
-class QZBindingCanvasGradient : public QZBindingBase {
+class QZBindingCanvasGradient : public QZBindingFillStyle<QZBindingCanvasGradient, QZCanvasGradient> {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
-    using QZBindingBase::createJSObjectWithContext;
-    // A new script object holding the gradient; null without a view or a
-    // gradient.
-    static JSObjectRef createJSObjectWithContext(JSContextRef ctx, QZJavaScriptView* view,
-                                                 std::shared_ptr<QZCanvasGradient> gradient);
     // The gradient of a value whose binding is a gradient binding, else none.
-    static std::shared_ptr<QZCanvasGradient> gradientFromJSValue(JSContextRef ctx, JSValueRef value);
+    static std::shared_ptr<QZCanvasGradient> gradientFromJSValue(JSContextRef ctx, JSValueRef value)
+    {
+        return heldFromJSValue(ctx, value);
+    }
 
-    const std::shared_ptr<QZCanvasGradient>& gradient() const { return gradient_; }
-
-    void detachFromScriptObject() override;
+    const std::shared_ptr<QZCanvasGradient>& gradient() const { return held_; }
 
     // addColorStop(offset, color): offsets outside 0..1 (NaN included) are
     // ignored; a colour text that is not a colour gives opaque black.
     JSValueRef _func_addColorStop(JSContextRef ctx, size_t argc, const JSValueRef argv[]);
-
-private:
-    std::shared_ptr<QZCanvasGradient> gradient_;
 };

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "host/QZBindingBase.h"
+#include "canvas/2d/QZBindingFillStyle.h"
 
 #include <memory>
 
 class QZCanvasPattern;
-class QZJavaScriptView;
 
 // The script object of a pattern ("CanvasPattern"), with no script members.
 // It holds the native pattern; each wrap makes a new script object. One
@@ -15,23 +14,16 @@ class QZJavaScriptView;
 //   JSObjectRef object = QZBindingCanvasPattern::createJSObjectWithContext(ctx, scriptView, pattern);
 //   std::shared_ptr<QZCanvasPattern> pattern = QZBindingCanvasPattern::patternFromJSValue(ctx, value);
 // (createPattern's repetition text: QZCanvasPattern::repeatFromText.)
-class QZBindingCanvasPattern : public QZBindingBase {
+class QZBindingCanvasPattern : public QZBindingFillStyle<QZBindingCanvasPattern, QZCanvasPattern> {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
-    using QZBindingBase::createJSObjectWithContext;
-    // A new script object holding the pattern; null without a view or a
-    // pattern.
-    static JSObjectRef createJSObjectWithContext(JSContextRef ctx, QZJavaScriptView* view,
-                                                 std::shared_ptr<QZCanvasPattern> pattern);
     // The pattern of a value whose binding is a pattern binding, else none.
-    static std::shared_ptr<QZCanvasPattern> patternFromJSValue(JSContextRef ctx, JSValueRef value);
+    static std::shared_ptr<QZCanvasPattern> patternFromJSValue(JSContextRef ctx, JSValueRef value)
+    {
+        return heldFromJSValue(ctx, value);
+    }
 
-    const std::shared_ptr<QZCanvasPattern>& pattern() const { return pattern_; }
-
-    void detachFromScriptObject() override;
-
-private:
-    std::shared_ptr<QZCanvasPattern> pattern_;
+    const std::shared_ptr<QZCanvasPattern>& pattern() const { return held_; }
 };
