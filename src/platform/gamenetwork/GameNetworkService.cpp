@@ -9,6 +9,7 @@
 #include "platform/system/UserDefaults.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -50,28 +51,20 @@ Value integerText(int64_t value)
     return Value::string(std::to_string(value));
 }
 
-int64_t readInteger(const Value::Dictionary& record, const char* key)
+// A 64-bit value kept as decimal text; anything else (missing, not a
+// string, not whole digits, out of the type's range) reads as 0.
+template <typename Int>
+Int readInteger(const Value::Dictionary& record, const char* key)
 {
     auto it = record.find(key);
     if (it == record.end() || !it->second.isString())
         return 0;
-    try {
-        return std::stoll(it->second.asString());
-    } catch (const std::exception&) {
+    const std::string& text = it->second.asString();
+    Int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
         return 0;
-    }
-}
-
-uint64_t readUnsigned(const Value::Dictionary& record, const char* key)
-{
-    auto it = record.find(key);
-    if (it == record.end() || !it->second.isString())
-        return 0;
-    try {
-        return std::stoull(it->second.asString());
-    } catch (const std::exception&) {
-        return 0;
-    }
+    return value;
 }
 
 double readNumber(const Value::Dictionary& record, const char* key)
@@ -448,8 +441,8 @@ void GameNetworkService::load()
                 GameNetworkScore score;
                 score.leaderboardID = leaderboardID;
                 score.playerID = playerID;
-                score.value = readInteger(record, "value");
-                score.context = readUnsigned(record, "context");
+                score.value = readInteger<int64_t>(record, "value");
+                score.context = readInteger<uint64_t>(record, "context");
                 score.date = readNumber(record, "date");
                 scores_[leaderboardID][playerID] = score;
             }

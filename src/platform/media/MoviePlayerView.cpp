@@ -110,17 +110,10 @@ void MoviePlayerView::touchesEnded(const TouchSet& touches, const TouchEvent&)
     std::shared_ptr<View> keep = shared_from_this();
     std::shared_ptr<MoviePlayer> player = player_.lock();
     if (player && player->controlStyle() == MoviePlayer::ControlStyle::Embedded) {
-        // Touches come in window coordinates; the view is placed by its
-        // ancestors' frames.
-        float left = 0;
-        float top = 0;
-        for (const View* view = this; view; view = view->superview()) {
-            left += view->frame().x;
-            top += view->frame().y;
-        }
+        const Rect place = frameInWindow();
         const auto& touch = *touches.front();
-        if (touch.y() - top >= bounds().height - kControlBarHeight)
-            touchControls(*player, touch.x() - left);
+        if (touch.y() - place.y >= bounds().height - kControlBarHeight)
+            touchControls(*player, touch.x() - place.x);
     }
     player.reset();
     if (tapHandler_) {

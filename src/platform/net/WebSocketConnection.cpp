@@ -270,29 +270,32 @@ private:
                             [self = this->shared_from_this()](const error_code& error, size_t) { self->onWritten(error); });
     }
 
-    void onWritten(const error_code& error)
+    // Whether the connection goes on after a write: not once it has
+    // finished, and not after a failed write, which fails it.
+    bool writeDone(const error_code& error)
     {
         writing_ = false;
         if (phase_ == Phase::Finished)
-            return;
+            return false;
         if (error) {
             failOpenConnection(error);
-            return;
+            return false;
         }
+        return true;
+    }
+
+    void onWritten(const error_code& error)
+    {
+        if (!writeDone(error))
+            return;
         queue_.pop_front();
         pump();
     }
 
     void onCloseWritten(const error_code& error)
     {
-        writing_ = false;
-        if (phase_ == Phase::Finished)
-            return;
-        if (error) {
-            failOpenConnection(error);
-            return;
-        }
-        finishCleanly();
+        if (writeDone(error))
+            finishCleanly();
     }
 
     // ---- Closing and the end -------------------------------------------

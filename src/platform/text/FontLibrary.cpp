@@ -114,6 +114,16 @@ bool isSfntFormat(const FcPattern* pattern)
     return text == "TrueType" || text == "CFF";
 }
 
+// The installed faces closest to the pattern, best first (null when the
+// matcher fails); the pattern gets the configured and default substitutions.
+FontSet sortedFonts(FcConfig* config, FcPattern* pattern)
+{
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    return FontSet(FcFontSort(config, pattern, FcFalse, nullptr, &result));
+}
+
 // The installed face whose family or PostScript name is the name, closest
 // to the weight and upright first. Fontconfig's matcher always offers a
 // substitute, so a candidate is only taken when it really carries the name.
@@ -126,10 +136,7 @@ std::optional<FontFileRef> matchNamed(FcConfig* config, const char* object, cons
     FcPatternAddInteger(pattern.get(), FC_WEIGHT, weight);
     FcPatternAddInteger(pattern.get(), FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FontSet fonts(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    FontSet fonts = sortedFonts(config, pattern.get());
     if (!fonts)
         return std::nullopt;
     std::string wanted = folded(name);
@@ -273,10 +280,7 @@ std::optional<FontFileRef> FontLibrary::fallbackFor(char32_t character, const st
     FcCharSetDestroy(wantedSet);
     FcPatternAddBool(pattern.get(), FC_OUTLINE, FcTrue);
     FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
-    FcDefaultSubstitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    FontSet fonts(FcFontSort(config, pattern.get(), FcFalse, nullptr, &result));
+    FontSet fonts = sortedFonts(config, pattern.get());
     if (!fonts)
         return std::nullopt;
     for (int i = 0; i < fonts->nfont; ++i) {

@@ -19,17 +19,10 @@ void Button::touchesEnded(const TouchSet& touches, const TouchEvent& event)
 {
     if (!action_)
         return;
-    const Rect area = frame();
-    // Touches are in window points; the button's own place in the window
-    // is its frame offset by every superview's.
-    float left = area.x;
-    float top = area.y;
-    for (View* parent = superview(); parent; parent = parent->superview()) {
-        left += parent->frame().x;
-        top += parent->frame().y;
-    }
+    const Rect area = frameInWindow();
     for (const auto& touch : touches) {
-        if (touch->x() >= left && touch->y() >= top && touch->x() < left + area.width && touch->y() < top + area.height) {
+        if (touch->x() >= area.x && touch->y() >= area.y && touch->x() < area.x + area.width
+            && touch->y() < area.y + area.height) {
             // The action may remove the button: keep it for the call.
             const auto keep = shared_from_this();
             const auto action = action_;

@@ -59,14 +59,9 @@ public:
     {
         if (!picker_ || touches.empty())
             return;
-        float left = 0;
-        float top = 0;
-        for (const View* view = this; view; view = view->superview()) {
-            left += view->frame().x;
-            top += view->frame().y;
-        }
+        const Rect place = frameInWindow();
         const Touch& touch = *touches.front();
-        if (touch.y() - top < 44 && touch.x() - left > bounds().width - 80)
+        if (touch.y() - place.y < 44 && touch.x() - place.x > bounds().width - 80)
             picker_->cancel();
     }
 

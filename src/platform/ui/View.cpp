@@ -18,6 +18,16 @@ void View::setFrame(Rect frame)
     setNeedsLayout();
 }
 
+Rect View::frameInWindow() const
+{
+    Rect place = frame_;
+    for (const View* parent = superview_; parent; parent = parent->superview_) {
+        place.x += parent->frame_.x;
+        place.y += parent->frame_.y;
+    }
+    return place;
+}
+
 void View::addSubview(std::shared_ptr<View> view)
 {
     if (!view || view.get() == this)

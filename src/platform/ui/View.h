@@ -26,6 +26,9 @@ public:
     Rect frame() const { return frame_; }
     void setFrame(Rect frame);
     Rect bounds() const { return {0, 0, frame_.width, frame_.height}; }
+    // The frame in window points (touches come in them): the view is placed
+    // by its own frame offset by every ancestor's.
+    Rect frameInWindow() const;
 
     float contentScaleFactor() const { return contentScale_; }
     void setContentScaleFactor(float scale) { contentScale_ = scale; }
