@@ -7,6 +7,7 @@
 #include "host/QZScriptValue.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -15,6 +16,26 @@ JSObjectRef toObjectOrNone(JSContextRef context, JSValueRef value)
     if (!value || JSValueIsUndefined(context, value) || JSValueIsNull(context, value))
         return nullptr;
     return JSValueToObject(context, value, nullptr);
+}
+
+struct ListenerArguments {
+    std::string type;
+    JSObjectRef listener;
+};
+
+// The type and listener of add- and removeEventListener, or none. A listener
+// that converts to nothing (undefined, null) is never kept.
+std::optional<ListenerArguments> listenerArguments(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 2)
+        return std::nullopt;
+    auto type = scriptValueToString(context, argv[0]);
+    if (!type)
+        return std::nullopt;
+    JSObjectRef listener = toObjectOrNone(context, argv[1]);
+    if (!listener)
+        return std::nullopt;
+    return ListenerArguments{std::move(*type), listener};
 }
 
 } // namespace
@@ -69,32 +90,20 @@ void QZBindingEventedBase::setCallbackWithType(const std::string& type, JSContex
 
 JSValueRef QZBindingEventedBase::_func_addEventListener(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 2)
-        return nullptr;
-    auto type = scriptValueToString(context, argv[0]);
-    if (!type)
-        return nullptr;
-    // A listener that converts to nothing (undefined, null) is never kept.
-    JSObjectRef listener = toObjectOrNone(context, argv[1]);
-    if (!listener)
-        return nullptr;
-    eventListeners[*type].emplace_back(context, listener);
+    if (auto arguments = listenerArguments(context, argc, argv))
+        eventListeners[arguments->type].emplace_back(context, arguments->listener);
     return nullptr;
 }
 
 JSValueRef QZBindingEventedBase::_func_removeEventListener(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
-    if (argc < 2)
+    auto arguments = listenerArguments(context, argc, argv);
+    if (!arguments)
         return nullptr;
-    auto type = scriptValueToString(context, argv[0]);
-    if (!type)
-        return nullptr;
-    auto it = eventListeners.find(*type);
+    auto it = eventListeners.find(arguments->type);
     if (it == eventListeners.end())
         return nullptr;
-    JSObjectRef listener = toObjectOrNone(context, argv[1]);
-    if (!listener)
-        return nullptr;
+    JSObjectRef listener = arguments->listener;
     auto& listeners = it->second;
     auto found = std::find_if(listeners.begin(), listeners.end(),
                               [&](const QZProtectedValue& entry) { return JSValueIsStrictEqual(context, entry.get(), listener); });

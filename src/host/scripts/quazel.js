@@ -442,23 +442,23 @@
     var resizeEvent = { type: 'resize', target: global, preventDefault: noop, stopPropagation: noop };
     var visibilityEvent = { type: 'visibilitychange', target: document, preventDefault: noop, stopPropagation: noop };
 
+    function showPage(visible) {
+        document.hidden = !visible;
+        document.visibilityState = visible ? 'visible' : 'hidden';
+        document.dispatchEvent(visibilityEvent);
+        lifecycleEvent.type = visible ? 'pageshow' : 'pagehide';
+        document.dispatchEvent(lifecycleEvent);
+    }
+
     function initWindowEvents() {
         if (windowEvents)
             return;
         windowEvents = new Quazel.WindowEvents();
         windowEvents.onpagehide = function () {
-            document.hidden = true;
-            document.visibilityState = 'hidden';
-            document.dispatchEvent(visibilityEvent);
-            lifecycleEvent.type = 'pagehide';
-            document.dispatchEvent(lifecycleEvent);
+            showPage(false);
         };
         windowEvents.onpageshow = function () {
-            document.hidden = false;
-            document.visibilityState = 'visible';
-            document.dispatchEvent(visibilityEvent);
-            lifecycleEvent.type = 'pageshow';
-            document.dispatchEvent(lifecycleEvent);
+            showPage(true);
         };
         windowEvents.onresize = function () {
             global.innerWidth = quazel.screenWidth;

@@ -107,6 +107,21 @@ void QZBindingGameCenter::invoke(CallbackID id, size_t argc, bool error, const s
     callback.release(scriptContext());
 }
 
+template <typename Results, typename Success>
+auto QZBindingGameCenter::answering(CallbackID callback, Success success)
+{
+    return [weak = weakSelf(), callback, success = std::move(success)](
+               Results results, const platform::GameNetworkService::Error& error) {
+        std::shared_ptr<QZBindingGameCenter> self = weak.lock();
+        if (!self)
+            return;
+        if (error)
+            self->callBack(callback, true, std::nullopt);
+        else
+            success(*self, results);
+    };
+}
+
 // ---- Sign-in -------------------------------------------------------------------
 
 JSValueRef QZBindingGameCenter::_func_authenticate(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -350,18 +365,11 @@ platform::Value QZBindingGameCenter::scoreRecord(const platform::GameNetworkScor
 void QZBindingGameCenter::reportPlayers(const std::vector<std::string>& playerIDs, CallbackID callback,
                                         RecordsOfPlayers records)
 {
-    std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    service().loadPlayers(playerIDs, [weak, callback, records = std::move(records)](
-                                         std::vector<platform::GameNetworkPlayer> players,
-                                         const platform::GameNetworkService::Error& error) {
-        std::shared_ptr<QZBindingGameCenter> self = weak.lock();
-        if (!self)
-            return;
-        if (error)
-            self->callBack(callback, true, std::nullopt);
-        else
-            self->callBack(callback, false, records(players));
-    });
+    auto answer = [callback, records = std::move(records)](QZBindingGameCenter& self,
+                                                          const std::vector<platform::GameNetworkPlayer>& players) {
+        self.callBack(callback, false, records(players));
+    };
+    service().loadPlayers(playerIDs, answering<std::vector<platform::GameNetworkPlayer>>(callback, std::move(answer)));
 }
 
 platform::Value QZBindingGameCenter::playerRecords(const std::vector<platform::GameNetworkPlayer>& players)
@@ -381,17 +389,10 @@ JSValueRef QZBindingGameCenter::_func_loadFriends(JSContextRef context, size_t a
         return nullptr;
     }
     const CallbackID callback = holdCallback(context, argv[0]);
-    std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    service().loadFriendIDs([weak, callback](std::vector<std::string> playerIDs,
-                                             const platform::GameNetworkService::Error& error) {
-        std::shared_ptr<QZBindingGameCenter> self = weak.lock();
-        if (!self)
-            return;
-        if (error)
-            self->callBack(callback, true, std::nullopt);
-        else
-            self->reportPlayers(playerIDs, callback, playerRecords);
-    });
+    service().loadFriendIDs(answering<std::vector<std::string>>(
+        callback, [callback](QZBindingGameCenter& self, const std::vector<std::string>& playerIDs) {
+            self.reportPlayers(playerIDs, callback, playerRecords);
+        }));
     return nullptr;
 }
 
@@ -428,20 +429,11 @@ JSValueRef QZBindingGameCenter::_func_loadScores(JSContextRef context, size_t ar
     request.rangeStart = QZCheckedInteger<int32_t>(scriptValueToNumberFast(context, argv[1]));
     request.rangeLength = QZCheckedInteger<int32_t>(scriptValueToNumberFast(context, argv[2]));
     const CallbackID callback = holdCallback(context, argv[3]);
-    std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    service().loadScores(request, [weak, callback](std::vector<platform::GameNetworkScore> scores,
-                                                   const platform::GameNetworkService::Error& error) {
-        std::shared_ptr<QZBindingGameCenter> self = weak.lock();
-        if (!self)
-            return;
-        if (error) {
-            self->callBack(callback, true, std::nullopt);
-            return;
-        }
+    auto withPlayers = [callback](QZBindingGameCenter& self, const std::vector<platform::GameNetworkScore>& scores) {
         std::vector<std::string> playerIDs;
         for (const platform::GameNetworkScore& score : scores)
             playerIDs.push_back(score.playerID);
-        self->reportPlayers(playerIDs, callback, [scores](const std::vector<platform::GameNetworkPlayer>& players) {
+        self.reportPlayers(playerIDs, callback, [scores](const std::vector<platform::GameNetworkPlayer>& players) {
             platform::Value::Array records;
             for (const platform::GameNetworkScore& score : scores) {
                 const platform::GameNetworkPlayer* player = nullptr;
@@ -453,7 +445,8 @@ JSValueRef QZBindingGameCenter::_func_loadScores(JSContextRef context, size_t ar
             }
             return platform::Value::array(std::move(records));
         });
-    });
+    };
+    service().loadScores(request, answering<std::vector<platform::GameNetworkScore>>(callback, std::move(withPlayers)));
     return nullptr;
 }
 

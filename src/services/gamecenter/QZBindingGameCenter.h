@@ -71,6 +71,11 @@ private:
     void callBack(CallbackID id, bool error);
     void callBack(CallbackID id, bool error, const std::optional<platform::Value>& data);
     void invoke(CallbackID id, size_t argc, bool error, const std::optional<platform::Value>* data);
+    // The network's completion for a held callback that wants data: nothing
+    // once the binding is gone, the error answer on an error, else
+    // success(binding, results).
+    template <typename Results, typename Success>
+    auto answering(CallbackID callback, Success success);
 
     void authenticate(JSContextRef context, size_t argc, const JSValueRef argv[]);
     void loadAchievements();
