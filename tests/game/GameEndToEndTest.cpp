@@ -15,6 +15,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "support/Pixel.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -141,12 +142,7 @@ protected:
                 static_cast<float>(evalNumber("(" + bounds + ".y + " + bounds + ".height / 2) / devicePixelRatio"))};
     }
 
-    std::array<int, 4> pixel(int x, int y)
-    {
-        const auto& frame = platform::GLLayer::lastCapturedFrame();
-        const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
-        return {p[0], p[1], p[2], p[3]};
-    }
+    Pixel pixel(int x, int y) { return capturedPixel(platform::GLLayer::lastCapturedFrame(), x, y); }
 
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<K4AppViewController> controller_;
@@ -164,7 +160,7 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
         frame();
     ASSERT_GT(platform::GLLayer::lastCapturedFrame().width, 0);
     for (auto [x, y] : {std::pair{2, 2}, {637, 2}, {2, 1133}, {637, 1133}})
-        EXPECT_EQ(pixel(x, y), (std::array<int, 4>{255, 255, 255, 255})) << x << "," << y;
+        EXPECT_EQ(pixel(x, y), (Pixel{255, 255, 255, 255})) << x << "," << y;
 
     // Intro, then the menu.
     ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
@@ -217,8 +213,8 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
     // The game-over screen: its background fills the screen (no white of
     // the logo), the counter's handcuffs are not left over.
     const auto centre = pixel(320, 568);
-    EXPECT_NE(centre, (std::array<int, 4>{255, 255, 255, 255}));
-    EXPECT_NE(pixel(20, 300), (std::array<int, 4>{0, 0, 0, 255}));
+    EXPECT_NE(centre, (Pixel{255, 255, 255, 255}));
+    EXPECT_NE(pixel(20, 300), (Pixel{0, 0, 0, 255}));
 
     // The game network got the best score and each achievement reached.
     auto& network = platform::GameNetworkService::shared();

@@ -38,24 +38,31 @@ protected:
     }
 
     __attribute__((noinline)) bool isAlive(const QZWeakScriptObject& weak) { return weak.get(context()) != nullptr; }
+
+    // A reference to a new global object `kept` answers it through a
+    // collection, and nothing once the script drops it and it is collected.
+    void expectAnswersUntilCollected()
+    {
+        // On the heap: the collector scans the stack, and the reference's
+        // own copy of the pointer would keep the object alive there.
+        auto owned = std::make_unique<QZWeakScriptObject>();
+        QZWeakScriptObject& weak = *owned;
+        watchNewObject(weak, "kept");
+        scrubStack();
+        collectGarbage();
+        EXPECT_TRUE(isAlive(weak));
+        EXPECT_TRUE(answersGlobal(weak, "kept"));
+        eval("kept = null;");
+        scrubStack();
+        collectGarbage();
+        EXPECT_FALSE(isAlive(weak));
+        weak.clear(context());
+    }
 };
 
 TEST_F(QZWeakScriptObjectTest, AnswersTheObjectWhileItLivesAndNothingOnceCollected)
 {
-    // On the heap: the collector scans the stack, and the reference's own
-    // copy of the pointer would keep the object alive there.
-    auto owned = std::make_unique<QZWeakScriptObject>();
-    QZWeakScriptObject& weak = *owned;
-    watchNewObject(weak, "kept");
-    scrubStack();
-    collectGarbage();
-    EXPECT_TRUE(isAlive(weak));
-    EXPECT_TRUE(answersGlobal(weak, "kept"));
-    eval("kept = null;");
-    scrubStack();
-    collectGarbage();
-    EXPECT_FALSE(isAlive(weak));
-    weak.clear(context());
+    expectAnswersUntilCollected();
 }
 
 // What a script does to WeakRef once the view has started changes nothing:
@@ -71,17 +78,7 @@ TEST_F(QZWeakScriptObjectTest, WhatScriptsDoToWeakRefChangesNothing)
         SCOPED_TRACE(tampering);
         makeView();
         eval(tampering);
-        auto owned = std::make_unique<QZWeakScriptObject>();
-        QZWeakScriptObject& weak = *owned;
-        watchNewObject(weak, "kept");
-        scrubStack();
-        collectGarbage();
-        EXPECT_TRUE(answersGlobal(weak, "kept"));
-        eval("kept = null;");
-        scrubStack();
-        collectGarbage();
-        EXPECT_FALSE(isAlive(weak));
-        weak.clear(context());
+        expectAnswersUntilCollected();
     }
 }
 

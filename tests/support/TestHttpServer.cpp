@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -303,4 +304,23 @@ void TestHttpServer::writeResponse(int fd, const Request& request, const Respons
             return;
     }
     sendAll(fd, "0\r\n\r\n");
+}
+
+std::string TestHttpServer::basicAuthorization(const std::string& user, const std::string& password)
+{
+    static const char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string in = user + ":" + password;
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        uint32_t chunk = static_cast<uint8_t>(in[i]) << 16;
+        if (i + 1 < in.size())
+            chunk |= static_cast<uint8_t>(in[i + 1]) << 8;
+        if (i + 2 < in.size())
+            chunk |= static_cast<uint8_t>(in[i + 2]);
+        out += kTable[(chunk >> 18) & 63];
+        out += kTable[(chunk >> 12) & 63];
+        out += i + 1 < in.size() ? kTable[(chunk >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kTable[chunk & 63] : '=';
+    }
+    return "Basic " + out;
 }

@@ -59,6 +59,8 @@ public:
 
     // A port on 127.0.0.1 that nothing listens on.
     static int closedPort();
+    // The Authorization field a client sends for Basic authentication.
+    static std::string basicAuthorization(const std::string& user, const std::string& password);
 
 private:
     void acceptLoop();

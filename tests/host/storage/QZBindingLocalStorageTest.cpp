@@ -1,10 +1,10 @@
+#include "support/CommandRun.h"
 #include "support/ScriptViewFixture.h"
 
 #include "platform/system/Bundle.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/UserDefaults.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -185,19 +185,10 @@ TEST_F(QZBindingLocalStorageTest, ItemsSurviveARestartOfTheApplication)
         << "var s = new Quazel.LocalStorage();"
            "throw new Error('items ' + s.getItem('a') + ' ' + s.getItem('b') + ' ' + s.length);";
     auto run = [&](const std::string& script) {
-        std::string command = "XDG_CONFIG_HOME='" + configDir_ + "/child' " + TIKU_EXECUTABLE +
-                              " --headless --fixed-step --frames 2 --resources '" + app.string() +
-                              "' --script " + script + " 2>&1";
-        std::string output;
-        FILE* pipe = popen(command.c_str(), "r");
-        if (!pipe)
-            return output;
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            output.append(buffer, n);
-        pclose(pipe);
-        return output;
+        return CommandRun::of("XDG_CONFIG_HOME='" + configDir_ + "/child' " + TIKU_EXECUTABLE +
+                              " --headless --fixed-step --frames 2 --resources '" + app.string() + "' --script " +
+                              script)
+            .output;
     };
     run("first.js");
     std::string output = run("second.js");

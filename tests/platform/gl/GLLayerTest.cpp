@@ -2,6 +2,8 @@
 
 #include "platform/gl/GLContext.h"
 #include "support/CaseName.h"
+#include "support/LayerDrawable.h"
+#include "support/Pixel.h"
 
 #include <GLES2/gl2.h>
 #include <GLES3/gl3.h>
@@ -20,20 +22,11 @@ namespace {
 using platform::GLContext;
 using platform::GLLayer;
 
-using Pixel = std::array<uint8_t, 4>;
-
 GLint integer(GLenum name)
 {
     GLint values[8] = {};
     glGetIntegerv(name, values);
     return values[0];
-}
-
-Pixel capturedPixel(int x, int y)
-{
-    const auto& frame = GLLayer::lastCapturedFrame();
-    const size_t at = (static_cast<size_t>(y) * frame.width + x) * 4;
-    return {frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
 }
 
 class GLLayerTest : public ::testing::Test {
@@ -56,14 +49,7 @@ protected:
     // cleared to `body` with its bottom GL row set to `bottomRow`.
     bool makeDrawable(GLLayer& layer, Pixel body, Pixel bottomRow)
     {
-        glGenRenderbuffers(1, &renderbuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-        if (!layer.renderbufferStorage())
-            return false;
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        if (!makeLayerDrawable(layer, renderbuffer_, framebuffer_))
             return false;
         glViewport(0, 0, layer.pixelWidth(), layer.pixelHeight());
         clear(body);
@@ -178,9 +164,9 @@ TEST_F(GLLayerTest, CapturedFrameIsTopRowFirst)
     ASSERT_EQ(frame.height, 12);
     ASSERT_EQ(frame.pixels.size(), 20u * 12u * 4u);
     for (int x = 0; x < frame.width; ++x) {
-        EXPECT_EQ(capturedPixel(x, 0), body) << "top row, x " << x;
-        EXPECT_EQ(capturedPixel(x, frame.height - 2), body) << "row above the bottom, x " << x;
-        EXPECT_EQ(capturedPixel(x, frame.height - 1), bottom) << "bottom row, x " << x;
+        EXPECT_EQ(capturedPixel(frame, x, 0), body) << "top row, x " << x;
+        EXPECT_EQ(capturedPixel(frame, x, frame.height - 2), body) << "row above the bottom, x " << x;
+        EXPECT_EQ(capturedPixel(frame, x, frame.height - 1), bottom) << "bottom row, x " << x;
     }
 }
 
@@ -230,9 +216,9 @@ TEST_F(GLLayerTest, PresentRestoresTheCallersState)
     ASSERT_EQ(frame.height, 3);
     ASSERT_EQ(frame.pixels.size(), 36u);
     for (int x = 0; x < 3; ++x) {
-        EXPECT_EQ(capturedPixel(x, 0), body);
-        EXPECT_EQ(capturedPixel(x, 1), body);
-        EXPECT_EQ(capturedPixel(x, 2), bottom);
+        EXPECT_EQ(capturedPixel(frame, x, 0), body);
+        EXPECT_EQ(capturedPixel(frame, x, 1), body);
+        EXPECT_EQ(capturedPixel(frame, x, 2), bottom);
     }
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
@@ -243,14 +229,14 @@ TEST_F(GLLayerTest, PresentWithoutCaptureKeepsTheLastFrame)
     layer.setBounds(4, 2);
     ASSERT_TRUE(makeDrawable(layer, {0, 255, 0, 255}, {0, 255, 0, 255}));
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer_));
-    ASSERT_EQ(capturedPixel(0, 0), (Pixel{0, 255, 0, 255}));
+    ASSERT_EQ(capturedPixel(GLLayer::lastCapturedFrame(), 0, 0), (Pixel{0, 255, 0, 255}));
 
     clear({255, 255, 255, 255});
     GLLayer::setCaptureEnabled(false);
     const uint64_t presentsBefore = GLLayer::presentCount();
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer_));
     EXPECT_EQ(GLLayer::presentCount(), presentsBefore + 1);
-    EXPECT_EQ(capturedPixel(0, 0), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(capturedPixel(GLLayer::lastCapturedFrame(), 0, 0), (Pixel{0, 255, 0, 255}));
 }
 
 TEST_F(GLLayerTest, PresentOfSomethingElseFails)

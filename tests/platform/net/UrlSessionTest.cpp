@@ -30,29 +30,10 @@ namespace {
 
 constexpr double kGenerousSeconds = 20.0;
 
-std::string basicAuthorization(const std::string& user, const std::string& password)
-{
-    static const char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string in = user + ":" + password;
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t chunk = static_cast<uint8_t>(in[i]) << 16;
-        if (i + 1 < in.size())
-            chunk |= static_cast<uint8_t>(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            chunk |= static_cast<uint8_t>(in[i + 2]);
-        out += kTable[(chunk >> 18) & 63];
-        out += kTable[(chunk >> 12) & 63];
-        out += i + 1 < in.size() ? kTable[(chunk >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kTable[chunk & 63] : '=';
-    }
-    return "Basic " + out;
-}
-
 // Answers 200 to user:secret and a 401 with a body to anything else.
 void protectedPage(const TestHttpServer::Request& request, TestHttpServer::Response& response)
 {
-    if (request.header("Authorization") == basicAuthorization("user", "secret")) {
+    if (request.header("Authorization") == TestHttpServer::basicAuthorization("user", "secret")) {
         response.body = "welcome";
         return;
     }

@@ -5,11 +5,12 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/LayerDrawable.h"
+#include "support/Pixel.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <array>
 
 namespace {
 
@@ -61,30 +62,21 @@ TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
     GLLayer layer;
     layer.setBounds(100, 200);
     GLuint renderbuffer = 0, framebuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    ASSERT_TRUE(layer.renderbufferStorage());
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
     const auto& frame = GLLayer::lastCapturedFrame();
-    auto pixel = [&](int x, int y) {
-        const size_t at = (static_cast<size_t>(y) * frame.width + x) * 4;
-        return std::array<int, 4>{frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
-    };
-    EXPECT_EQ(pixel(50, 20), (std::array<int, 4>{0, 255, 0, 255}));
+    expectPixel(capturedPixel(frame, 50, 20), {0, 255, 0, 255}, "the game");
     // The banner's blue, and its white border.
-    const auto inside = pixel(10, 160);
+    const Pixel inside = capturedPixel(frame, 10, 160);
     EXPECT_LT(inside[1], 120);
     EXPECT_GT(inside[2], 150);
-    EXPECT_EQ(pixel(0, 199), (std::array<int, 4>{255, 255, 255, 255}));
+    expectPixel(capturedPixel(frame, 0, 199), {255, 255, 255, 255}, "the border");
     // Hidden, the game's pixels show again.
     banner_->setHidden(true);
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
-    EXPECT_EQ(pixel(10, 160), (std::array<int, 4>{0, 255, 0, 255}));
+    expectPixel(capturedPixel(frame, 10, 160), {0, 255, 0, 255}, "the game under the hidden banner");
     GLLayer::setCaptureEnabled(false);
     GLContext::setCurrent(nullptr);
 }

@@ -6,6 +6,8 @@
 #include "platform/gl/GLLayer.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/LayerDrawable.h"
+#include "support/Pixel.h"
 
 #include <SDL.h>
 
@@ -13,7 +15,6 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,8 +30,6 @@ using platform::Touch;
 using platform::TouchEvent;
 using platform::TouchSet;
 using platform::View;
-
-using Pixel = std::array<uint8_t, 4>;
 
 // Whatever the video driver (the suite runs with the dummy one), opening
 // either gives a window or gives up cleanly, and GL then works either way.
@@ -84,12 +83,7 @@ TEST(SDLWindowHostTest, PresentShowsTheFrameUprightInTheWindow)
     layer.setContentsScale(2);
     GLuint renderbuffer = 0;
     GLuint framebuffer = 0;
-    glGenRenderbuffers(1, &renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
-    ASSERT_TRUE(layer.renderbufferStorage());
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
     glClearColor(0, 0, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
@@ -109,12 +103,8 @@ TEST(SDLWindowHostTest, PresentShowsTheFrameUprightInTheWindow)
 
     // Framebuffer 0 is the window; its bottom row is the frame's bottom row.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    Pixel bottom{};
-    Pixel top{};
-    glReadPixels(8, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, bottom.data());
-    glReadPixels(8, 11, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, top.data());
-    EXPECT_EQ(bottom, (Pixel{255, 0, 0, 255}));
-    EXPECT_EQ(top, (Pixel{0, 0, 255, 255}));
+    expectPixel(readPixel(8, 0), {255, 0, 0, 255}, "bottom row");
+    expectPixel(readPixel(8, 11), {0, 0, 255, 255}, "top row");
 
     GLLayer::setCaptureEnabled(false);
     host->pumpEvents();

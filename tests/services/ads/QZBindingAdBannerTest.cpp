@@ -9,11 +9,11 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+#include "support/Pixel.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -235,20 +235,16 @@ TEST_F(QZBindingAdBannerTest, TheCaptureShowsTheBannerOverTheGamesPixels)
     const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
     ASSERT_EQ(frame.width, 320);
     ASSERT_EQ(frame.height, 480);
-    auto pixel = [&](int x, int y) {
-        const size_t at = (static_cast<size_t>(y) * frame.width + x) * 4;
-        return std::array<int, 4>{frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
-    };
-    EXPECT_EQ(pixel(160, 100), (std::array<int, 4>{0, 255, 0, 255}));
+    expectPixel(capturedPixel(frame, 160, 100), {0, 255, 0, 255}, "the game");
     // The banner's blue over the bottom 50 points.
-    const auto inside = pixel(20, 450);
+    const Pixel inside = capturedPixel(frame, 20, 450);
     EXPECT_LT(inside[1], 120);
     EXPECT_GT(inside[2], 150);
-    EXPECT_EQ(pixel(20, 420), (std::array<int, 4>{0, 255, 0, 255}));
+    expectPixel(capturedPixel(frame, 20, 420), {0, 255, 0, 255}, "the game above the banner");
     // Hidden, the game's pixels show again.
     eval("b.hide(); g.fillRect(0, 0, 1, 1);");
     tick();
-    EXPECT_EQ(pixel(20, 450), (std::array<int, 4>{0, 255, 0, 255}));
+    expectPixel(capturedPixel(frame, 20, 450), {0, 255, 0, 255}, "the game under the hidden banner");
     window.reset();
     root.reset();
 }

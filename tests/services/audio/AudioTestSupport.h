@@ -7,6 +7,8 @@
 #include "platform/runloop/RunLoopTimer.h"
 #include "services/audio/QZAudioSource.h"
 #include "services/audio/QZAudioSourceDelegate.h"
+#include "services/audio/QZSharedOpenALManager.h"
+#include "platform/Log.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -147,6 +149,33 @@ public:
     int finished = 0;
     QZAudioSource* last = nullptr;
     bool threadsMatched = true;
+};
+
+// The set-up of the audio source tests: the main run loop, a silent log, a
+// fresh folder for the sound files, the shared manager and a delegate that
+// records the end reports.
+class AudioSourceTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::RunLoop::main();
+        platform::Log::setSink([](std::string_view) {});
+        dir_ = makeTempDir();
+        manager_ = QZSharedOpenALManager::instance();
+        delegate_ = std::make_shared<RecordingDelegate>();
+    }
+    void TearDown() override
+    {
+        QZSharedOpenALManager::setDeviceNameForTesting(std::nullopt);
+        manager_.reset();
+        platform::Log::setSink(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string dir_;
+    std::shared_ptr<QZSharedOpenALManager> manager_;
+    std::shared_ptr<RecordingDelegate> delegate_;
 };
 
 } // namespace audiotest

@@ -22,25 +22,8 @@ using namespace audiotest;
 
 namespace {
 
-class QZAudioSourceAVAudioTest : public testing::Test {
+class QZAudioSourceAVAudioTest : public AudioSourceTest {
 protected:
-    void SetUp() override
-    {
-        platform::RunLoop::main();
-        platform::Log::setSink([](std::string_view) {});
-        dir_ = makeTempDir();
-        manager_ = QZSharedOpenALManager::instance();
-        delegate_ = std::make_shared<RecordingDelegate>();
-    }
-    void TearDown() override
-    {
-        QZSharedOpenALManager::setDeviceNameForTesting(std::nullopt);
-        manager_.reset();
-        platform::Log::setSink(nullptr);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     std::shared_ptr<QZAudioSourceAVAudio> makeSource(const std::string& name, int channels, int rate, double seconds)
     {
         std::string path = dir_ + "/" + name;
@@ -56,10 +39,6 @@ protected:
         alGetSourcei(source.player()->sourceId(), AL_SOURCE_STATE, &value);
         return value;
     }
-
-    std::string dir_;
-    std::shared_ptr<QZSharedOpenALManager> manager_;
-    std::shared_ptr<RecordingDelegate> delegate_;
 };
 
 TEST_F(QZAudioSourceAVAudioTest, OpensStoppedAtTimeZeroWithTheFilesDuration)

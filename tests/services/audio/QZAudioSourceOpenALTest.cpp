@@ -28,24 +28,8 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class QZAudioSourceOpenALTest : public testing::Test {
+class QZAudioSourceOpenALTest : public AudioSourceTest {
 protected:
-    void SetUp() override
-    {
-        platform::RunLoop::main();
-        platform::Log::setSink([](std::string_view) {});
-        dir_ = makeTempDir();
-        manager_ = QZSharedOpenALManager::instance();
-        delegate_ = std::make_shared<RecordingDelegate>();
-    }
-    void TearDown() override
-    {
-        manager_.reset();
-        platform::Log::setSink(nullptr);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
     // A mono tone of the given length at 8000 Hz.
     std::shared_ptr<QZAudioSourceOpenAL> makeSource(const std::string& name, double seconds)
     {
@@ -69,10 +53,6 @@ protected:
         alGetSourcef(source.sourceId(), AL_GAIN, &value);
         return value;
     }
-
-    std::string dir_;
-    std::shared_ptr<QZSharedOpenALManager> manager_;
-    std::shared_ptr<RecordingDelegate> delegate_;
 };
 
 TEST_F(QZAudioSourceOpenALTest, MadeReadyToPlayStoppedAtTimeZeroOverItsBuffer)

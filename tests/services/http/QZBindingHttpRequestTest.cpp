@@ -60,25 +60,6 @@ std::string jsonText(const std::string& text)
     return out + "\"";
 }
 
-std::string basicAuthorization(const std::string& user, const std::string& password)
-{
-    static const char kTable[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    const std::string in = user + ":" + password;
-    std::string out;
-    for (size_t i = 0; i < in.size(); i += 3) {
-        uint32_t chunk = static_cast<uint8_t>(in[i]) << 16;
-        if (i + 1 < in.size())
-            chunk |= static_cast<uint8_t>(in[i + 1]) << 8;
-        if (i + 2 < in.size())
-            chunk |= static_cast<uint8_t>(in[i + 2]);
-        out += kTable[(chunk >> 18) & 63];
-        out += kTable[(chunk >> 12) & 63];
-        out += i + 1 < in.size() ? kTable[(chunk >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kTable[chunk & 63] : '=';
-    }
-    return "Basic " + out;
-}
-
 void textReply(TestHttpServer::Response& response, const std::string& contentType, const std::string& body)
 {
     response.headers.emplace_back("Content-Type", contentType);
@@ -145,7 +126,7 @@ protected:
         });
         server_->handle("/never", [](const auto&, auto& response) { response.delaySeconds = 60; });
         server_->handle("/auth", [](const auto& request, auto& response) {
-            if (request.header("Authorization") == basicAuthorization("user", "secret")) {
+            if (request.header("Authorization") == TestHttpServer::basicAuthorization("user", "secret")) {
                 textReply(response, "text/plain", "welcome");
                 return;
             }

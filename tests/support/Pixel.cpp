@@ -1,0 +1,43 @@
+#include "support/Pixel.h"
+
+#include "platform/gl/GLLayer.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+bool near(const Pixel& a, const Pixel& b, int tolerance)
+{
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::abs(int(a[i]) - int(b[i])) > tolerance)
+            return false;
+    }
+    return true;
+}
+
+std::string describe(const Pixel& pixel)
+{
+    return "(" + std::to_string(pixel[0]) + ", " + std::to_string(pixel[1]) + ", " + std::to_string(pixel[2]) +
+           ", " + std::to_string(pixel[3]) + ")";
+}
+
+Pixel readPixel(int x, int y)
+{
+    Pixel pixel{};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+Pixel capturedPixel(const platform::CapturedFrame& frame, int x, int y)
+{
+    const size_t at = (static_cast<size_t>(y) * frame.width + x) * 4;
+    return {frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
+}
+
+void expectPixel(const Pixel& actual, const Pixel& expected, std::string_view where, int tolerance)
+{
+    if (!near(actual, expected, tolerance))
+        ADD_FAILURE() << where << (where.empty() ? "" : ": ") << "pixel " << describe(actual) << ", expected "
+                      << describe(expected) << " within " << tolerance;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+struct CapturedFrame;
+}
+
+// One RGBA8 pixel as GL reads it back.
+using Pixel = std::array<uint8_t, 4>;
+
+// Every channel within the tolerance (blending and scaling round).
+bool near(const Pixel& a, const Pixel& b, int tolerance = 1);
+// "(r, g, b, a)", for failure messages.
+std::string describe(const Pixel& pixel);
+
+// The pixel at (x, y) of the bound framebuffer: GL rows, y = 0 at the bottom.
+Pixel readPixel(int x, int y);
+// The pixel at (x, y) of a captured frame: rows from the top.
+Pixel capturedPixel(const platform::CapturedFrame& frame, int x, int y);
+
+// Fails the test unless every channel of `actual` is within the tolerance
+// of `expected` (exact by default); `where` names the place in the message.
+void expectPixel(const Pixel& actual, const Pixel& expected, std::string_view where = {}, int tolerance = 0);
