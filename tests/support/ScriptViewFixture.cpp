@@ -82,6 +82,15 @@ void ScriptViewFixture::collectGarbage()
     JSSynchronousGarbageCollectForDebugging(context());
 }
 
+void ScriptViewFixture::defineScriptGarbageCollector()
+{
+    JSObjectRef gc = view_->createFunctionWithBlock([](JSContextRef ctx, size_t, const JSValueRef[]) {
+        JSSynchronousGarbageCollectForDebugging(ctx);
+        return nullptr;
+    });
+    JSObjectSetProperty(context(), JSContextGetGlobalObject(context()), QZJSString("gc"), gc, 0, nullptr);
+}
+
 bool ScriptViewFixture::logged(const std::string& line) const
 {
     return loggedCount(line) > 0;

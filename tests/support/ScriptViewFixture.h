@@ -39,6 +39,8 @@ protected:
     // Display refreshes (the view's run and every other link).
     void tick(int count = 1);
     void collectGarbage();
+    // Gives scripts gc(), a full collection from inside a callback.
+    void defineScriptGarbageCollector();
 
     bool logged(const std::string& line) const;
     size_t loggedCount(const std::string& line) const;

@@ -155,11 +155,7 @@ TEST_F(QZBindingDeviceMotionTest, TheNewestBindingIsTheOnlyOneThatReceives)
 // finishes safely and only the new binding fires afterwards.
 TEST_F(QZBindingDeviceMotionTest, ACallbackMayReplaceAndDropTheRunningBinding)
 {
-    JSObjectRef gc = view_->createFunctionWithBlock([](JSContextRef ctx, size_t, const JSValueRef[]) {
-        JSSynchronousGarbageCollectForDebugging(ctx);
-        return nullptr;
-    });
-    JSObjectSetProperty(context(), JSContextGetGlobalObject(context()), QZJSString("gc"), gc, 0, nullptr);
+    defineScriptGarbageCollector();
     eval("var current = new Quazel.DeviceMotion();"
          "current.ondevicemotion = function () {"
          "  current = new Quazel.DeviceMotion(); current.ondevicemotion = record('new');"

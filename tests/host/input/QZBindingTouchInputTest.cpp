@@ -41,12 +41,7 @@ protected:
     {
         ScriptViewFixture::SetUp();
         makeView();
-        // gc() forces a full collection from inside a callback.
-        JSObjectRef gc = view_->createFunctionWithBlock([](JSContextRef ctx, size_t, const JSValueRef[]) {
-            JSSynchronousGarbageCollectForDebugging(ctx);
-            return nullptr;
-        });
-        JSObjectSetProperty(context(), JSContextGetGlobalObject(context()), QZJSString("gc"), gc, 0, nullptr);
+        defineScriptGarbageCollector();
         // Each call is logged as "type|remaining ids|changed ids", every
         // touch as id@x,y.
         eval("var log = [];"
