@@ -283,6 +283,29 @@ bool uploadDrawable(QZWebGLState& state, JSContextRef ctx, const UploadSlot& slo
     return true;
 }
 
+// The arguments the whole- and sub-image members begin with: the target and
+// level, then the internal format (whole) or the x and y offset (sub).
+struct ImageStart {
+    GLenum target;
+    GLint level;
+    GLenum internalFormat;
+    GLint xOffset;
+    GLint yOffset;
+};
+
+template <bool SubImage>
+ImageStart imageStart(JSContextRef ctx, const JSValueRef* argv)
+{
+    ImageStart start{toUnsigned(ctx, argv[0]), toSigned(ctx, argv[1]), 0, 0, 0};
+    if constexpr (SubImage) {
+        start.xOffset = toSigned(ctx, argv[2]);
+        start.yOffset = toSigned(ctx, argv[3]);
+    } else {
+        start.internalFormat = toUnsigned(ctx, argv[2]);
+    }
+    return start;
+}
+
 } // namespace
 
 // texImage2D and texSubImage2D: the same two forms, the sub-image ones with
@@ -298,11 +321,7 @@ JSValueRef QZWebGLPixelTransfer::texImage(QZBindingCanvasContextWebGL& gl, JSCon
     constexpr size_t rest = subImage ? 4 : 3;
     if (argc < drawableForm)
         return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLint level = toSigned(ctx, argv[1]);
-    const GLenum internalFormat = subImage ? 0 : toUnsigned(ctx, argv[2]);
-    const GLint xOffset = subImage ? toSigned(ctx, argv[2]) : 0;
-    const GLint yOffset = subImage ? toSigned(ctx, argv[3]) : 0;
+    const auto [target, level, internalFormat, xOffset, yOffset] = imageStart<subImage>(ctx, argv);
     if (argc == 9) {
         const GLint width = toSigned(ctx, argv[rest]);
         const GLint height = toSigned(ctx, argv[rest + 1]);
@@ -347,11 +366,7 @@ JSValueRef QZWebGLPixelTransfer::copyTexImage(QZBindingCanvasContextWebGL& gl, J
     constexpr size_t rest = subImage ? 4 : 3; // where x, y, width and height begin
     if (argc < rest + 4)
         return nullptr;
-    const GLenum target = toUnsigned(ctx, argv[0]);
-    const GLint level = toSigned(ctx, argv[1]);
-    const GLenum internalFormat = subImage ? 0 : toUnsigned(ctx, argv[2]);
-    const GLint xOffset = subImage ? toSigned(ctx, argv[2]) : 0;
-    const GLint yOffset = subImage ? toSigned(ctx, argv[3]) : 0;
+    const auto [target, level, internalFormat, xOffset, yOffset] = imageStart<subImage>(ctx, argv);
     const GLint x = toSigned(ctx, argv[rest]);
     const GLint y = toSigned(ctx, argv[rest + 1]);
     const GLint width = toSigned(ctx, argv[rest + 2]);
