@@ -95,23 +95,30 @@ void QZImageData::unpremultiplyTo(uint8_t* destination, size_t length) const
     if (!destination)
         return;
     const uint8_t* table = QZSharedTextureCache::unPremultiplyTable();
+    const uint8_t* source = pixels_.data();
     const size_t count = std::min(length, pixels_.size()) / 4 * 4;
-    for (size_t i = 0; i < count; i += 4) {
+    size_t i = 0;
+    while (i < count) {
+        // Opaque and fully transparent pixels, most of a game's canvas, are
+        // their own straight colour (the table's rows for 255 and 0 are the
+        // identity): runs of them are copied whole.
+        size_t runEnd = i;
+        while (runEnd < count && (source[runEnd + 3] == 255 || source[runEnd + 3] == 0))
+            runEnd += 4;
+        std::memcpy(destination + i, source + i, runEnd - i);
+        i = runEnd;
+        if (i == count)
+            break;
         const uint8_t alpha = pixels_[i + 3];
-        // Opaque pixels, most of a game's canvas, are their own straight
-        // colour: the table's row for 255 is the identity.
-        if (alpha == 255) {
-            std::memcpy(destination + i, pixels_.data() + i, 4);
-            continue;
-        }
         const uint8_t* row = table + alpha * 256;
         for (size_t c = 0; c < 3; ++c) {
             const uint8_t colour = pixels_[i + c];
             // The table keeps only the low 8 bits of colour x 255 / alpha,
             // which wraps for a colour above its alpha.
-            destination[i + c] = alpha != 0 && colour >= alpha ? 255 : row[colour];
+            destination[i + c] = colour >= alpha ? 255 : row[colour];
         }
         destination[i + 3] = alpha;
+        i += 4;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <GLES2/gl2ext.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -15,6 +16,16 @@ void applyTable(const uint8_t* table, const uint8_t* source, uint8_t* destinatio
         return;
     if (format == GL_RGBA) {
         for (size_t i = 0; i + 4 <= byteLength; i += 4) {
+            // Both tables keep opaque colours as they are: runs of opaque
+            // pixels (most of an image) are copied whole.
+            size_t runEnd = i;
+            while (runEnd + 4 <= byteLength && source[runEnd + 3] == 255)
+                runEnd += 4;
+            if (runEnd > i) {
+                std::memmove(destination + i, source + i, runEnd - i);
+                i = runEnd - 4;
+                continue;
+            }
             const uint8_t r = source[i], g = source[i + 1], b = source[i + 2], a = source[i + 3];
             const uint8_t* row = table + a * 256;
             destination[i] = row[r];
