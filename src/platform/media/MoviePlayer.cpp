@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -46,6 +47,17 @@ constexpr int kLargestDimension = 4096;
 // Under the virtual clock the main thread waits this long (real time) at
 // most for the decoding thread to catch up.
 constexpr auto kVirtualWaitLimit = std::chrono::seconds(10);
+
+// How long the decoding thread stalls (tests) once it has let the main
+// thread go on after opening: what a thread preempted on a busy machine does.
+std::atomic<int64_t> stallAfterOpenMilliseconds{0};
+
+void stallAfterOpen()
+{
+    const int64_t milliseconds = stallAfterOpenMilliseconds.load();
+    if (milliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
 
 std::string errorText(int code)
 {
@@ -173,6 +185,17 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
             }
             NotificationCenter::defaultCenter().post(name, sender);
         });
+    }
+
+    // Ends the opening with its report. Under the virtual clock the main
+    // thread waits for openDone, so the report is queued first: it then
+    // reaches the main queue before anything the main thread does after
+    // preparing, however late this thread runs again, and a fixed-step run
+    // sees it at the same turn of the loop on any machine.
+    void finishOpening(const char* name)
+    {
+        post(name);
+        openDone = true;
     }
 
     // ---- Decoding thread. ----
@@ -309,11 +332,11 @@ void MoviePlayer::Core::fail(const std::string& why)
     {
         std::lock_guard lock(mutex);
         failed = true;
-        openDone = true;
         state = PlaybackState::Stopped;
+        finishOpening(kPlaybackDidFinishNotification);
     }
     wake.notify_all();
-    post(kPlaybackDidFinishNotification);
+    stallAfterOpen();
 }
 
 void MoviePlayer::Core::run()
@@ -353,12 +376,12 @@ void MoviePlayer::Core::loop()
     {
         std::lock_guard lock(mutex);
         prepared = true;
-        openDone = true;
         if (duration <= 0)
             duration = lastVideoEnd;
+        finishOpening(kPreparedToPlayDidChangeNotification);
     }
     wake.notify_all();
-    post(kPreparedToPlayDidChangeNotification);
+    stallAfterOpen();
 
     while (true) {
         bool shouldPlay = false;
@@ -759,6 +782,11 @@ int MoviePlayer::naturalHeight() const
 {
     std::lock_guard lock(core_->mutex);
     return core_->height;
+}
+
+void MoviePlayer::setStallAfterOpenForTesting(std::chrono::milliseconds stall)
+{
+    stallAfterOpenMilliseconds = stall.count();
 }
 
 bool MoviePlayer::hasAudioOutput() const

@@ -2,6 +2,7 @@
 
 #include "platform/media/Bitmap.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,7 +21,8 @@ class MoviePlayerView;
 // player is their object) on the main queue; one that is still queued when
 // the player goes reaches nobody. A movie that cannot be opened reports
 // only its end. Under the virtual clock preparing waits for the decoding
-// thread, so runs stay repeatable.
+// thread to open the movie, and the readiness (or end) it reports is on the
+// main queue when prepareToPlay() returns, so runs stay repeatable.
 //
 // Main thread only, except where noted. Destruction stops and joins the
 // decoding thread before anything it uses is freed.
@@ -75,6 +77,10 @@ public:
     int naturalHeight() const;
     // Whether the sound plays through OpenAL (tests).
     bool hasAudioOutput() const;
+    // Makes every decoding thread stall that long once it has opened its
+    // movie (or failed to), as a preempted thread would (tests; 0 turns it
+    // off).
+    static void setStallAfterOpenForTesting(std::chrono::milliseconds stall);
 
     struct Core;
 

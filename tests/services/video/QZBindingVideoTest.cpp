@@ -280,6 +280,36 @@ TEST_F(QZBindingVideoTest, GoingAwayWhileDecoding)
     platform::RunLoop::main().runUntil([] { return false; }, 0.1);
 }
 
+// A decoding thread preempted right after opening (a busy machine) changes
+// nothing under the virtual clock: what setting src reports is queued before
+// the assignment returns, so the next turns of the loop deliver it without
+// any wait in real time.
+TEST_F(QZBindingVideoTest, UnderTheVirtualClockReadinessDoesNotWaitForASlowDecodingThread)
+{
+    writeResource("App/movies/broken.mp4", "this is not a movie");
+    struct StallGuard {
+        StallGuard() { platform::MoviePlayer::setStallAfterOpenForTesting(std::chrono::milliseconds(400)); }
+        ~StallGuard() { platform::MoviePlayer::setStallAfterOpenForTesting(std::chrono::milliseconds(0)); }
+    } stall;
+    struct Case {
+        const char* file;
+        const char* events;
+        bool shown;
+    };
+    for (const Case& c : {Case{"movies/red.mp4", "v:canplaythrough,v:loadedmetadata", true},
+                          Case{"movies/broken.mp4", "v:ended", false}}) {
+        eval(std::string("events = []; var v = watch(new Quazel.Video(), 'v');"
+                         "v.oncanplaythrough = function () { v.play(); }; v.src = '")
+             + c.file + "';");
+        for (int turn = 0; turn < 3; ++turn)
+            platform::RunLoop::main().iterate(false);
+        EXPECT_EQ(eval("events.join()"), c.events) << c.file;
+        const auto movieView = video("v")->player()->view();
+        EXPECT_EQ(movieView->superview() == view_.get(), c.shown) << c.file;
+        eval("v.pause(); v = null;");
+    }
+}
+
 // The executable run headless: the capture shows the movie over the canvas.
 TEST(QZBindingVideoScreenshotTest, TheCaptureShowsTheMovieOverTheCanvas)
 {
