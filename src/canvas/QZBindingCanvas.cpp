@@ -393,7 +393,7 @@ JSValueRef QZBindingCanvas::toDataURL(JSContextRef ctx, size_t argc, const JSVal
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingCanvasMembers[] = {
     QZProperty<&QZBindingCanvas::_get_width, &QZBindingCanvas::_set_width>("width"),
     QZProperty<&QZBindingCanvas::_get_height, &QZBindingCanvas::_set_height>("height"),
     QZReadOnlyProperty<&QZBindingCanvas::_get_style>("style"),
@@ -412,5 +412,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingCanvas::classInfo = {"Canvas", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingCanvas::classInfo = {"Canvas", &QZBindingBase::classInfo, kQZBindingCanvasMembers,
                                                        &QZMakeBinding<QZBindingCanvas>};

@@ -84,7 +84,7 @@ void QZBindingCanvasStyle::_set_top(JSContextRef ctx, JSValueRef value)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingCanvasStyleMembers[] = {
     QZProperty<&QZBindingCanvasStyle::_get_width, &QZBindingCanvasStyle::_set_width>("width"),
     QZProperty<&QZBindingCanvasStyle::_get_height, &QZBindingCanvasStyle::_set_height>("height"),
     QZProperty<&QZBindingCanvasStyle::_get_left, &QZBindingCanvasStyle::_set_left>("left"),
@@ -92,4 +92,4 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingCanvasStyle::classInfo = {"CanvasStyle", &QZBindingBase::classInfo, kMembers, nullptr};
+const QZBindingClassInfo QZBindingCanvasStyle::classInfo = {"CanvasStyle", &QZBindingBase::classInfo, kQZBindingCanvasStyleMembers, nullptr};

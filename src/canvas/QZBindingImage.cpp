@@ -178,7 +178,7 @@ JSValueRef QZBindingImage::_get_complete(JSContextRef context)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingImageMembers[] = {
     QZProperty<&QZBindingImage::_get_src, &QZBindingImage::_set_src>("src"),
     QZReadOnlyProperty<&QZBindingImage::_get_width>("width"),
     QZReadOnlyProperty<&QZBindingImage::_get_height>("height"),
@@ -189,5 +189,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingImage::classInfo = {"Image", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingImage::classInfo = {"Image", &QZBindingEventedBase::classInfo, kQZBindingImageMembers,
                                                       &QZMakeBinding<QZBindingImage>};

@@ -135,12 +135,12 @@ JSValueRef QZBindingImageData::_get_data(JSContextRef context)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingImageDataMembers[] = {
     QZReadOnlyProperty<&QZBindingImageData::_get_width>("width"),
     QZReadOnlyProperty<&QZBindingImageData::_get_height>("height"),
     QZReadOnlyProperty<&QZBindingImageData::_get_data>("data"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingImageData::classInfo = {"ImageData", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingImageData::classInfo = {"ImageData", &QZBindingBase::classInfo, kQZBindingImageDataMembers,
                                                           &QZMakeBinding<QZBindingImageData>};

@@ -58,7 +58,7 @@ JSValueRef QZBindingEvent::_func_stopPropagation(JSContextRef, size_t, const JSV
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingEventMembers[] = {
     QZReadOnlyProperty<&QZBindingEvent::_get_target>("target"),
     QZReadOnlyProperty<&QZBindingEvent::_get_target>("currentTarget"),
     QZReadOnlyProperty<&QZBindingEvent::_get_type>("type"),
@@ -67,5 +67,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingEvent::classInfo = {"Event", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingEvent::classInfo = {"Event", &QZBindingBase::classInfo, kQZBindingEventMembers,
                                                       &QZMakeBinding<QZBindingEvent>};

@@ -177,11 +177,11 @@ void QZBindingEventedBase::triggerEvent(const std::string& type, const QZEventPr
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingEventedBaseMembers[] = {
     QZFunction<&QZBindingEventedBase::_func_addEventListener>("addEventListener"),
     QZFunction<&QZBindingEventedBase::_func_removeEventListener>("removeEventListener"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingEventedBase::classInfo = {"EventedBase", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingEventedBase::classInfo = {"EventedBase", &QZBindingBase::classInfo, kQZBindingEventedBaseMembers,
                                                             &QZMakeBinding<QZBindingEventedBase>};

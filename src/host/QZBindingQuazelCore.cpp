@@ -463,7 +463,7 @@ void QZBindingQuazelCore::_set_audioSession(JSContextRef context, JSValueRef val
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingQuazelCoreMembers[] = {
     QZFunction<&QZBindingQuazelCore::_func_log>("log"),
     QZFunction<&QZBindingQuazelCore::_func_load>("load"),
     QZFunction<&QZBindingQuazelCore::_func_include>("include"),
@@ -493,5 +493,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingQuazelCore::classInfo = {"QuazelCore", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingQuazelCore::classInfo = {"QuazelCore", &QZBindingBase::classInfo, kQZBindingQuazelCoreMembers,
                                                            &QZMakeBinding<QZBindingQuazelCore>};

@@ -673,7 +673,7 @@ using K = QZBindingCanvasContext2D;
 using C = QZCanvasContext2D;
 constexpr K::Row Records = K::Row::Records;
 constexpr K::Row Draws = K::Row::Draws;
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingCanvasContext2DMembers[] = {
     QZReadOnlyProperty<&K::_get_canvas>("canvas"),
     QZProperty<&K::_get_globalCompositeOperation, &K::_set_globalCompositeOperation>("globalCompositeOperation"),
     QZProperty<&K::_get_lineCap, &K::_set_lineCap>("lineCap"),
@@ -728,5 +728,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingCanvasContext2D::classInfo = {"CanvasContext2D", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingCanvasContext2D::classInfo = {"CanvasContext2D", &QZBindingBase::classInfo, kQZBindingCanvasContext2DMembers,
                                                                 &QZMakeBinding<QZBindingCanvasContext2D>};

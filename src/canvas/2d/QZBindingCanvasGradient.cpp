@@ -18,10 +18,10 @@ JSValueRef QZBindingCanvasGradient::_func_addColorStop(JSContextRef ctx, size_t 
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingCanvasGradientMembers[] = {
     QZFunction<&QZBindingCanvasGradient::_func_addColorStop>("addColorStop"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingCanvasGradient::classInfo = {"CanvasGradient", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingCanvasGradient::classInfo = {"CanvasGradient", &QZBindingBase::classInfo, kQZBindingCanvasGradientMembers,
                                                                &QZMakeBinding<QZBindingCanvasGradient>};

@@ -28,12 +28,12 @@ JSValueRef QZBindingTextMetrics::_get_actualBoundingBoxDescent(JSContextRef ctx)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingTextMetricsMembers[] = {
     QZReadOnlyProperty<&QZBindingTextMetrics::_get_width>("width"),
     QZReadOnlyProperty<&QZBindingTextMetrics::_get_actualBoundingBoxAscent>("actualBoundingBoxAscent"),
     QZReadOnlyProperty<&QZBindingTextMetrics::_get_actualBoundingBoxDescent>("actualBoundingBoxDescent"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingTextMetrics::classInfo = {"TextMetrics", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingTextMetrics::classInfo = {"TextMetrics", &QZBindingBase::classInfo, kQZBindingTextMetricsMembers,
                                                             &QZMakeBinding<QZBindingTextMetrics>};

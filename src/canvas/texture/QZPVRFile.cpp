@@ -2,15 +2,11 @@
 
 #include <algorithm>
 
-namespace {
-
-uint32_t readWord(const uint8_t* bytes)
+uint32_t QZPVRFile::readWord(const uint8_t* bytes)
 {
     return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
            static_cast<uint32_t>(bytes[3]) << 24;
 }
-
-} // namespace
 
 std::optional<QZPVRFile::Header> QZPVRFile::readHeader(const uint8_t* bytes, size_t size)
 {

@@ -32,6 +32,10 @@ public:
         size_t size = 0;
     };
 
+    // The little-endian 32-bit word at bytes; the texture data is made of
+    // them too.
+    static uint32_t readWord(const uint8_t* bytes);
+
     // None when the file is too short to hold the header words.
     static std::optional<Header> readHeader(const uint8_t* bytes, size_t size);
 

@@ -39,12 +39,6 @@ struct Block {
     uint32_t color = 0;
 };
 
-uint32_t readWord(const uint8_t* bytes)
-{
-    return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 | static_cast<uint32_t>(bytes[2]) << 16 |
-           static_cast<uint32_t>(bytes[3]) << 24;
-}
-
 class LevelDecoder {
 public:
     LevelDecoder(const uint8_t* data, uint32_t width, uint32_t height, int bitsPerPixel)
@@ -75,7 +69,7 @@ private:
     {
         const size_t index = QZPVRTCDecoder::mortonIndex(bx % gridWidth_, by % gridHeight_, gridWidth_, gridHeight_);
         const uint8_t* at = data_ + index * 8;
-        return {readWord(at), readWord(at + 4)};
+        return {QZPVRFile::readWord(at), QZPVRFile::readWord(at + 4)};
     }
 
     int8_t& modulationAt(uint32_t x, uint32_t y) { return modulation_[static_cast<size_t>(y) * gridPixelWidth() + x]; }

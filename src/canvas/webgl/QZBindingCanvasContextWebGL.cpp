@@ -475,9 +475,9 @@ constexpr auto kOwnMembers = std::to_array<QZBindingMember>({
     QZRow<&QZWebGLQueries::getShaderPrecisionFormat>("getShaderPrecisionFormat"),
 });
 
-constexpr auto kMembers = QZWebGLConstants::appendedTo(kOwnMembers);
+constexpr auto kQZBindingCanvasContextWebGLMembers = QZWebGLConstants::appendedTo(kOwnMembers);
 
 } // namespace
 
 const QZBindingClassInfo QZBindingCanvasContextWebGL::classInfo = {"CanvasContextWebGL", &QZBindingBase::classInfo,
-                                                                   kMembers, nullptr};
+                                                                   kQZBindingCanvasContextWebGLMembers, nullptr};

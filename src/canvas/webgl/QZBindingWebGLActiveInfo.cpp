@@ -28,12 +28,12 @@ JSValueRef QZBindingWebGLActiveInfo::_get_name(JSContextRef ctx)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWebGLActiveInfoMembers[] = {
     QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_size>("size"),
     QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_type>("type"),
     QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_name>("name"),
 };
 }
 
-const QZBindingClassInfo QZBindingWebGLActiveInfo::classInfo = {"WebGLActiveInfo", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingWebGLActiveInfo::classInfo = {"WebGLActiveInfo", &QZBindingBase::classInfo, kQZBindingWebGLActiveInfoMembers,
                                                                 nullptr};

@@ -1,7 +1,7 @@
 #include "canvas/webgl/QZBindingWebGLContextAttributes.h"
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWebGLContextAttributesMembers[] = {
     QZConstant("alpha", 1),
     QZConstant("depth", 1),
     QZConstant("stencil", 0),
@@ -12,4 +12,4 @@ constexpr QZBindingMember kMembers[] = {
 }
 
 const QZBindingClassInfo QZBindingWebGLContextAttributes::classInfo = {"WebGLContextAttributes",
-                                                                       &QZBindingBase::classInfo, kMembers, nullptr};
+                                                                       &QZBindingBase::classInfo, kQZBindingWebGLContextAttributesMembers, nullptr};

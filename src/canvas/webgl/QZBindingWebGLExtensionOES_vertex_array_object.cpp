@@ -50,7 +50,7 @@ JSValueRef QZBindingWebGLExtensionOES_vertex_array_object::_func_bindVertexArray
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWebGLExtensionOES_vertex_array_objectMembers[] = {
     QZConstant("VERTEX_ARRAY_BINDING_OES", 0x85B5),
     QZFunction<&QZBindingWebGLExtensionOES_vertex_array_object::_func_createVertexArrayOES>("createVertexArrayOES"),
     QZFunction<&QZBindingWebGLExtensionOES_vertex_array_object::_func_deleteVertexArrayOES>("deleteVertexArrayOES"),
@@ -60,5 +60,5 @@ constexpr QZBindingMember kMembers[] = {
 }
 
 const QZBindingClassInfo QZBindingWebGLExtensionOES_vertex_array_object::classInfo = {
-    "WebGLExtensionOES_vertex_array_object", &QZBindingWebGLExtension::classInfo, kMembers,
+    "WebGLExtensionOES_vertex_array_object", &QZBindingWebGLExtension::classInfo, kQZBindingWebGLExtensionOES_vertex_array_objectMembers,
     &QZMakeBinding<QZBindingWebGLExtensionOES_vertex_array_object>};

@@ -26,7 +26,7 @@ JSValueRef QZBindingWebGLShaderPrecisionFormat::_get_precision(JSContextRef ctx)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWebGLShaderPrecisionFormatMembers[] = {
     QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_rangeMin>("rangeMin"),
     QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_rangeMax>("rangeMax"),
     QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_precision>("precision"),
@@ -34,4 +34,4 @@ constexpr QZBindingMember kMembers[] = {
 }
 
 const QZBindingClassInfo QZBindingWebGLShaderPrecisionFormat::classInfo = {
-    "WebGLShaderPrecisionFormat", &QZBindingBase::classInfo, kMembers, nullptr};
+    "WebGLShaderPrecisionFormat", &QZBindingBase::classInfo, kQZBindingWebGLShaderPrecisionFormatMembers, nullptr};

@@ -129,7 +129,7 @@ JSValueRef QZBindingDeviceMotion::_get_interval(JSContextRef context)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingDeviceMotionMembers[] = {
     QZReadOnlyProperty<&QZBindingDeviceMotion::_get_interval>("interval"),
     QZEventCallback<"devicemotion">("ondevicemotion"),
     QZEventCallback<"acceleration">("onacceleration"),
@@ -137,4 +137,4 @@ constexpr QZBindingMember kMembers[] = {
 } // namespace
 
 const QZBindingClassInfo QZBindingDeviceMotion::classInfo = {"DeviceMotion", &QZBindingEventedBase::classInfo,
-                                                             kMembers, &QZMakeBinding<QZBindingDeviceMotion>};
+                                                             kQZBindingDeviceMotionMembers, &QZMakeBinding<QZBindingDeviceMotion>};

@@ -129,7 +129,7 @@ void QZBindingKeyInput::_set_value(JSContextRef context, JSValueRef value)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingKeyInputMembers[] = {
     QZFunction<&QZBindingKeyInput::_func_focus>("focus"),
     QZFunction<&QZBindingKeyInput::_func_blur>("blur"),
     QZFunction<&QZBindingKeyInput::_func_isOpen>("isOpen"),
@@ -141,5 +141,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingKeyInput::classInfo = {"KeyInput", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingKeyInput::classInfo = {"KeyInput", &QZBindingEventedBase::classInfo, kQZBindingKeyInputMembers,
                                                          &QZMakeBinding<QZBindingKeyInput>};

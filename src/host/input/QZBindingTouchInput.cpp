@@ -140,12 +140,12 @@ void QZBindingTouchInput::triggerEvent(const std::string& type, const platform::
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingTouchInputMembers[] = {
     QZEventCallback<"touchstart">("ontouchstart"),
     QZEventCallback<"touchmove">("ontouchmove"),
     QZEventCallback<"touchend">("ontouchend"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingTouchInput::classInfo = {"TouchInput", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingTouchInput::classInfo = {"TouchInput", &QZBindingEventedBase::classInfo, kQZBindingTouchInputMembers,
                                                            &QZMakeBinding<QZBindingTouchInput>};

@@ -69,7 +69,7 @@ void QZBindingWindowEvents::fire(const char* type)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWindowEventsMembers[] = {
     QZEventCallback<"pagehide">("onpagehide"),
     QZEventCallback<"pageshow">("onpageshow"),
     QZEventCallback<"resize">("onresize"),
@@ -77,4 +77,4 @@ constexpr QZBindingMember kMembers[] = {
 } // namespace
 
 const QZBindingClassInfo QZBindingWindowEvents::classInfo = {"WindowEvents", &QZBindingEventedBase::classInfo,
-                                                             kMembers, &QZMakeBinding<QZBindingWindowEvents>};
+                                                             kQZBindingWindowEventsMembers, &QZMakeBinding<QZBindingWindowEvents>};

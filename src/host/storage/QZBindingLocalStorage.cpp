@@ -67,7 +67,7 @@ JSValueRef QZBindingLocalStorage::_get_length(JSContextRef context)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingLocalStorageMembers[] = {
     QZFunction<&QZBindingLocalStorage::_func_getItem>("getItem"),
     QZFunction<&QZBindingLocalStorage::_func_setItem>("setItem"),
     QZFunction<&QZBindingLocalStorage::_func_removeItem>("removeItem"),
@@ -77,5 +77,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingLocalStorage::classInfo = {"LocalStorage", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingLocalStorage::classInfo = {"LocalStorage", &QZBindingBase::classInfo, kQZBindingLocalStorageMembers,
                                                              &QZMakeBinding<QZBindingLocalStorage>};

@@ -132,7 +132,7 @@ void QZBindingAdBanner::bannerViewDidFailToReceiveAd(platform::AdBannerView& rep
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingAdBannerMembers[] = {
     QZFunction<&QZBindingAdBanner::_func_show>("show"),
     QZFunction<&QZBindingAdBanner::_func_hide>("hide"),
     QZReadOnlyProperty<&QZBindingAdBanner::_get_isReady>("isReady"),
@@ -142,5 +142,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingAdBanner::classInfo = {"AdBanner", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingAdBanner::classInfo = {"AdBanner", &QZBindingEventedBase::classInfo, kQZBindingAdBannerMembers,
                                                          &QZMakeBinding<QZBindingAdBanner>};

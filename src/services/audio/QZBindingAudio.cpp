@@ -553,7 +553,7 @@ void QZBindingAudio::_set_onended(JSContextRef context, JSValueRef value)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingAudioMembers[] = {
     QZFunction<&QZBindingAudio::_func_play>("play"),
     QZFunction<&QZBindingAudio::_func_pause>("pause"),
     QZFunction<&QZBindingAudio::_func_load>("load"),
@@ -584,5 +584,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingAudio::classInfo = {"Audio", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingAudio::classInfo = {"Audio", &QZBindingEventedBase::classInfo, kQZBindingAudioMembers,
                                                       &QZMakeBinding<QZBindingAudio>};

@@ -460,7 +460,7 @@ JSValueRef QZBindingGameCenter::_func_getLocalPlayerInfo(JSContextRef context, s
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingGameCenterMembers[] = {
     QZFunction<&QZBindingGameCenter::_func_authenticate>("authenticate"),
     QZFunction<&QZBindingGameCenter::_func_softAuthenticate>("softAuthenticate"),
     QZFunction<&QZBindingGameCenter::_func_reportScore>("reportScore"),
@@ -476,5 +476,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingGameCenter::classInfo = {"GameCenter", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingGameCenter::classInfo = {"GameCenter", &QZBindingBase::classInfo, kQZBindingGameCenterMembers,
                                                            &QZMakeBinding<QZBindingGameCenter>};

@@ -543,7 +543,7 @@ platform::UrlChallenge::Answer QZBindingHttpRequest::urlTaskDidReceiveChallenge(
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingHttpRequestMembers[] = {
     QZFunction<&QZBindingHttpRequest::_func_open>("open"),
     QZFunction<&QZBindingHttpRequest::_func_setRequestHeader>("setRequestHeader"),
     QZFunction<&QZBindingHttpRequest::_func_abort>("abort"),
@@ -574,5 +574,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingHttpRequest::classInfo = {"HttpRequest", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingHttpRequest::classInfo = {"HttpRequest", &QZBindingEventedBase::classInfo, kQZBindingHttpRequestMembers,
                                                             &QZMakeBinding<QZBindingHttpRequest>};

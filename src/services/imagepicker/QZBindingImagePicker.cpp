@@ -290,11 +290,11 @@ JSValueRef QZBindingImagePicker::_func_isSourceTypeAvailable(JSContextRef contex
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingImagePickerMembers[] = {
     QZFunction<&QZBindingImagePicker::_func_getPicture>("getPicture"),
     QZFunction<&QZBindingImagePicker::_func_isSourceTypeAvailable>("isSourceTypeAvailable"),
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingImagePicker::classInfo = {"ImagePicker", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingImagePicker::classInfo = {"ImagePicker", &QZBindingBase::classInfo, kQZBindingImagePickerMembers,
                                                             &QZMakeBinding<QZBindingImagePicker>};

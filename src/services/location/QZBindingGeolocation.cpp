@@ -236,7 +236,7 @@ JSValueRef QZBindingGeolocation::_func_clearWatch(JSContextRef context, size_t a
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingGeolocationMembers[] = {
     QZFunction<&QZBindingGeolocation::_func_getCurrentPosition>("getCurrentPosition"),
     QZFunction<&QZBindingGeolocation::_func_watchPosition>("watchPosition"),
     QZFunction<&QZBindingGeolocation::_func_clearWatch>("clearWatch"),
@@ -246,5 +246,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingGeolocation::classInfo = {"Geolocation", &QZBindingBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingGeolocation::classInfo = {"Geolocation", &QZBindingBase::classInfo, kQZBindingGeolocationMembers,
                                                             &QZMakeBinding<QZBindingGeolocation>};

@@ -268,7 +268,7 @@ JSValueRef QZBindingVideo::_get_paused(JSContextRef context)
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingVideoMembers[] = {
     QZFunction<&QZBindingVideo::_func_play>("play"),
     QZFunction<&QZBindingVideo::_func_pause>("pause"),
     QZFunction<&QZBindingVideo::_func_load>("load"),
@@ -290,5 +290,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingVideo::classInfo = {"Video", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingVideo::classInfo = {"Video", &QZBindingEventedBase::classInfo, kQZBindingVideoMembers,
                                                       &QZMakeBinding<QZBindingVideo>};

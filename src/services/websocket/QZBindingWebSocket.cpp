@@ -277,7 +277,7 @@ void QZBindingWebSocket::webSocketDidClose(platform::WebSocketClient& client, in
 }
 
 namespace {
-constexpr QZBindingMember kMembers[] = {
+constexpr QZBindingMember kQZBindingWebSocketMembers[] = {
     QZFunction<&QZBindingWebSocket::_func_send>("send"),
     QZFunction<&QZBindingWebSocket::_func_close>("close"),
     QZReadOnlyProperty<&QZBindingWebSocket::_get_url>("url"),
@@ -297,5 +297,5 @@ constexpr QZBindingMember kMembers[] = {
 };
 } // namespace
 
-const QZBindingClassInfo QZBindingWebSocket::classInfo = {"WebSocket", &QZBindingEventedBase::classInfo, kMembers,
+const QZBindingClassInfo QZBindingWebSocket::classInfo = {"WebSocket", &QZBindingEventedBase::classInfo, kQZBindingWebSocketMembers,
                                                           &QZMakeBinding<QZBindingWebSocket>};

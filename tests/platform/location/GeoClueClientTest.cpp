@@ -124,13 +124,21 @@ protected:
         ASSERT_TRUE(std::filesystem::exists(dir_ + "/bus"));
         setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
 
+        // The socket file appears when the daemon binds it, a moment before
+        // it listens: a connection refused then is tried again.
         GError* error = nullptr;
-        service_.connection = g_dbus_connection_new_for_address_sync(
-            address.c_str(),
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
+        for (int i = 0; i < 5000 && !service_.connection; ++i) {
+            g_clear_error(&error);
+            service_.connection = g_dbus_connection_new_for_address_sync(
+                address.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, &error);
+            if (!service_.connection)
+                usleep(1000);
+        }
         ASSERT_NE(service_.connection, nullptr) << (error ? error->message : "");
+        g_clear_error(&error);
         node_ = g_dbus_node_info_new_for_xml(kIntrospection, nullptr);
         ASSERT_NE(node_, nullptr);
         static const GDBusInterfaceVTable vtable = {&FakeGeoClue::methodCall, &FakeGeoClue::getProperty,
