@@ -56,12 +56,6 @@ int16_t truncToExtent(float value)
     return static_cast<int16_t>(value);
 }
 
-// Full buffers set aside for one draw, at most. Mesa's software driver
-// allocates per-draw memory by vertex count: past about 6,500 vertices the
-// page faults of that memory cost more than the calls saved (text frames:
-// 22,000 faults at 4 buffers a draw, 173,000 at 16).
-constexpr size_t kHeldVertexLimit = QZSharedOpenGLContext::kVertexBufferCapacity * 3;
-
 } // namespace
 
 QZCanvasContext2D::QZCanvasContext2D(QZJavaScriptView* scriptView, int16_t width, int16_t height)
@@ -252,31 +246,15 @@ void QZCanvasContext2D::prepare()
 
 void QZCanvasContext2D::flushBuffers(QZFlushReason reason)
 {
-    if (vertexBufferIndex_ == 0 && heldVertices_.empty())
+    if (vertexBufferIndex_ == 0)
         return;
-    ++flushCounts_[static_cast<size_t>(reason)];
-    // A full buffer changes nothing the batch depends on: its vertices are
-    // set aside and drawn with the rest of the batch. Each draw call costs
-    // Mesa's software driver about as much as thousands of vertices, and
-    // text or rectangles fill the buffer dozens of times a frame.
-    if (reason == QZFlushReason::BufferFull && heldVertices_.size() < kHeldVertexLimit) {
-        heldVertices_.insert(heldVertices_.end(), vertexBuffer_, vertexBuffer_ + vertexBufferIndex_);
-        vertexBufferIndex_ = 0;
-        return;
-    }
-    const QZVertex* vertices = vertexBuffer_;
-    size_t count = static_cast<size_t>(vertexBufferIndex_);
-    if (!heldVertices_.empty()) {
-        heldVertices_.insert(heldVertices_.end(), vertexBuffer_, vertexBuffer_ + vertexBufferIndex_);
-        vertices = heldVertices_.data();
-        count = heldVertices_.size();
-    }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(QZVertex)), vertices, GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
-    heldVertices_.clear();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferIndex_) * static_cast<GLsizeiptr>(sizeof(QZVertex)),
+                 vertexBuffer_, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, vertexBufferIndex_);
     needsPresenting_ = true;
     vertexBufferIndex_ = 0;
     ++drawCalls_;
+    ++flushCounts_[static_cast<size_t>(reason)];
 }
 
 void QZCanvasContext2D::setWidth(int16_t width)

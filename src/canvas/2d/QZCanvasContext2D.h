@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 class QZFillable;
 class QZFillableGradient;
@@ -31,9 +30,8 @@ class QZTexture;
 // The 2D renderer. Primitives are transformed on the CPU, coloured with
 // premultiplied vertex colours and batched into the shared vertex buffer;
 // a batch is drawn in one call when its texture, program, blend function or
-// uniforms must change and when something outside (a context switch, a
-// present, a read-back) needs the pixels; a full buffer is set aside for
-// that draw. Clips live in
+// uniforms must change, when the buffer is full and when something outside
+// (a context switch, a present, a read-back) needs the pixels. Clips live in
 // the depth buffer, path fills in the stencil buffer of one depth-stencil
 // renderbuffer made on first need. Subclasses give the framebuffer its
 // colour storage (a screen view or a texture).
@@ -194,9 +192,7 @@ public:
     // The scale of the state's transform: device pixels per user unit.
     float transformScale() const;
 
-    // Draw calls made, and batch flushes by reason. A flush because the
-    // shared buffer is full sets its vertices aside instead of drawing them:
-    // they are drawn with the batch (so one draw may carry many buffers).
+    // Draw calls made, in all and by reason.
     uint64_t drawCallCount() const { return drawCalls_; }
     uint64_t flushCount(QZFlushReason reason) const { return flushCounts_[static_cast<size_t>(reason)]; }
 
@@ -251,9 +247,6 @@ private:
     QZSharedOpenGLContext* sharedGLContext_ = nullptr; // not held: the script view holds it
     std::shared_ptr<platform::GLContext> glContext2D_;
     uint64_t drawCalls_ = 0;
-    // Vertices of batches that filled the shared buffer, waiting for the
-    // batch's draw.
-    std::vector<QZVertex> heldVertices_;
     // Paths: the current path, in device space.
     std::shared_ptr<QZPath> path_ = std::make_shared<QZPath>();
     // Text: the shared font cache, held from the first text call.
