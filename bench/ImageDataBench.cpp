@@ -87,14 +87,25 @@ ImageDataBenchView& bench()
     return shared;
 }
 
-void BM_GetImageData(benchmark::State& state)
+// The shared view with its context current, or none (the run marked skipped)
+// when the script made no 2D context.
+ImageDataBenchView* readyBench(benchmark::State& state)
 {
     ImageDataBenchView& b = bench();
     if (!b.context) {
         state.SkipWithError("no 2D context from the script");
-        return;
+        return nullptr;
     }
     b.view->setCurrentRenderingContext(b.context);
+    return &b;
+}
+
+void BM_GetImageData(benchmark::State& state)
+{
+    ImageDataBenchView* ready = readyBench(state);
+    if (!ready)
+        return;
+    ImageDataBenchView& b = *ready;
     for (auto _ : state) {
         QZImagePixels pixels = b.context->getImageData(0, 0, kWidth, kHeight);
         benchmark::DoNotOptimize(pixels.rgba.data());
@@ -103,12 +114,10 @@ void BM_GetImageData(benchmark::State& state)
 
 void BM_PutImageData(benchmark::State& state)
 {
-    ImageDataBenchView& b = bench();
-    if (!b.context) {
-        state.SkipWithError("no 2D context from the script");
+    ImageDataBenchView* ready = readyBench(state);
+    if (!ready)
         return;
-    }
-    b.view->setCurrentRenderingContext(b.context);
+    ImageDataBenchView& b = *ready;
     std::shared_ptr<QZImageData> data = QZImageData::create(b.context->getImageData(0, 0, kWidth, kHeight));
     for (auto _ : state) {
         b.context->putImageData(data->texture(), 0, 0);
@@ -118,12 +127,10 @@ void BM_PutImageData(benchmark::State& state)
 
 void BM_UnpremultiplyImageData(benchmark::State& state)
 {
-    ImageDataBenchView& b = bench();
-    if (!b.context) {
-        state.SkipWithError("no 2D context from the script");
+    ImageDataBenchView* ready = readyBench(state);
+    if (!ready)
         return;
-    }
-    b.view->setCurrentRenderingContext(b.context);
+    ImageDataBenchView& b = *ready;
     std::shared_ptr<QZImageData> data = QZImageData::create(b.context->getImageData(0, 0, kWidth, kHeight));
     std::vector<uint8_t> straight(data->byteLength());
     for (auto _ : state) {
@@ -134,11 +141,10 @@ void BM_UnpremultiplyImageData(benchmark::State& state)
 
 void BM_ScriptImageDataRoundTrip(benchmark::State& state)
 {
-    ImageDataBenchView& b = bench();
-    if (!b.context) {
-        state.SkipWithError("no 2D context from the script");
+    ImageDataBenchView* ready = readyBench(state);
+    if (!ready)
         return;
-    }
+    ImageDataBenchView& b = *ready;
     JSGlobalContextRef ctx = b.view->jsGlobalContext();
     JSValueRef callee = b.view->evaluateScript("roundTrip", std::string("imagedatabench.js"));
     if (!callee || !JSValueIsObject(ctx, callee)) {
