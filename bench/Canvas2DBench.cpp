@@ -110,6 +110,46 @@ void BM_FlatRectangles(benchmark::State& state)
     reportPerFrame(state, drawsBefore, context);
 }
 
+// The inner operations of the paths workload: one filled full circle, one
+// filled closed two-curve path and one stroked curve of width 3 each, in
+// opaque colours, the batch drawn and GL finished per frame.
+void BM_FilledAndStrokedPaths(benchmark::State& state)
+{
+    BenchCanvas& bench = canvas();
+    QZCanvasContext2D& context = *bench.context;
+    const int paths = static_cast<int>(state.range(0));
+    context.setTransform(1, 0, 0, 1, 0, 0);
+    context.state()->globalAlpha = 1;
+    context.setLineWidth(3);
+    const uint64_t drawsBefore = context.drawCallCount();
+    for (auto _ : state) {
+        for (int i = 0; i < paths; ++i) {
+            const float x = static_cast<float>((i * 37) % 640);
+            const float y = static_cast<float>((i * 91) % 960);
+            const RGBAColor color{static_cast<uint8_t>(i), static_cast<uint8_t>(i * 3), 200, 255};
+            context.state()->fillColor = color;
+            context.beginPath();
+            context.arc(x, y, static_cast<float>(5 + i % 25), 0, 6.2831853f, false);
+            context.fill(QZFillRule::NonZero);
+            context.beginPath();
+            context.moveTo(x, y);
+            context.bezierCurveTo(x + 10, y - 20, x + 30, y + 20, x + 40, y);
+            context.bezierCurveTo(x + 30, y + 40, x + 10, y + 20, x, y);
+            context.closePath();
+            context.fill(QZFillRule::NonZero);
+            context.state()->strokeColor = color;
+            context.beginPath();
+            context.moveTo(x, y);
+            context.bezierCurveTo(x + 20, y - 40, x + 60, y + 40, x + 80, y);
+            context.stroke();
+        }
+        context.flushBuffers();
+        glFinish();
+    }
+    context.setLineWidth(1);
+    reportPerFrame(state, drawsBefore, context);
+}
+
 // ---- Script workloads -----------------------------------------------------------
 
 // The canvases and frame functions every script workload shares. The first
@@ -273,3 +313,4 @@ BENCHMARK(BM_ScriptRects)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_ScriptPaths)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TexturedQuads)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FlatRectangles)->Arg(20000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FilledAndStrokedPaths)->Arg(500)->Unit(benchmark::kMicrosecond)->UseRealTime();
