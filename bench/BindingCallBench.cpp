@@ -2,6 +2,7 @@
 // trampoline, against a plain engine function callback, and the cost of
 // making a script view and evaluating an empty script.
 
+#include "BenchSetUp.h"
 #include "host/QZBindingBase.h"
 #include "host/QZBindingRegistry.h"
 #include "host/QZJSString.h"
@@ -37,9 +38,7 @@ constexpr int kCallsPerRun = 10000;
 struct BenchView {
     BenchView()
     {
-        platform::Log::setSink([](std::string_view) {});
-        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
-        platform::Bundle::main().setResourcePath("/nonexistent");
+        quietHeadlessSetUp();
         QZBindingRegistry::registerClass(BenchThing::classInfo);
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 568});
         JSGlobalContextRef ctx = view->jsGlobalContext();

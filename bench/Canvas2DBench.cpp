@@ -7,6 +7,7 @@
 // context (sprites, rectangles, paths), 300 frames each, timed on the wall
 // clock; "ms_per_frame" is the number to read.
 
+#include "BenchSetUp.h"
 #include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
@@ -34,9 +35,7 @@ namespace {
 struct BenchCanvas {
     BenchCanvas()
     {
-        platform::Log::setSink([](std::string_view) {});
-        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
-        platform::Bundle::main().setResourcePath("/nonexistent");
+        quietHeadlessSetUp();
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 480});
         context = std::make_shared<QZCanvasContext2DTexture>(view.get(), 640, 960);
         context->setUseRetinaResolution(false);

@@ -5,6 +5,7 @@
 // putImageData) as the getimagedata workload does it. Each iteration ends
 // with GL finished; the time per iteration is the number to read.
 
+#include "BenchSetUp.h"
 #include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
@@ -34,9 +35,7 @@ constexpr int kHeight = 960;
 struct ImageDataBenchView {
     ImageDataBenchView()
     {
-        platform::Log::setSink([](std::string_view) {});
-        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
-        platform::Bundle::main().setResourcePath("/nonexistent");
+        quietHeadlessSetUp();
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 480});
         view->evaluateScript(kScript, std::string("imagedatabench.js"));
         JSValueRef value = view->evaluateScript("ctx", std::string("imagedatabench.js"));

@@ -5,6 +5,7 @@
 // clock (never the virtual clock); "median_ms_per_frame" is the number to
 // read. The first frame, which rasterises the glyphs, is left out.
 
+#include "BenchSetUp.h"
 #include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
@@ -36,9 +37,7 @@ const char* const kWords[] = {"Score", "x2", "Level 3", "Go!", "12345", "Lives",
 struct TextBenchView {
     TextBenchView()
     {
-        platform::Log::setSink([](std::string_view) {});
-        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
-        platform::Bundle::main().setResourcePath("/nonexistent");
+        quietHeadlessSetUp();
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 480});
         // The first script canvas takes the screen role; the measured ones
         // are offscreen.

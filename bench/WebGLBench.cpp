@@ -5,6 +5,7 @@
 // time (real time, never the virtual clock) includes the rasteriser's work
 // and the binding's draw checks.
 
+#include "BenchSetUp.h"
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "canvas/webgl/QZCanvasContextWebGL.h"
 #include "host/QZJSString.h"
@@ -93,9 +94,7 @@ function frame(s) {
 struct BenchWebGL {
     BenchWebGL()
     {
-        platform::Log::setSink([](std::string_view) {});
-        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
-        platform::Bundle::main().setResourcePath("/nonexistent");
+        quietHeadlessSetUp();
         platform::Screen::main().configure(320, 480, 1);
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 480});
         view->evaluateScript(std::string(kScript), std::string("bench.js"));
