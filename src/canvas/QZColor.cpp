@@ -5,6 +5,8 @@
 #include "host/QZScriptException.h"
 #include "host/QZScriptValue.h"
 
+#include "platform/text/HexDigit.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -151,15 +153,19 @@ constexpr bool isDigit(char16_t unit)
     return unit >= u'0' && unit <= u'9';
 }
 
-constexpr int hexDigitValue(char c)
+// Skips leading spaces and reads an optional sign; returns where the digits
+// start.
+size_t skipSpacesAndSign(std::string_view text, bool& negative)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    size_t at = 0;
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    return at;
 }
 
 // Leading spaces, a sign, "0x", then hexadecimal digits up to the first
@@ -167,19 +173,13 @@ constexpr int hexDigitValue(char c)
 // the value never overflows; a minus sign wraps as 32-bit arithmetic would.
 uint32_t readHex(std::string_view text)
 {
-    size_t at = 0;
-    while (at < text.size() && isSpace(text[at]))
-        ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
-    if (at + 2 < text.size() && text[at] == '0' && text[at + 1] == 'x' && hexDigitValue(text[at + 2]) >= 0)
+    size_t at = skipSpacesAndSign(text, negative);
+    if (at + 2 < text.size() && text[at] == '0' && text[at + 1] == 'x' && platform::hexDigitValue(text[at + 2]) >= 0)
         at += 2;
     uint32_t value = 0;
-    for (; at < text.size() && hexDigitValue(text[at]) >= 0; ++at)
-        value = value * 16u + static_cast<uint32_t>(hexDigitValue(text[at]));
+    for (; at < text.size() && platform::hexDigitValue(text[at]) >= 0; ++at)
+        value = value * 16u + static_cast<uint32_t>(platform::hexDigitValue(text[at]));
     return negative ? 0u - value : value;
 }
 
@@ -201,14 +201,8 @@ double powerOfTen(int exponent)
 // still be large: the result can be infinite, never NaN.
 double readDecimal(std::string_view text)
 {
-    size_t at = 0;
-    while (at < text.size() && isSpace(text[at]))
-        ++at;
     bool negative = false;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
-        negative = text[at] == '-';
-        ++at;
-    }
+    size_t at = skipSpacesAndSign(text, negative);
     // Digits past the 15th change nothing at alpha's precision; the counter
     // keeps the mantissa exact and its scale right.
     constexpr int kMaxMantissaDigits = 15;
@@ -297,7 +291,7 @@ double readAlphaText(std::u16string_view text, size_t at)
 {
     const size_t begin = at + 1;
     const size_t count = std::min(text.size() - 1 - begin, kMaxAlphaUnits);
-    char buffer[kMaxAlphaUnits];
+    char buffer[kMaxAlphaUnits] = {};
     for (size_t i = 0; i < count; ++i)
         buffer[i] = lowByte(text[begin + i]);
     return readDecimal(std::string_view(buffer, count));

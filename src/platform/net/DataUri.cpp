@@ -1,5 +1,7 @@
 #include "platform/net/DataUri.h"
 
+#include "platform/net/Url.h"
+
 #include <cctype>
 
 namespace platform {
@@ -20,17 +22,6 @@ int base64Value(unsigned char c)
         return 62;
     if (c == '/' || c == '_')
         return 63;
-    return -1;
-}
-
-int hexValue(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
     return -1;
 }
 
@@ -62,26 +53,6 @@ std::optional<std::vector<uint8_t>> decodeBase64(std::string_view text)
     // A lone sixth of a byte cannot come from any encoding.
     if (bitCount >= 6)
         return std::nullopt;
-    return out;
-}
-
-std::vector<uint8_t> decodePercent(std::string_view text)
-{
-    std::vector<uint8_t> out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c == '%' && i + 2 < text.size()) {
-            const int high = hexValue(static_cast<unsigned char>(text[i + 1]));
-            const int low = hexValue(static_cast<unsigned char>(text[i + 2]));
-            if (high >= 0 && low >= 0) {
-                out.push_back(static_cast<uint8_t>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(c);
-    }
     return out;
 }
 
@@ -123,10 +94,10 @@ std::optional<std::vector<uint8_t>> DataUri::decode(std::string_view uri)
     const std::string_view data = rest.substr(comma + 1);
     if (endsWithBase64(header)) {
         // Base64 data may itself be percent-encoded in a URL.
-        std::vector<uint8_t> unescaped = decodePercent(data);
-        return decodeBase64(std::string_view(reinterpret_cast<const char*>(unescaped.data()), unescaped.size()));
+        return decodeBase64(Url::percentDecoded(data));
     }
-    return decodePercent(data);
+    const std::string bytes = Url::percentDecoded(data);
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/net/Url.h"
 
+#include "platform/text/HexDigit.h"
+
 namespace platform {
 
 namespace {
@@ -22,16 +24,6 @@ bool isSchemeChar(char c)
 char toLower(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-int hexValue(char c)
-{
-    if (isDigit(c))
-        return c - '0';
-    c = toLower(c);
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 // Where the scheme's colon is, or npos for a relative reference.
@@ -64,25 +56,6 @@ AuthorityRange findAuthority(std::string_view text)
     if (range.end == std::string_view::npos)
         range.end = text.size();
     return range;
-}
-
-std::string percentDecode(std::string_view text)
-{
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            const int high = hexValue(text[i + 1]);
-            const int low = hexValue(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                decoded.push_back(static_cast<char>(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        decoded.push_back(text[i]);
-    }
-    return decoded;
 }
 
 bool keptInPath(unsigned char c)
@@ -118,9 +91,9 @@ Url Url::parse(std::string_view text)
         if (at != std::string_view::npos) {
             const std::string_view userInfo = hostPort.substr(0, at);
             const size_t separator = userInfo.find(':');
-            url.user_ = percentDecode(userInfo.substr(0, separator));
+            url.user_ = Url::percentDecoded(userInfo.substr(0, separator));
             if (separator != std::string_view::npos)
-                url.password_ = percentDecode(userInfo.substr(separator + 1));
+                url.password_ = Url::percentDecoded(userInfo.substr(separator + 1));
             hostPort.remove_prefix(at + 1);
         }
         if (!hostPort.empty() && hostPort.front() == '[') {
@@ -138,7 +111,7 @@ Url Url::parse(std::string_view text)
 
 std::optional<std::string> Url::decodedPath() const
 {
-    std::string decoded = percentDecode(path_);
+    std::string decoded = Url::percentDecoded(path_);
     if (decoded.find('\0') != std::string::npos)
         return std::nullopt;
     return decoded;
@@ -183,6 +156,25 @@ std::optional<std::string> Url::filePathOfUrl(std::string_view text)
     if (url.scheme() != "file" || (url.hasHost() && url.host() != "localhost"))
         return std::nullopt;
     return url.decodedPath();
+}
+
+std::string Url::percentDecoded(std::string_view text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            const int high = hexDigitValue(text[i + 1]);
+            const int low = hexDigitValue(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                decoded.push_back(static_cast<char>(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        decoded.push_back(text[i]);
+    }
+    return decoded;
 }
 
 } // namespace platform

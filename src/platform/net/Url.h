@@ -32,6 +32,9 @@ public:
     static std::string fileUrlForPath(std::string_view path);
     // The path of a "file:" URL, decoded; none for anything else.
     static std::optional<std::string> filePathOfUrl(std::string_view text);
+    // Every "%" and two hexadecimal digits as the byte they name; any other
+    // "%" stays as written.
+    static std::string percentDecoded(std::string_view text);
 
 private:
     std::string scheme_;
