@@ -135,27 +135,9 @@ void QZBindingCanvas::styleChanged()
     presentable->setStyle(style_);
 }
 
-void QZBindingCanvas::setStyleWidth(float value)
+void QZBindingCanvas::setStyleValue(StyleField field, float value)
 {
-    style_.width = value;
-    styleChanged();
-}
-
-void QZBindingCanvas::setStyleHeight(float value)
-{
-    style_.height = value;
-    styleChanged();
-}
-
-void QZBindingCanvas::setStyleLeft(float value)
-{
-    style_.x = value;
-    styleChanged();
-}
-
-void QZBindingCanvas::setStyleTop(float value)
-{
-    style_.y = value;
+    style_.*field = value;
     styleChanged();
 }
 

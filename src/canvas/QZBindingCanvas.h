@@ -32,14 +32,20 @@ public:
     // none without a context.
     std::shared_ptr<QZTexture> texture() override;
 
+    // One field of the style rectangle; setting one hands the whole style
+    // to a screen context.
+    using StyleField = float platform::Rect::*;
+    float styleValue(StyleField field) const { return style_.*field; }
+    void setStyleValue(StyleField field, float value);
+
     float styleWidth() const { return style_.width; }
-    void setStyleWidth(float value);
+    void setStyleWidth(float value) { setStyleValue(&platform::Rect::width, value); }
     float styleHeight() const { return style_.height; }
-    void setStyleHeight(float value);
+    void setStyleHeight(float value) { setStyleValue(&platform::Rect::height, value); }
     float styleLeft() const { return style_.x; }
-    void setStyleLeft(float value);
+    void setStyleLeft(float value) { setStyleValue(&platform::Rect::x, value); }
     float styleTop() const { return style_.y; }
-    void setStyleTop(float value);
+    void setStyleTop(float value) { setStyleValue(&platform::Rect::y, value); }
 
     bool isScreenCanvas() const { return isScreenCanvas_; }
     QZContextMode contextMode() const { return contextMode_; }

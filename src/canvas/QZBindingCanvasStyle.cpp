@@ -25,13 +25,13 @@ float QZBindingCanvasStyle::parseStyleText(const std::string& text)
     return QZCheckedFloat(value);
 }
 
-JSValueRef QZBindingCanvasStyle::pixelText(JSContextRef ctx, float (QZBindingCanvas::*getter)() const)
+JSValueRef QZBindingCanvasStyle::pixelText(JSContextRef ctx, float platform::Rect::*field)
 {
-    const float value = binding ? (binding->*getter)() : 0.0f;
+    const float value = binding ? binding->styleValue(field) : 0.0f;
     return stringToScriptValue(ctx, QZFormatFixed(value, 6) + "px");
 }
 
-void QZBindingCanvasStyle::setFromValue(JSContextRef ctx, JSValueRef value, void (QZBindingCanvas::*setter)(float))
+void QZBindingCanvasStyle::setFromValue(JSContextRef ctx, JSValueRef value, float platform::Rect::*field)
 {
     if (!binding)
         return;
@@ -40,47 +40,47 @@ void QZBindingCanvasStyle::setFromValue(JSContextRef ctx, JSValueRef value, void
         number = QZCheckedFloat(JSValueToNumber(ctx, value, nullptr));
     else
         number = parseStyleText(scriptValueToString(ctx, value).value_or(""));
-    (binding->*setter)(number);
+    binding->setStyleValue(field, number);
 }
 
 JSValueRef QZBindingCanvasStyle::_get_width(JSContextRef ctx)
 {
-    return pixelText(ctx, &QZBindingCanvas::styleWidth);
+    return pixelText(ctx, &platform::Rect::width);
 }
 
 void QZBindingCanvasStyle::_set_width(JSContextRef ctx, JSValueRef value)
 {
-    setFromValue(ctx, value, &QZBindingCanvas::setStyleWidth);
+    setFromValue(ctx, value, &platform::Rect::width);
 }
 
 JSValueRef QZBindingCanvasStyle::_get_height(JSContextRef ctx)
 {
-    return pixelText(ctx, &QZBindingCanvas::styleHeight);
+    return pixelText(ctx, &platform::Rect::height);
 }
 
 void QZBindingCanvasStyle::_set_height(JSContextRef ctx, JSValueRef value)
 {
-    setFromValue(ctx, value, &QZBindingCanvas::setStyleHeight);
+    setFromValue(ctx, value, &platform::Rect::height);
 }
 
 JSValueRef QZBindingCanvasStyle::_get_left(JSContextRef ctx)
 {
-    return pixelText(ctx, &QZBindingCanvas::styleLeft);
+    return pixelText(ctx, &platform::Rect::x);
 }
 
 void QZBindingCanvasStyle::_set_left(JSContextRef ctx, JSValueRef value)
 {
-    setFromValue(ctx, value, &QZBindingCanvas::setStyleLeft);
+    setFromValue(ctx, value, &platform::Rect::x);
 }
 
 JSValueRef QZBindingCanvasStyle::_get_top(JSContextRef ctx)
 {
-    return pixelText(ctx, &QZBindingCanvas::styleTop);
+    return pixelText(ctx, &platform::Rect::y);
 }
 
 void QZBindingCanvasStyle::_set_top(JSContextRef ctx, JSValueRef value)
 {
-    setFromValue(ctx, value, &QZBindingCanvas::setStyleTop);
+    setFromValue(ctx, value, &platform::Rect::y);
 }
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include "host/QZBindingBase.h"
 
+#include "platform/ui/View.h"
+
 class QZBindingCanvas;
 
 // A canvas's `style` object ("CanvasStyle"): the style rectangle as pixel
@@ -28,6 +30,6 @@ public:
     void _set_top(JSContextRef ctx, JSValueRef value);
 
 private:
-    JSValueRef pixelText(JSContextRef ctx, float (QZBindingCanvas::*getter)() const);
-    void setFromValue(JSContextRef ctx, JSValueRef value, void (QZBindingCanvas::*setter)(float));
+    JSValueRef pixelText(JSContextRef ctx, float platform::Rect::*field);
+    void setFromValue(JSContextRef ctx, JSValueRef value, float platform::Rect::*field);
 };
