@@ -22,6 +22,18 @@ platform::Rect QZScreenCanvasView::frame(int16_t canvasWidth, int16_t canvasHeig
     return frame;
 }
 
+bool QZScreenCanvasView::restyle(platform::Rect style, int16_t canvasWidth, int16_t canvasHeight)
+{
+    const platform::Rect before = frame(canvasWidth, canvasHeight);
+    style_ = style;
+    const platform::Rect after = frame(canvasWidth, canvasHeight);
+    if (after.width != before.width || after.height != before.height)
+        return true;
+    if (glview_)
+        glview_->setFrame(after);
+    return false;
+}
+
 bool QZScreenCanvasView::makeView(QZJavaScriptView* scriptView, platform::Rect frame, float contentScale)
 {
     if (glview_)

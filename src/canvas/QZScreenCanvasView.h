@@ -20,8 +20,12 @@ public:
     QZScreenCanvasView& operator=(const QZScreenCanvasView&) = delete;
 
     platform::Rect style() const { return style_; }
-    void setStyle(platform::Rect style) { style_ = style; }
     platform::Rect frame(int16_t canvasWidth, int16_t canvasHeight) const;
+    // Takes a new style. Sizes are compared as the view sees them: an empty
+    // style and one that names the canvas's own size give the same frame.
+    // When the size stays, only the view moves and its pixels stay; true
+    // when the size changed and the context must resize its buffers.
+    bool restyle(platform::Rect style, int16_t canvasWidth, int16_t canvasHeight);
 
     // Makes the view and adds it to the script view (when there is one);
     // false when the view already exists, which stays as it is.

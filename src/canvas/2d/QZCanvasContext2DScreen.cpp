@@ -49,21 +49,9 @@ void QZCanvasContext2DScreen::resizeToWidth(int16_t width, int16_t height)
 
 void QZCanvasContext2DScreen::setStyle(platform::Rect style)
 {
-    // Sizes are compared as the view sees them: an empty style and one that
-    // names the canvas's own size give the same view, so moving a canvas
-    // whose style has no size keeps its pixels too.
-    const platform::Rect current = frame();
-    const float newWidth = style.width == 0 ? static_cast<float>(width_) : style.width;
-    const float newHeight = style.height == 0 ? static_cast<float>(height_) : style.height;
-    if (newWidth == current.width && newHeight == current.height) {
-        // Only the place changed: the pixels stay.
-        view_.setStyle(style);
-        if (glview())
-            glview()->setFrame(frame());
-        return;
-    }
-    view_.setStyle(style);
-    resizeToWidth(width_, height_);
+    // Moving a canvas whose style has no size keeps its pixels too.
+    if (view_.restyle(style, width_, height_))
+        resizeToWidth(width_, height_);
 }
 
 void QZCanvasContext2DScreen::present()

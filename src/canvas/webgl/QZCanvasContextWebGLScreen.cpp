@@ -75,19 +75,8 @@ void QZCanvasContextWebGLScreen::resizeToWidth(int16_t width, int16_t height)
 
 void QZCanvasContextWebGLScreen::setStyle(platform::Rect style)
 {
-    // Sizes are compared as the view sees them: an empty style and one that
-    // names the canvas's own size give the same view.
-    const platform::Rect current = frame();
-    const float newWidth = style.width == 0 ? static_cast<float>(width_) : style.width;
-    const float newHeight = style.height == 0 ? static_cast<float>(height_) : style.height;
-    view_.setStyle(style);
-    if (newWidth == current.width && newHeight == current.height) {
-        // Only the place changed: the pixels stay.
-        if (glview())
-            glview()->setFrame(frame());
-        return;
-    }
-    resizeToWidth(width_, height_);
+    if (view_.restyle(style, width_, height_))
+        resizeToWidth(width_, height_);
 }
 
 void QZCanvasContextWebGLScreen::present()
