@@ -71,47 +71,67 @@ JSValueRef registryEntry(QZWebGLRegistry& registry, JSContextRef ctx, GLenum bin
     return registry.lookup(ctx, static_cast<GLuint>(name));
 }
 
-JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type)
+// How a uniform of a GL type reads back: its component type and count.
+struct UniformLayout {
+    enum class Component { None, Float, Int, Bool };
+    Component component = Component::None;
+    size_t count = 0;
+};
+
+UniformLayout uniformLayout(GLenum type)
 {
-    GLfloat floats[16] = {};
-    GLint ints[16] = {};
+    using Component = UniformLayout::Component;
     switch (type) {
-    case GL_INT:
-        glGetUniformiv(program, location, ints);
-        return JSValueMakeNumber(ctx, ints[0]);
     case GL_FLOAT:
-        glGetUniformfv(program, location, floats);
-        return JSValueMakeNumber(ctx, floats[0]);
+        return {Component::Float, 1};
     case GL_FLOAT_VEC2:
     case GL_FLOAT_VEC3:
     case GL_FLOAT_VEC4:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 2 + (type - GL_FLOAT_VEC2));
+        return {Component::Float, 2 + static_cast<size_t>(type - GL_FLOAT_VEC2)};
     case GL_FLOAT_MAT2:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 4);
+        return {Component::Float, 4};
     case GL_FLOAT_MAT3:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 9);
+        return {Component::Float, 9};
     case GL_FLOAT_MAT4:
-        glGetUniformfv(program, location, floats);
-        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, 16);
+        return {Component::Float, 16};
+    case GL_INT:
+        return {Component::Int, 1};
     case GL_INT_VEC2:
     case GL_INT_VEC3:
     case GL_INT_VEC4:
-        glGetUniformiv(program, location, ints);
-        return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, ints, 2 + (type - GL_INT_VEC2));
+        return {Component::Int, 2 + static_cast<size_t>(type - GL_INT_VEC2)};
     case GL_BOOL:
-        glGetUniformiv(program, location, ints);
-        return JSValueMakeBoolean(ctx, ints[0] != 0);
+        return {Component::Bool, 1};
     case GL_BOOL_VEC2:
     case GL_BOOL_VEC3:
     case GL_BOOL_VEC4:
-        glGetUniformiv(program, location, ints);
-        return booleanArray(ctx, ints, 2 + (type - GL_BOOL_VEC2));
+        return {Component::Bool, 2 + static_cast<size_t>(type - GL_BOOL_VEC2)};
     default:
-        return nullptr;
+        return {};
     }
+}
+
+// A single component reads as a number (or boolean), several as an array.
+JSValueRef uniformValue(JSContextRef ctx, GLuint program, GLint location, GLenum type)
+{
+    using Component = UniformLayout::Component;
+    const UniformLayout layout = uniformLayout(type);
+    if (layout.component == Component::None)
+        return nullptr;
+    if (layout.component == Component::Float) {
+        GLfloat floats[16] = {};
+        glGetUniformfv(program, location, floats);
+        if (layout.count == 1)
+            return JSValueMakeNumber(ctx, floats[0]);
+        return makeTypedArray(ctx, kJSTypedArrayKindFloat32Array, floats, layout.count);
+    }
+    GLint ints[16] = {};
+    glGetUniformiv(program, location, ints);
+    if (layout.component == Component::Bool)
+        return layout.count == 1 ? JSValueMakeBoolean(ctx, ints[0] != 0) : booleanArray(ctx, ints, layout.count);
+    if (layout.count == 1)
+        return JSValueMakeNumber(ctx, ints[0]);
+    return makeTypedArray(ctx, kJSTypedArrayKindInt32Array, ints, layout.count);
 }
 
 // getParameter's answer for one name, by the kind of value it has.
