@@ -95,6 +95,16 @@ void logCallbackException(const char* what)
     platform::Log::line(std::string("Error: native exception in a script call: ") + what);
 }
 
+JSValueRef fieldValue(JSContextRef context, double value)
+{
+    return JSValueMakeNumber(context, value);
+}
+
+JSValueRef fieldValue(JSContextRef context, const std::string& value)
+{
+    return stringToScriptValue(context, value);
+}
+
 JSValueRef undefinedFor(JSContextRef context, QZBindingBase* binding)
 {
     if (binding->scriptView)

@@ -141,41 +141,82 @@ R guarded(JSContextRef context, JSValueRef* exception, R fallback, Call&& call)
     return scope.handOver(exception) ? fallback : result;
 }
 
+// A function call on a K's script object: the call runs only when `this`
+// carries a K (or a subclass), under the guard above; no result reads as
+// undefined.
+template <typename K, typename Call>
+JSValueRef guardedCall(JSContextRef context, JSObjectRef thisObject, JSValueRef* exception, Call&& call)
+{
+    K* binding = QZBindingBase::fromObjectAs<K>(thisObject);
+    if (!binding)
+        return JSValueMakeUndefined(context);
+    JSValueRef result = guarded<JSValueRef>(context, exception, nullptr, [&] { return call(*binding); });
+    return result ? result : undefinedFor(context, binding);
+}
+
 template <auto Member>
 JSValueRef function(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc, const JSValueRef argv[],
                     JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Member)>::type;
-    K* binding = QZBindingBase::fromObjectAs<K>(thisObject);
+    return guardedCall<K>(context, thisObject, exception,
+                          [&](K& binding) { return (binding.*Member)(context, argc, argv); });
+}
+
+// A property read or write of a K's script object: the call runs only when
+// the object carries a K (or a subclass), under the guard above.
+template <typename K, typename Get>
+JSValueRef guardedGet(JSContextRef context, JSObjectRef object, JSValueRef* exception, Get&& get)
+{
+    K* binding = QZBindingBase::fromObjectAs<K>(object);
     if (!binding)
-        return JSValueMakeUndefined(context);
-    JSValueRef result =
-        guarded<JSValueRef>(context, exception, nullptr, [&] { return (binding->*Member)(context, argc, argv); });
-    return result ? result : undefinedFor(context, binding);
+        return nullptr;
+    return guarded<JSValueRef>(context, exception, nullptr, [&] { return get(*binding); });
+}
+
+template <typename K, typename Set>
+bool guardedSet(JSContextRef context, JSObjectRef object, JSValueRef* exception, Set&& set)
+{
+    K* binding = QZBindingBase::fromObjectAs<K>(object);
+    if (binding)
+        guarded(context, exception, true, [&] {
+            set(*binding);
+            return true;
+        });
+    // The engine counts every write to a setter as done.
+    return true;
 }
 
 template <auto Getter>
 JSValueRef getter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Getter)>::type;
-    K* binding = QZBindingBase::fromObjectAs<K>(object);
-    if (!binding)
-        return nullptr;
-    return guarded<JSValueRef>(context, exception, nullptr, [&] { return (binding->*Getter)(context); });
+    return guardedGet<K>(context, object, exception, [&](K& binding) { return (binding.*Getter)(context); });
 }
 
 template <auto Setter>
 bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value, JSValueRef* exception)
 {
     using K = typename MemberClass<decltype(Setter)>::type;
-    K* binding = QZBindingBase::fromObjectAs<K>(object);
-    if (binding)
-        guarded(context, exception, true, [&] {
-            (binding->*Setter)(context, value);
-            return true;
-        });
-    // The engine counts every write to a setter as done.
-    return true;
+    return guardedSet<K>(context, object, exception, [&](K& binding) { (binding.*Setter)(context, value); });
+}
+
+template <typename T>
+struct FieldClass;
+template <typename K, typename T>
+struct FieldClass<T K::*> {
+    using type = K;
+};
+
+// A field as a script value: numbers as numbers, texts as strings.
+JSValueRef fieldValue(JSContextRef context, double value);
+JSValueRef fieldValue(JSContextRef context, const std::string& value);
+
+template <auto Field>
+JSValueRef fieldGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception)
+{
+    using K = typename FieldClass<decltype(Field)>::type;
+    return guardedGet<K>(context, object, exception, [&](K& binding) { return fieldValue(context, binding.*Field); });
 }
 
 } // namespace QZBindingTrampolines
@@ -183,41 +224,35 @@ bool setter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef va
 template <auto Member>
 constexpr QZBindingMember QZFunction(const char* name)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Function;
-    member.function = &QZBindingTrampolines::function<Member>;
-    return member;
+    return {.name = name, .kind = QZBindingMember::Kind::Function, .function = &QZBindingTrampolines::function<Member>};
 }
 
 template <auto Getter, auto Setter>
 constexpr QZBindingMember QZProperty(const char* name)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Property;
-    member.getter = &QZBindingTrampolines::getter<Getter>;
-    member.setter = &QZBindingTrampolines::setter<Setter>;
-    return member;
+    return {.name = name,
+            .kind = QZBindingMember::Kind::Property,
+            .getter = &QZBindingTrampolines::getter<Getter>,
+            .setter = &QZBindingTrampolines::setter<Setter>};
 }
 
 template <auto Getter>
 constexpr QZBindingMember QZReadOnlyProperty(const char* name)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Property;
-    member.getter = &QZBindingTrampolines::getter<Getter>;
-    return member;
+    return {.name = name, .kind = QZBindingMember::Kind::Property, .getter = &QZBindingTrampolines::getter<Getter>};
+}
+
+// A read-only property that answers a plain field of the binding (a number
+// or a text), for bindings that only carry values.
+template <auto Field>
+constexpr QZBindingMember QZReadOnlyField(const char* name)
+{
+    return {.name = name, .kind = QZBindingMember::Kind::Property, .getter = &QZBindingTrampolines::fieldGetter<Field>};
 }
 
 constexpr QZBindingMember QZConstant(const char* name, double value)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Constant;
-    member.numberValue = value;
-    return member;
+    return {.name = name, .kind = QZBindingMember::Kind::Constant, .numberValue = value};
 }
 
 // Keeps a literal 0 from reading as a null string.
@@ -228,11 +263,7 @@ constexpr QZBindingMember QZConstant(const char* name, int value)
 
 constexpr QZBindingMember QZConstant(const char* name, const char* value)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Constant;
-    member.stringValue = value;
-    return member;
+    return {.name = name, .kind = QZBindingMember::Kind::Constant, .stringValue = value};
 }
 
 // The factory of a class that `new` can make.

@@ -66,23 +66,18 @@ namespace QZBindingTrampolines {
 template <QZEventType Type>
 JSValueRef eventCallbackGetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef* exception)
 {
-    auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
-    if (!binding)
-        return nullptr;
-    return guarded<JSValueRef>(context, exception, nullptr, [&] { return binding->getCallbackWithType(Type.text, context); });
+    return guardedGet<QZBindingEventedBase>(context, object, exception, [&](QZBindingEventedBase& binding) {
+        return binding.getCallbackWithType(Type.text, context);
+    });
 }
 
 template <QZEventType Type>
 bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, JSValueRef value,
                          JSValueRef* exception)
 {
-    auto* binding = QZBindingBase::fromObjectAs<QZBindingEventedBase>(object);
-    if (binding)
-        guarded(context, exception, true, [&] {
-            binding->setCallbackWithType(Type.text, context, value);
-            return true;
-        });
-    return true;
+    return guardedSet<QZBindingEventedBase>(context, object, exception, [&](QZBindingEventedBase& binding) {
+        binding.setCallbackWithType(Type.text, context, value);
+    });
 }
 
 } // namespace QZBindingTrampolines
@@ -90,10 +85,8 @@ bool eventCallbackSetter(JSContextRef context, JSObjectRef object, JSStringRef, 
 template <QZEventType Type>
 constexpr QZBindingMember QZEventCallback(const char* name)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Property;
-    member.getter = &QZBindingTrampolines::eventCallbackGetter<Type>;
-    member.setter = &QZBindingTrampolines::eventCallbackSetter<Type>;
-    return member;
+    return {.name = name,
+            .kind = QZBindingMember::Kind::Property,
+            .getter = &QZBindingTrampolines::eventCallbackGetter<Type>,
+            .setter = &QZBindingTrampolines::eventCallbackSetter<Type>};
 }

@@ -373,23 +373,15 @@ template <JSValueRef (*Row)(Binding&, JSContextRef, size_t, Args)>
 JSValueRef rowTrampoline(JSContextRef context, JSObjectRef, JSObjectRef thisObject, size_t argc,
                          const JSValueRef argv[], JSValueRef* exception)
 {
-    Binding* binding = QZBindingBase::fromObjectAs<Binding>(thisObject);
-    if (!binding)
-        return JSValueMakeUndefined(context);
-    JSValueRef result = QZBindingTrampolines::guarded<JSValueRef>(context, exception, nullptr,
-                                                                  [&] { return Row(*binding, context, argc, argv); });
-    return result ? result : QZBindingTrampolines::undefinedFor(context, binding);
+    return QZBindingTrampolines::guardedCall<Binding>(context, thisObject, exception,
+                                                      [&](Binding& binding) { return Row(binding, context, argc, argv); });
 }
 
 // A member table line for a row: QZRow<&directRow<&glEnable>>("enable").
 template <JSValueRef (*Row)(Binding&, JSContextRef, size_t, Args)>
 constexpr QZBindingMember QZRow(const char* name)
 {
-    QZBindingMember member;
-    member.name = name;
-    member.kind = QZBindingMember::Kind::Function;
-    member.function = &rowTrampoline<Row>;
-    return member;
+    return {.name = name, .kind = QZBindingMember::Kind::Function, .function = &rowTrampoline<Row>};
 }
 
 } // namespace QZWebGLRows
