@@ -1,7 +1,5 @@
 #include "canvas/webgl/QZBindingWebGLActiveInfo.h"
 
-#include "host/QZScriptValue.h"
-
 JSObjectRef QZBindingWebGLActiveInfo::createJSObject(JSContextRef context, QZJavaScriptView* view, GLint size,
                                                      GLenum type, std::string name)
 {
@@ -12,26 +10,11 @@ JSObjectRef QZBindingWebGLActiveInfo::createJSObject(JSContextRef context, QZJav
     return createJSObjectWithContext(context, view, std::move(info));
 }
 
-JSValueRef QZBindingWebGLActiveInfo::_get_size(JSContextRef ctx)
-{
-    return JSValueMakeNumber(ctx, size);
-}
-
-JSValueRef QZBindingWebGLActiveInfo::_get_type(JSContextRef ctx)
-{
-    return JSValueMakeNumber(ctx, type);
-}
-
-JSValueRef QZBindingWebGLActiveInfo::_get_name(JSContextRef ctx)
-{
-    return stringToScriptValue(ctx, name);
-}
-
 namespace {
 constexpr QZBindingMember kQZBindingWebGLActiveInfoMembers[] = {
-    QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_size>("size"),
-    QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_type>("type"),
-    QZReadOnlyProperty<&QZBindingWebGLActiveInfo::_get_name>("name"),
+    QZReadOnlyField<&QZBindingWebGLActiveInfo::size>("size"),
+    QZReadOnlyField<&QZBindingWebGLActiveInfo::type>("type"),
+    QZReadOnlyField<&QZBindingWebGLActiveInfo::name>("name"),
 };
 }
 

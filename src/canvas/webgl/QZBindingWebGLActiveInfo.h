@@ -16,10 +16,6 @@ public:
     static JSObjectRef createJSObject(JSContextRef context, QZJavaScriptView* view, GLint size, GLenum type,
                                       std::string name);
 
-    JSValueRef _get_size(JSContextRef ctx);
-    JSValueRef _get_type(JSContextRef ctx);
-    JSValueRef _get_name(JSContextRef ctx);
-
     GLint size = 0;
     GLenum type = 0;
     std::string name;

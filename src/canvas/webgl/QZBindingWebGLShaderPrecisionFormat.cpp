@@ -10,26 +10,11 @@ JSObjectRef QZBindingWebGLShaderPrecisionFormat::createJSObject(JSContextRef con
     return createJSObjectWithContext(context, view, std::move(format));
 }
 
-JSValueRef QZBindingWebGLShaderPrecisionFormat::_get_rangeMin(JSContextRef ctx)
-{
-    return JSValueMakeNumber(ctx, rangeMin);
-}
-
-JSValueRef QZBindingWebGLShaderPrecisionFormat::_get_rangeMax(JSContextRef ctx)
-{
-    return JSValueMakeNumber(ctx, rangeMax);
-}
-
-JSValueRef QZBindingWebGLShaderPrecisionFormat::_get_precision(JSContextRef ctx)
-{
-    return JSValueMakeNumber(ctx, precision);
-}
-
 namespace {
 constexpr QZBindingMember kQZBindingWebGLShaderPrecisionFormatMembers[] = {
-    QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_rangeMin>("rangeMin"),
-    QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_rangeMax>("rangeMax"),
-    QZReadOnlyProperty<&QZBindingWebGLShaderPrecisionFormat::_get_precision>("precision"),
+    QZReadOnlyField<&QZBindingWebGLShaderPrecisionFormat::rangeMin>("rangeMin"),
+    QZReadOnlyField<&QZBindingWebGLShaderPrecisionFormat::rangeMax>("rangeMax"),
+    QZReadOnlyField<&QZBindingWebGLShaderPrecisionFormat::precision>("precision"),
 };
 }
 

@@ -14,10 +14,6 @@ public:
     static JSObjectRef createJSObject(JSContextRef context, QZJavaScriptView* view, GLint rangeMin, GLint rangeMax,
                                       GLint precision);
 
-    JSValueRef _get_rangeMin(JSContextRef ctx);
-    JSValueRef _get_rangeMax(JSContextRef ctx);
-    JSValueRef _get_precision(JSContextRef ctx);
-
     GLint rangeMin = 0;
     GLint rangeMax = 0;
     GLint precision = 0;
