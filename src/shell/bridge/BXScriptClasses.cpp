@@ -313,13 +313,17 @@ void nativeMethodFinalize(JSObjectRef object)
     delete data;
 }
 
-template <typename Make>
-JSClassRef cachedClass(std::unordered_map<const BXClass*, JSClassRef>& cache, const BXClass& cls, Make make)
+// The script class of a bridged class, made once from `definition`: named
+// after the class, under its superclass's script class of the same kind.
+JSClassRef cachedClass(std::unordered_map<const BXClass*, JSClassRef>& cache, const BXClass& cls,
+                       JSClassRef (*classOf)(const BXClass&), JSClassDefinition definition)
 {
     auto found = cache.find(&cls);
     if (found != cache.end())
         return found->second;
-    JSClassRef made = make();
+    definition.className = cls.name().c_str();
+    definition.parentClass = cls.superclass() ? classOf(*cls.superclass()) : nullptr;
+    JSClassRef made = JSClassCreate(&definition);
     cache.emplace(&cls, made);
     return made;
 }
@@ -329,41 +333,33 @@ JSClassRef cachedClass(std::unordered_map<const BXClass*, JSClassRef>& cache, co
 JSClassRef BXScriptClasses::classObjectClass(const BXClass& cls)
 {
     static auto* cache = new std::unordered_map<const BXClass*, JSClassRef>();
-    return cachedClass(*cache, cls, [&] {
-        JSClassDefinition definition = kJSClassDefinitionEmpty;
-        definition.className = cls.name().c_str();
-        definition.parentClass = cls.superclass() ? classObjectClass(*cls.superclass()) : nullptr;
-        definition.finalize = classFinalize;
-        definition.hasProperty = classHasProperty;
-        definition.getProperty = classGetProperty;
-        definition.setProperty = classSetProperty;
-        definition.callAsConstructor = classConstruct;
-        definition.hasInstance = classHasInstance;
-        return JSClassCreate(&definition);
-    });
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.finalize = classFinalize;
+    definition.hasProperty = classHasProperty;
+    definition.getProperty = classGetProperty;
+    definition.setProperty = classSetProperty;
+    definition.callAsConstructor = classConstruct;
+    definition.hasInstance = classHasInstance;
+    return cachedClass(*cache, cls, &classObjectClass, definition);
 }
 
 JSClassRef BXScriptClasses::instanceClass(const BXClass& cls)
 {
     static auto* cache = new std::unordered_map<const BXClass*, JSClassRef>();
-    return cachedClass(*cache, cls, [&] {
-        static const JSStaticFunction functions[] = {
-            {"method", instanceMethodFunction,
-             kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete},
-            {nullptr, nullptr, 0},
-        };
-        JSClassDefinition definition = kJSClassDefinitionEmpty;
-        definition.className = cls.name().c_str();
-        definition.parentClass = cls.superclass() ? instanceClass(*cls.superclass()) : nullptr;
-        definition.staticFunctions = functions;
-        definition.finalize = instanceFinalize;
-        definition.hasProperty = instanceHasProperty;
-        definition.getProperty = instanceGetProperty;
-        definition.setProperty = instanceAssign;
-        definition.deleteProperty = instanceDeleteProperty;
-        definition.getPropertyNames = instanceGetPropertyNames;
-        return JSClassCreate(&definition);
-    });
+    static const JSStaticFunction functions[] = {
+        {"method", instanceMethodFunction,
+         kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontEnum | kJSPropertyAttributeDontDelete},
+        {nullptr, nullptr, 0},
+    };
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.staticFunctions = functions;
+    definition.finalize = instanceFinalize;
+    definition.hasProperty = instanceHasProperty;
+    definition.getProperty = instanceGetProperty;
+    definition.setProperty = instanceAssign;
+    definition.deleteProperty = instanceDeleteProperty;
+    definition.getPropertyNames = instanceGetPropertyNames;
+    return cachedClass(*cache, cls, &instanceClass, definition);
 }
 
 JSClassRef BXScriptClasses::nativeMethodClass()
