@@ -9,6 +9,23 @@
 #include "platform/gl/GLShareGroup.h"
 #include "platform/Log.h"
 
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// Programs are compiled at their first use: a game that never draws a
+// gradient never builds that shader.
+template <typename Program>
+Program* programOnFirstUse(std::unique_ptr<Program>& slot, std::string_view fragmentSource)
+{
+    if (!slot)
+        slot = Program::createWithVertexShaderSource(QZShaderSources2D::kVertex, fragmentSource);
+    return slot.get();
+}
+
+} // namespace
+
 std::shared_ptr<QZSharedOpenGLContext> QZSharedOpenGLContext::instance()
 {
     return QZSharedInstance<QZSharedOpenGLContext>::get([] { return std::shared_ptr<QZSharedOpenGLContext>(new QZSharedOpenGLContext()); });
@@ -56,37 +73,25 @@ GLuint QZSharedOpenGLContext::vertexBufferObject()
 
 QZGLProgram2D* QZSharedOpenGLContext::glProgram2DFlat()
 {
-    if (!glProgram2DFlat_)
-        glProgram2DFlat_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentFlat);
-    return glProgram2DFlat_.get();
+    return programOnFirstUse(glProgram2DFlat_, QZShaderSources2D::kFragmentFlat);
 }
 
 QZGLProgram2D* QZSharedOpenGLContext::glProgram2DTexture()
 {
-    if (!glProgram2DTexture_)
-        glProgram2DTexture_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentTexture);
-    return glProgram2DTexture_.get();
+    return programOnFirstUse(glProgram2DTexture_, QZShaderSources2D::kFragmentTexture);
 }
 
 QZGLProgram2D* QZSharedOpenGLContext::glProgram2DAlphaTexture()
 {
-    if (!glProgram2DAlphaTexture_)
-        glProgram2DAlphaTexture_ =
-            QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentAlphaTexture);
-    return glProgram2DAlphaTexture_.get();
+    return programOnFirstUse(glProgram2DAlphaTexture_, QZShaderSources2D::kFragmentAlphaTexture);
 }
 
 QZGLProgram2D* QZSharedOpenGLContext::glProgram2DPattern()
 {
-    if (!glProgram2DPattern_)
-        glProgram2DPattern_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentPattern);
-    return glProgram2DPattern_.get();
+    return programOnFirstUse(glProgram2DPattern_, QZShaderSources2D::kFragmentPattern);
 }
 
 QZGLProgram2DRadialGradient* QZSharedOpenGLContext::glProgram2DRadialGradient()
 {
-    if (!glProgram2DRadialGradient_)
-        glProgram2DRadialGradient_ = QZGLProgram2DRadialGradient::createWithVertexShaderSource(
-            QZShaderSources2D::kVertex, QZShaderSources2D::kFragmentRadialGradient);
-    return glProgram2DRadialGradient_.get();
+    return programOnFirstUse(glProgram2DRadialGradient_, QZShaderSources2D::kFragmentRadialGradient);
 }
