@@ -5,6 +5,7 @@
 #include "canvas/texture/QZTextureStorage.h"
 
 #include "canvas/CanvasTestSupport.h"
+#include "support/TestJpeg.h"
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/Operation.h"
@@ -15,8 +16,6 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <jpeglib.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -93,34 +92,7 @@ TEST_F(QZTextureTest, LocalFilesAreReadAtTheFirstUseAndPremultiplied)
 
 TEST_F(QZTextureTest, JpegFilesLoad)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 5;
-    info.image_height = 3;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<uint8_t> row(5 * 3);
-    for (int x = 0; x < 5; ++x) {
-        row[x * 3] = 20;
-        row[x * 3 + 1] = 200;
-        row[x * 3 + 2] = 120;
-    }
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    const std::string path = folder_.write("photo.jpg", std::vector<uint8_t>(buffer, buffer + size));
-    std::free(buffer);
+    const std::string path = folder_.write("photo.jpg", solidJpeg(5, 3, {20, 200, 120}, 100));
 
     auto texture = QZTexture::createWithPath(path);
     EXPECT_FALSE(texture->lazyLoaded());
