@@ -291,6 +291,25 @@ JSValueRef stringToScriptValue(JSContextRef context, const std::string& text)
     return JSValueMakeString(context, QZJSString(text));
 }
 
+JSValueRef choiceToScriptValue(JSContextRef context, std::span<const char* const> names, int32_t index,
+                               int32_t fallback)
+{
+    const bool inList = index >= 0 && static_cast<size_t>(index) < names.size();
+    return stringToScriptValue(context, names[static_cast<size_t>(inList ? index : fallback)]);
+}
+
+std::optional<int32_t> scriptValueToChoice(JSContextRef context, JSValueRef value, std::span<const char* const> names)
+{
+    const std::optional<std::string> text = scriptValueToString(context, value);
+    if (!text)
+        return std::nullopt;
+    for (size_t index = 0; index < names.size(); ++index) {
+        if (*text == names[index])
+            return static_cast<int32_t>(index);
+    }
+    return std::nullopt;
+}
+
 double scriptValueToNumberFast(JSContextRef context, JSValueRef value)
 {
     if (!context || !value)

@@ -5,7 +5,9 @@
 #include <JavaScriptCore/JavaScript.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 // Conversions between script values and native values, used by every
@@ -18,6 +20,15 @@
 std::optional<std::string> scriptValueToString(JSContextRef context, JSValueRef value);
 
 JSValueRef stringToScriptValue(JSContextRef context, const std::string& text);
+
+// Properties that take one name of a fixed list and keep its index
+// (`responseType`, `binaryType`). Reading gives the name at the index, or
+// at `fallback` when the index is outside the list; writing takes the
+// index of the text that equals a name, and none for any other text.
+JSValueRef choiceToScriptValue(JSContextRef context, std::span<const char* const> names, int32_t index,
+                               int32_t fallback);
+std::optional<int32_t> scriptValueToChoice(JSContextRef context, JSValueRef value,
+                                           std::span<const char* const> names);
 
 // Numbers read directly; true 1; false, null and undefined 0; strings and
 // objects through the script's number conversion (NaN when it throws, with

@@ -19,7 +19,6 @@ namespace {
 
 // Index = the `type` field.
 constexpr const char* kResponseTypeNames[] = {"", "arraybuffer", "blob", "document", "json", "text"};
-constexpr int32_t kResponseTypeCount = static_cast<int32_t>(std::size(kResponseTypeNames));
 
 // The received bytes grow in one buffer that starts this large.
 constexpr size_t kInitialBodyCapacity = 10240;
@@ -453,21 +452,13 @@ void QZBindingHttpRequest::_set_timeout(JSContextRef context, JSValueRef value)
 
 JSValueRef QZBindingHttpRequest::_get_responseType(JSContextRef context)
 {
-    const int32_t index = (type >= 0 && type < kResponseTypeCount) ? type : kResponseTypeDefault;
-    return stringToScriptValue(context, kResponseTypeNames[index]);
+    return choiceToScriptValue(context, kResponseTypeNames, type, kResponseTypeDefault);
 }
 
 void QZBindingHttpRequest::_set_responseType(JSContextRef context, JSValueRef value)
 {
-    auto text = scriptValueToString(context, value);
-    if (!text)
-        return;
-    for (int32_t index = 0; index < kResponseTypeCount; ++index) {
-        if (*text == kResponseTypeNames[index]) {
-            type = index;
-            return;
-        }
-    }
+    if (const std::optional<int32_t> index = scriptValueToChoice(context, value, kResponseTypeNames))
+        type = *index;
 }
 
 

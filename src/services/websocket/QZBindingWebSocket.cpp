@@ -16,7 +16,6 @@ namespace {
 
 // Index = the `binaryType` field.
 constexpr const char* kBinaryTypeNames[] = {"blob", "arraybuffer"};
-constexpr int32_t kBinaryTypeCount = static_cast<int32_t>(std::size(kBinaryTypeNames));
 
 void logError(const std::string& text)
 {
@@ -172,21 +171,13 @@ JSValueRef QZBindingWebSocket::_get_protocol(JSContextRef context)
 
 JSValueRef QZBindingWebSocket::_get_binaryType(JSContextRef context)
 {
-    const int32_t index = (binaryType >= 0 && binaryType < kBinaryTypeCount) ? binaryType : kBinaryTypeBlob;
-    return stringToScriptValue(context, kBinaryTypeNames[index]);
+    return choiceToScriptValue(context, kBinaryTypeNames, binaryType, kBinaryTypeBlob);
 }
 
 void QZBindingWebSocket::_set_binaryType(JSContextRef context, JSValueRef value)
 {
-    auto text = scriptValueToString(context, value);
-    if (!text)
-        return;
-    for (int32_t index = 0; index < kBinaryTypeCount; ++index) {
-        if (*text == kBinaryTypeNames[index]) {
-            binaryType = index;
-            return;
-        }
-    }
+    if (const std::optional<int32_t> index = scriptValueToChoice(context, value, kBinaryTypeNames))
+        binaryType = *index;
 }
 
 // ---- Client reports -------------------------------------------------------
