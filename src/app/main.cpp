@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "platform/ui/Application.h"
+#include "platform/system/HeapPolicy.h"
 #include "platform/system/LaunchOptions.h"
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 int main(int argc, char** argv)
 {
+    platform::HeapPolicy::keepFreedMemoryForReuse();
     platform::LaunchOptions options;
     std::string error;
     if (!platform::LaunchOptions::parse(argc, argv, options, error)) {
