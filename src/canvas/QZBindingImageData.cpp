@@ -2,6 +2,7 @@
 
 #include "canvas/QZImageData.h"
 #include "canvas/texture/QZTexture.h"
+#include "host/QZExtraMemoryCost.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
@@ -44,6 +45,8 @@ JSObjectRef QZBindingImageData::createJSObjectWithImageData(JSContextRef context
 {
     if (!context || !view || !imageData)
         return nullptr;
+    // The pixels live as long as the script object: the collector is told.
+    QZReportExtraMemoryCost(context, imageData->byteLength());
     auto binding = std::make_shared<QZBindingImageData>();
     binding->initWithImageData(std::move(imageData));
     return QZBindingBase::createJSObjectWithContext(context, view, std::move(binding));
@@ -77,18 +80,17 @@ JSObjectRef QZBindingImageData::makeDataArray(JSContextRef context, const QZImag
         return nullptr;
     const size_t count = imageData ? imageData->byteLength() : 0;
     JSObjectRef array = nullptr;
+    // Every byte is written here (the pixels are exactly count bytes), so the
+    // array needs no zero-filled storage of the engine's.
     if (count <= byteLimit)
-        array = JSObjectMakeTypedArrayOfKind(context, kJSTypedArrayKindUint8ClampedArray, count);
+        array = JSObjectMakeUint8ClampedArrayFilledBy(context, count, [imageData](uint8_t* bytes, size_t length) {
+            if (imageData)
+                imageData->unpremultiplyTo(bytes, length);
+        });
     if (!array) {
         platform::Log::line("Error: could not make the data array of " + std::to_string(count) +
                             " bytes for image data.");
         return nullptr;
-    }
-    if (imageData) {
-        size_t length = 0;
-        void* bytes = JSObjectGetTypedArrayBytes(context, array, &length);
-        if (bytes)
-            imageData->unpremultiplyTo(static_cast<uint8_t*>(bytes), length);
     }
     return array;
 }

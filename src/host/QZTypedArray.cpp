@@ -1,8 +1,11 @@
 #include "host/QZTypedArray.h"
 
+#include "host/QZExtraMemoryCost.h"
 #include "host/QZJSString.h"
 #include "platform/Log.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -163,6 +166,37 @@ JSObjectRef JSObjectMakeTypedArrayOfKind(JSContextRef context, JSTypedArrayKind 
         return nullptr;
     }
     return buffer;
+}
+
+JSObjectRef JSObjectMakeUint8ClampedArrayFilledBy(JSContextRef context, size_t count,
+                                                 const std::function<void(uint8_t* bytes, size_t count)>& fill)
+{
+    if (!context)
+        return nullptr;
+    if (count > kQZMaxTypedArrayBytes) {
+        refuse(kJSTypedArrayKindUint8ClampedArray, count, "too large");
+        return nullptr;
+    }
+    // One byte at least: an empty array still needs storage of its own.
+    auto* bytes = static_cast<uint8_t*>(std::malloc(std::max<size_t>(count, 1)));
+    if (!bytes) {
+        refuse(kJSTypedArrayKindUint8ClampedArray, count, "no storage");
+        return nullptr;
+    }
+    fill(bytes, count);
+    const JSTypedArrayBytesDeallocator release = [](void* storage, void*) { std::free(storage); };
+    JSValueRef exception = nullptr;
+    JSObjectRef array =
+        JSObjectMakeTypedArrayWithBytesNoCopy(context, kJSTypedArrayTypeUint8ClampedArray, bytes, count, release, nullptr, &exception);
+    if (exception || !array) {
+        // The engine calls the deallocator only for an array it made.
+        if (!array)
+            std::free(bytes);
+        refuse(kJSTypedArrayKindUint8ClampedArray, count, "no storage");
+        return nullptr;
+    }
+    QZReportExtraMemoryCost(context, count);
+    return array;
 }
 
 void* JSObjectGetTypedArrayBytes(JSContextRef context, JSValueRef value, size_t* byteLength)

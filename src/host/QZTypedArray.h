@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The engine's typed arrays as the bindings see them. The numbering is the
 // engine host's own and is mapped explicitly from the engine's.
@@ -32,6 +33,14 @@ JSTypedArrayKind JSObjectGetTypedArrayKind(JSContextRef context, JSValueRef valu
 // Zero-filled; none for a kind outside 1 to 10, a count whose byte size
 // passes kQZMaxTypedArrayBytes, or storage that cannot be made.
 JSObjectRef JSObjectMakeTypedArrayOfKind(JSContextRef context, JSTypedArrayKind kind, size_t count);
+
+// A Uint8ClampedArray of count bytes, filled by fill before the script can
+// see it. The storage comes from the process heap (memory it recycles, not
+// fresh zeroed pages as the engine's own arrays get), is reported to the
+// collector and freed with the array. None, logged, past
+// kQZMaxTypedArrayBytes or without storage.
+JSObjectRef JSObjectMakeUint8ClampedArrayFilledBy(JSContextRef context, size_t count,
+                                                 const std::function<void(uint8_t* bytes, size_t count)>& fill);
 
 // The first byte of a typed-array view, DataView (buffer data plus the
 // view's byte offset) or ArrayBuffer, and its byte length; none and 0 for

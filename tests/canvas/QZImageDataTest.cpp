@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <malloc.h>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -333,6 +336,42 @@ TEST_F(QZBindingImageDataTest, ImageDataOutlivesItsCollectedScriptObject)
     EXPECT_EQ(imageData_->pixels(), (std::vector<uint8_t>{128, 65, 0, 128}));
     // The drained unprotects leave the context usable.
     EXPECT_EQ(eval("new Uint8ClampedArray(4).length"), "4");
+}
+
+TEST_F(QZBindingImageDataTest, TheCollectorCountsThePixelsAScriptObjectKeeps)
+{
+    // 256 MB of image data that the script lets go of at once, made the way
+    // getImageData makes it. The script objects look a few bytes large: told
+    // nothing of their pixels the collector never runs, and all of it stays.
+    std::vector<std::weak_ptr<QZImageData>> made;
+    for (int i = 0; i < 256; ++i) {
+        std::shared_ptr<QZImageData> data = QZImageData::createZeroFilled(512, 512);
+        ASSERT_NE(data, nullptr);
+        made.push_back(data);
+        ASSERT_NE(QZBindingImageData::createJSObjectWithImageData(context(), view_.get(), std::move(data)), nullptr);
+        eval("var touched = [1, 2, 3];");
+    }
+    const auto alive = std::count_if(made.begin(), made.end(), [](const auto& data) { return !data.expired(); });
+    EXPECT_LT(alive, 128) << "image data still alive";
+}
+
+TEST_F(QZBindingImageDataTest, DataArraysOverHeapBytesAreCollectedAsTheyGo)
+{
+    // The same through the script alone, with the data array read: each
+    // ImageData and its array are 2 MB, 240 MB in all over eight frames.
+    eval("var canvas = new Quazel.Canvas(); canvas.width = 512; canvas.height = 1024;"
+         "var ctx = canvas.getContext('2d'); var sum = 0;");
+    const size_t before = mallinfo2().uordblks;
+    size_t most = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        eval("for (var i = 0; i < 15; i++) { var d = ctx.createImageData(512, 1024).data; d[i] = i; sum += d[i]; }");
+        tick();
+        most = std::max(most, mallinfo2().uordblks);
+    }
+    EXPECT_EQ(eval("sum"), "840");
+    // The sanitizers' allocator reports nothing here: then there is nothing to compare.
+    if (most > before)
+        EXPECT_LT(most - before, size_t{160} << 20) << "bytes in use grew that much";
 }
 
 TEST_F(QZBindingImageDataTest, PutImageDataStoresWhatGetImageDataShowed)

@@ -139,6 +139,34 @@ TEST(MakeTypedArray, ElementSizes)
     EXPECT_EQ(JSTypedArrayKindElementSize(static_cast<JSTypedArrayKind>(11)), 0u);
 }
 
+TEST(MakeTypedArray, FilledByTheCallerOverHeapBytes)
+{
+    ScriptTestContext script;
+    size_t asked = 0;
+    JSObjectRef made = JSObjectMakeUint8ClampedArrayFilledBy(script.get(), 5, [&asked](uint8_t* bytes, size_t count) {
+        asked = count;
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<uint8_t>(10 * i + 1);
+    });
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(asked, 5u);
+    script.setGlobal("v", made);
+    EXPECT_TRUE(script.evaluateBoolean("v instanceof Uint8ClampedArray && Array.from(v).join() === '1,11,21,31,41'"));
+    // Still the script's own array: writes clamp, and the buffer holds them.
+    EXPECT_TRUE(script.evaluateBoolean("v[0] = 300; v[1] = -4; new Uint8Array(v.buffer).slice(0, 2).join() === '255,0'"));
+
+    JSObjectRef empty = JSObjectMakeUint8ClampedArrayFilledBy(script.get(), 0, [](uint8_t*, size_t) {});
+    ASSERT_NE(empty, nullptr);
+    script.setGlobal("e", empty);
+    EXPECT_TRUE(script.evaluateBoolean("e.length === 0"));
+
+    bool filled = false;
+    const auto fill = [&filled](uint8_t*, size_t) { filled = true; };
+    EXPECT_EQ(JSObjectMakeUint8ClampedArrayFilledBy(script.get(), kQZMaxTypedArrayBytes + 1, fill), nullptr);
+    EXPECT_EQ(JSObjectMakeUint8ClampedArrayFilledBy(nullptr, 4, fill), nullptr);
+    EXPECT_FALSE(filled);
+}
+
 // --- JSObjectGetTypedArrayBytes ------------------------------------------
 
 // A 16-byte buffer holding 0, 1, ..., 15, viewed in several ways.
