@@ -11,6 +11,7 @@
 #include "canvas/webgl/QZBindingCanvasContextWebGL.h"
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
 #include "canvas/webgl/QZCanvasContextWebGLTexture.h"
+#include "host/QZExtraMemoryCost.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -116,6 +117,7 @@ void QZBindingCanvas::setSize(JSContextRef ctx, JSValueRef value, bool isWidth)
     }
     if (scriptView)
         scriptView->setCurrentRenderingContext(renderingContext_);
+    const int16_t before = isWidth ? width_ : height_;
     if (isWidth) {
         renderingContext_->setWidth(extent);
         width_ = renderingContext_->width();
@@ -123,6 +125,18 @@ void QZBindingCanvas::setSize(JSContextRef ctx, JSValueRef value, bool isWidth)
         renderingContext_->setHeight(extent);
         height_ = renderingContext_->height();
     }
+    if ((isWidth ? width_ : height_) != before)
+        reportBufferMemory(ctx);
+}
+
+void QZBindingCanvas::reportBufferMemory(JSContextRef ctx) const
+{
+    if (!renderingContext_)
+        return;
+    const double ratio = renderingContext_->backingStoreRatio();
+    const double pixels = static_cast<double>(renderingContext_->width()) * static_cast<double>(renderingContext_->height()) *
+                          ratio * ratio;
+    QZReportExtraMemoryCost(ctx, QZCheckedInteger<size_t>(pixels * 4.0));
 }
 
 void QZBindingCanvas::styleChanged()
@@ -274,6 +288,7 @@ JSValueRef QZBindingCanvas::adoptContext(JSContextRef ctx, std::shared_ptr<QZCan
     platform::GLContext::setCurrent(context->glContext());
     context->create();
     scriptView->setCurrentRenderingContext(context);
+    reportBufferMemory(ctx);
     return jsCanvasContext_;
 }
 

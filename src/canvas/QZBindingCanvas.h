@@ -81,6 +81,10 @@ private:
     enum class Resolution { Canvas, Device };
 
     void setSize(JSContextRef ctx, JSValueRef value, bool isWidth);
+    // Tells the collector about the colour buffer the context has just been
+    // given, so that unreachable canvases are collected before their buffers
+    // add up to gigabytes.
+    void reportBufferMemory(JSContextRef ctx) const;
     void styleChanged();
     JSValueRef toDataURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], Resolution resolution);
     JSValueRef makeContext2D(JSContextRef ctx);

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,27 @@ TEST_F(QZBindingCanvasTest, TheFirstCanvasIsTheScreenCanvasUntilItGoes)
         GTEST_SKIP() << "the collector kept the first canvas alive";
     EXPECT_TRUE(canvas("third")->isScreenCanvas());
     EXPECT_FALSE(canvas("other")->isScreenCanvas());
+}
+
+TEST_F(QZBindingCanvasTest, CanvasesTheScriptLetsGoOfAreCollectedWithTheirBuffers)
+{
+    // 120 offscreen canvases of 2.4 MB each, made a frame's worth at a time
+    // and dropped at once. Their script objects look a few bytes large: told
+    // nothing of the buffers, the collector never ran and every one stayed.
+    makeView();
+    std::vector<std::weak_ptr<QZCanvasContext>> made;
+    for (int frame = 0; frame < 6; ++frame) {
+        for (int i = 0; i < 20; ++i) {
+            eval("var c = new Quazel.Canvas(); c.width = 640; c.height = 960; c.getContext('2d').fillRect(0, 0, 4, 4);");
+            QZBindingCanvas* binding = canvas("c");
+            ASSERT_NE(binding, nullptr);
+            made.push_back(binding->renderingContext());
+        }
+        eval("c = null;");
+        tick();
+    }
+    const auto alive = std::count_if(made.begin(), made.end(), [](const auto& context) { return !context.expired(); });
+    EXPECT_LT(alive, 60) << "canvas contexts still alive";
 }
 
 TEST_F(QZBindingCanvasTest, ANewCanvasReportsTheViewSizeAndDefaults)
