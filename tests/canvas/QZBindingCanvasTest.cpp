@@ -101,8 +101,10 @@ TEST_F(QZBindingCanvasTest, CanvasesTheScriptLetsGoOfAreCollectedWithTheirBuffer
         eval("c = null;");
         tick();
     }
-    const auto alive = std::count_if(made.begin(), made.end(), [](const auto& context) { return !context.expired(); });
-    EXPECT_LT(alive, 60) << "canvas contexts still alive";
+    const auto alive = [&made] {
+        return std::count_if(made.begin(), made.end(), [](const auto& context) { return !context.expired(); });
+    };
+    EXPECT_TRUE(settleCollection([&alive] { return alive() < 60; })) << alive() << " canvas contexts still alive";
 }
 
 TEST_F(QZBindingCanvasTest, ANewCanvasReportsTheViewSizeAndDefaults)

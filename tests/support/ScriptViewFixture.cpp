@@ -8,7 +8,9 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Screen.h"
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 void ScriptViewFixture::SetUp()
 {
@@ -75,6 +77,17 @@ void ScriptViewFixture::tick(int count)
 {
     for (int i = 0; i < count; ++i)
         platform::DisplayRefresh::shared().tick();
+}
+
+bool ScriptViewFixture::settleCollection(const std::function<bool()>& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        tick();
+        eval("[0]");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
 }
 
 void ScriptViewFixture::collectGarbage()

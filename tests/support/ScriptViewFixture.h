@@ -9,6 +9,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,12 @@ protected:
     // Display refreshes (the view's run and every other link).
     void tick(int count = 1);
     void collectGarbage();
+    // Waits for the collections that earlier allocations started: the
+    // collector marks on threads of its own, which a loaded machine runs
+    // late. Refreshes, pauses and allocates a few bytes (far too few to start
+    // a collection by themselves) until done() holds, for five seconds at
+    // most; answers done().
+    bool settleCollection(const std::function<bool()>& done);
     // Gives scripts gc(), a full collection from inside a callback.
     void defineScriptGarbageCollector();
 
