@@ -314,24 +314,20 @@ double scriptValueToNumberFast(JSContextRef context, JSValueRef value)
 {
     if (!context || !value)
         return 0;
-    switch (JSValueGetType(context, value)) {
-    case kJSTypeNumber:
-        // A number converts without entering the interpreter.
-        return JSValueToNumber(context, value, nullptr);
-    case kJSTypeBoolean:
-        return JSValueToBoolean(context, value) ? 1 : 0;
-    case kJSTypeUndefined:
-    case kJSTypeNull:
+    // Each engine call takes and drops the engine's lock, which costs more
+    // than the conversion of a number itself: so the conversion comes first
+    // and the type is asked only for what converts to NaN (undefined reads
+    // as 0 here, not NaN).
+    QZScriptException::stopIfPending();
+    JSValueRef exception = nullptr;
+    const double number = JSValueToNumber(context, value, &exception);
+    if (exception) {
+        QZScriptException::raise(context, exception);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+    if (std::isnan(number) && JSValueIsUndefined(context, value))
         return 0;
-    default: {
-        QZScriptException::stopIfPending();
-        JSValueRef exception = nullptr;
-        double number = JSValueToNumber(context, value, &exception);
-        if (exception)
-            QZScriptException::raise(context, exception);
-        return exception ? std::numeric_limits<double>::quiet_NaN() : number;
-    }
-    }
+    return number;
 }
 
 void unprotectScriptValue(JSContextRef context, JSValueRef value)

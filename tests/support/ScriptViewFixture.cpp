@@ -81,7 +81,7 @@ void ScriptViewFixture::tick(int count)
 
 bool ScriptViewFixture::settleCollection(const std::function<bool()>& done)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         tick();
         eval("[0]");

@@ -43,7 +43,7 @@ protected:
     // Waits for the collections that earlier allocations started: the
     // collector marks on threads of its own, which a loaded machine runs
     // late. Refreshes, pauses and allocates a few bytes (far too few to start
-    // a collection by themselves) until done() holds, for five seconds at
+    // a collection by themselves) until done() holds, for fifteen seconds at
     // most; answers done().
     bool settleCollection(const std::function<bool()>& done);
     // Gives scripts gc(), a full collection from inside a callback.
