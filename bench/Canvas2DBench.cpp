@@ -237,28 +237,8 @@ struct ScriptBench {
     {
         BenchCanvas& bench = canvas();
         view = bench.view;
-        JSGlobalContextRef ctx = view->jsGlobalContext();
         view->evaluateScript(kScriptSetup, std::string("bench.js"));
-        JSValueRef value = view->evaluateScript("ctx", std::string("bench.js"));
-        auto* binding = QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(ctx, value);
-        if (binding)
-            context = binding->renderingContext();
-    }
-
-    // One frame: the script function, then the batch drawn and GL finished.
-    void runFrame(const char* function, int frame)
-    {
-        JSGlobalContextRef ctx = view->jsGlobalContext();
-        JSValueRef callee = view->evaluateScript(function, std::string("bench.js"));
-        if (!callee || !JSValueIsObject(ctx, callee))
-            return;
-        JSValueRef argument = JSValueMakeNumber(ctx, frame);
-        JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(callee), nullptr, 1, &argument, nullptr);
-        if (context) {
-            view->setCurrentRenderingContext(context);
-            context->flushBuffers();
-        }
-        glFinish();
+        context = scriptContext2D(*view, "ctx");
     }
 
     std::shared_ptr<QZJavaScriptView> view;
@@ -278,12 +258,21 @@ void runScriptWorkload(benchmark::State& state, const char* function)
         state.SkipWithError("no 2D context from the script");
         return;
     }
+    JSObjectRef frameFunction = scriptFunction(*bench.view, function);
+    if (!frameFunction) {
+        state.SkipWithError("no frame function");
+        return;
+    }
     const uint64_t drawsBefore = bench.context->drawCallCount();
     int frame = 0;
-    // Wall-clock time of the frames themselves, never the virtual clock.
+    // Wall-clock time of the frames themselves, never the virtual clock: each
+    // is the script function, then the batch drawn and GL finished.
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        bench.runFrame(function, frame++);
+    for (auto _ : state) {
+        callWithNumber(*bench.view, frameFunction, frame++);
+        drawBatched(*bench.view, bench.context);
+        glFinish();
+    }
     const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
     const double frames = static_cast<double>(state.iterations());
     state.counters["draws_per_frame"] = static_cast<double>(bench.context->drawCallCount() - drawsBefore) / frames;

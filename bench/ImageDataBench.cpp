@@ -38,9 +38,7 @@ struct ImageDataBenchView {
         quietHeadlessSetUp();
         view = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, 320, 480});
         view->evaluateScript(kScript, std::string("imagedatabench.js"));
-        JSValueRef value = view->evaluateScript("ctx", std::string("imagedatabench.js"));
-        if (auto* binding = QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(view->jsGlobalContext(), value))
-            context = binding->renderingContext();
+        context = scriptContext2D(*view, "ctx");
     }
 
     // Mostly transparent black with opaque and half-transparent squares,
@@ -69,10 +67,7 @@ function roundTrip(k) {
 
     void finish()
     {
-        if (context) {
-            view->setCurrentRenderingContext(context);
-            context->flushBuffers();
-        }
+        drawBatched(*view, context);
         glFinish();
     }
 
@@ -144,16 +139,14 @@ void BM_ScriptImageDataRoundTrip(benchmark::State& state)
     if (!ready)
         return;
     ImageDataBenchView& b = *ready;
-    JSGlobalContextRef ctx = b.view->jsGlobalContext();
-    JSValueRef callee = b.view->evaluateScript("roundTrip", std::string("imagedatabench.js"));
-    if (!callee || !JSValueIsObject(ctx, callee)) {
+    JSObjectRef roundTrip = scriptFunction(*b.view, "roundTrip");
+    if (!roundTrip) {
         state.SkipWithError("no roundTrip function");
         return;
     }
     int k = 0;
     for (auto _ : state) {
-        JSValueRef argument = JSValueMakeNumber(ctx, k++);
-        JSObjectCallAsFunction(ctx, const_cast<JSObjectRef>(callee), nullptr, 1, &argument, nullptr);
+        callWithNumber(*b.view, roundTrip, k++);
         b.finish();
     }
 }

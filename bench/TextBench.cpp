@@ -42,9 +42,7 @@ struct TextBenchView {
         // The first script canvas takes the screen role; the measured ones
         // are offscreen.
         view->evaluateScript(kScript, std::string("textbench.js"));
-        JSValueRef value = view->evaluateScript("ctx", std::string("textbench.js"));
-        if (auto* binding = QZBindingBase::fromValueAs<QZBindingCanvasContext2D>(view->jsGlobalContext(), value))
-            scriptContext = binding->renderingContext();
+        scriptContext = scriptContext2D(*view, "ctx");
 
         nativeContext = std::make_shared<QZCanvasContext2DTexture>(view.get(), 640, 960);
         nativeContext->setUseRetinaResolution(false);
@@ -145,17 +143,14 @@ void BM_ScriptFillText(benchmark::State& state)
         state.SkipWithError("no 2D context from the script");
         return;
     }
-    JSGlobalContextRef js = bench.view->jsGlobalContext();
-    JSValueRef callee = bench.view->evaluateScript("textFrame", std::string("textbench.js"));
-    if (!callee || !JSValueIsObject(js, callee)) {
+    JSObjectRef textFrame = scriptFunction(*bench.view, "textFrame");
+    if (!textFrame) {
         state.SkipWithError("no frame function");
         return;
     }
     runFrames(state, *bench.scriptContext, [&](int frame) {
-        JSValueRef argument = JSValueMakeNumber(js, frame);
-        JSObjectCallAsFunction(js, const_cast<JSObjectRef>(callee), nullptr, 1, &argument, nullptr);
-        bench.view->setCurrentRenderingContext(bench.scriptContext);
-        bench.scriptContext->flushBuffers();
+        callWithNumber(*bench.view, textFrame, frame);
+        drawBatched(*bench.view, bench.scriptContext);
     });
 }
 
