@@ -25,7 +25,8 @@ void BM_SetItemWriteThrough(benchmark::State& state)
         defaults.synchronize();
         int64_t n = 0;
         for (auto _ : state) {
-            defaults.setString("key" + std::to_string(n++ % state.range(0)), std::to_string(n));
+            const int64_t written = n++;
+            defaults.setString("key" + std::to_string(written % state.range(0)), std::to_string(written + 1));
             benchmark::DoNotOptimize(defaults.synchronize());
         }
     }
