@@ -109,10 +109,10 @@ void QZImageData::unpremultiplyTo(uint8_t* destination, size_t length) const
         i = runEnd;
         if (i == count)
             break;
-        const uint8_t alpha = pixels_[i + 3];
+        const uint8_t alpha = source[i + 3];
         const uint8_t* row = table + alpha * 256;
         for (size_t c = 0; c < 3; ++c) {
-            const uint8_t colour = pixels_[i + c];
+            const uint8_t colour = source[i + c];
             // The table keeps only the low 8 bits of colour x 255 / alpha,
             // which wraps for a colour above its alpha.
             destination[i + c] = colour >= alpha ? 255 : row[colour];
