@@ -86,7 +86,7 @@ public:
 //
 // A binding class lists its script surface at the bottom of its .cpp:
 //
-//   const QZBindingMember kQZBindingBase.hMembers[] = {
+//   const QZBindingMember kQZBindingFooMembers[] = {
 //       QZFunction<&QZBindingFoo::_func_bar>("bar"),
 //       QZProperty<&QZBindingFoo::_get_baz, &QZBindingFoo::_set_baz>("baz"),
 //       QZReadOnlyProperty<&QZBindingFoo::_get_qux>("qux"),

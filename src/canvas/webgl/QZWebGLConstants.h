@@ -349,7 +349,7 @@ public:
     }
 
     // A binding's own members followed by the constants, as one table:
-    //   constexpr auto kQZWebGLConstants.hMembers = QZWebGLConstants::appendedTo(std::to_array<QZBindingMember>({...}));
+    //   constexpr auto kQZBindingFooMembers = QZWebGLConstants::appendedTo(std::to_array<QZBindingMember>({...}));
     template <std::size_t N>
     static constexpr std::array<QZBindingMember, N + kCount> appendedTo(const std::array<QZBindingMember, N>& own)
     {
