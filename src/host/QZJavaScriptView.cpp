@@ -1,4 +1,5 @@
 #include "host/QZJavaScriptView.h"
+
 #include "host/QZWeakScriptObject.h"
 
 #include "canvas/QZCanvasContext.h"
@@ -7,6 +8,7 @@
 #include "canvas/texture/QZSharedTextureCache.h"
 #include "host/QZClassLoader.h"
 #include "host/QZDeviceMotionDelegate.h"
+#include "host/QZEncodedNumber.h"
 #include "host/QZFinalizerScope.h"
 #include "host/QZJSString.h"
 #include "host/QZScriptException.h"
@@ -107,6 +109,8 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
     jsUndefined_ = JSValueMakeUndefined(jsGlobalContext_);
     JSValueProtect(jsGlobalContext_, jsUndefined_);
     QZWeakScriptObject::rememberIntrinsics(jsGlobalContext_);
+    // Before any script runs, so the check sees only the engine's own values.
+    QZEncodedNumber::confirm(jsGlobalContext_);
     classLoader_ = std::make_unique<QZClassLoader>(this, "Quazel");
 
     textureCache_ = QZSharedTextureCache::instance();

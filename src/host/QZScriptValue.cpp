@@ -1,5 +1,6 @@
 #include "host/QZScriptValue.h"
 
+#include "host/QZEncodedNumber.h"
 #include "host/QZFinalizerScope.h"
 
 #include "host/QZJSString.h"
@@ -315,10 +316,13 @@ double scriptValueToNumberFast(JSContextRef context, JSValueRef value)
     if (!context || !value)
         return 0;
     // Each engine call takes and drops the engine's lock, which costs more
-    // than the conversion of a number itself: so the conversion comes first
-    // and the type is asked only for what converts to NaN (undefined reads
-    // as 0 here, not NaN).
+    // than the conversion of a number itself: numbers are read from their
+    // bits with no call at all, other values are converted first and the
+    // type is asked only for what converts to NaN (undefined reads as 0
+    // here, not NaN).
     QZScriptException::stopIfPending();
+    if (const std::optional<double> number = QZEncodedNumber::read(context, value))
+        return *number;
     JSValueRef exception = nullptr;
     const double number = JSValueToNumber(context, value, &exception);
     if (exception) {
