@@ -188,6 +188,7 @@ void QZBindingCanvasContext2D::createWithJSObject(JSObjectRef object, QZJavaScri
 void QZBindingCanvasContext2D::detachFromScriptObject()
 {
     canvas_.clear(scriptContext());
+    styleColors_.release(scriptContext());
     renderingContext_.reset();
     QZBindingBase::detachFromScriptObject();
 }
@@ -346,6 +347,11 @@ void QZBindingCanvasContext2D::_set_fillStyle(JSContextRef ctx, JSValueRef value
 {
     if (!renderingContext_)
         return;
+    if (const std::optional<RGBAColor> kept = styleColors_.find(value)) {
+        renderingContext_->state()->fillColor = *kept;
+        renderingContext_->setFillObject(nullptr);
+        return;
+    }
     if (JSValueIsObject(ctx, value)) {
         if (std::shared_ptr<QZCanvasPattern> pattern = QZBindingCanvasPattern::patternFromJSValue(ctx, value)) {
             renderingContext_->setFillObject(std::move(pattern));
@@ -359,7 +365,7 @@ void QZBindingCanvasContext2D::_set_fillStyle(JSContextRef ctx, JSValueRef value
         // included) leaves the fill as it was.
         return;
     }
-    renderingContext_->state()->fillColor = scriptValueToColor(ctx, value);
+    renderingContext_->state()->fillColor = styleColors_.colorOf(ctx, value);
     renderingContext_->setFillObject(nullptr);
 }
 
@@ -371,7 +377,7 @@ JSValueRef QZBindingCanvasContext2D::_get_strokeStyle(JSContextRef ctx)
 void QZBindingCanvasContext2D::_set_strokeStyle(JSContextRef ctx, JSValueRef value)
 {
     if (renderingContext_)
-        renderingContext_->state()->strokeColor = scriptValueToColor(ctx, value);
+        renderingContext_->state()->strokeColor = styleColors_.colorOf(ctx, value);
 }
 
 JSValueRef QZBindingCanvasContext2D::_get_globalAlpha(JSContextRef ctx)

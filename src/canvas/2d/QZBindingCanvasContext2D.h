@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/QZColorValueCache.h"
 #include "host/QZBindingBase.h"
 #include "host/QZWeakScriptObject.h"
 
@@ -107,4 +108,6 @@ private:
     JSObjectRef pendingCanvas_ = nullptr;
     // The canvas's script object, not held.
     QZWeakScriptObject canvas_;
+    // Shared by fillStyle and strokeStyle: games pick both from one palette.
+    QZColorValueCache styleColors_;
 };

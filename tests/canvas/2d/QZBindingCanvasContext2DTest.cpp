@@ -195,6 +195,29 @@ TEST_F(QZBindingCanvasContext2DTest, StrokeStyleParsesEveryValueAsAColour)
     EXPECT_EQ(native("cCtx")->fillObject(), nullptr);
 }
 
+// Style strings are remembered by value: a string collected while its
+// colour was remembered, and a new one made where it lay, must not take the
+// old colour.
+TEST_F(QZBindingCanvasContext2DTest, StyleColoursFollowEachNewStringThroughCollections)
+{
+    defineScriptGarbageCollector();
+    eval("var wrong = [];"
+         "for (var i = 0; i < 64; i++) {"
+         "  cCtx.fillStyle = 'rgb(' + i + ',0,0)';"
+         "  cCtx.strokeStyle = 'rgb(0,' + i + ',0)';"
+         "  gc();"
+         "  if (cCtx.fillStyle !== 'rgba(' + i + ',0,0,1.000)') wrong.push(cCtx.fillStyle);"
+         "  if (cCtx.strokeStyle !== 'rgba(0,' + i + ',0,1.000)') wrong.push(cCtx.strokeStyle);"
+         "}");
+    EXPECT_EQ(eval("wrong.join(' ')"), "");
+    // A remembered string, then a gradient, then the string again.
+    eval("var palette = ['#0000ff', '#ffffff']; cCtx.fillStyle = palette[0];"
+         "cCtx.fillStyle = cCtx.createLinearGradient(0, 0, 1, 0); cCtx.fillStyle = palette[1];"
+         "cCtx.fillStyle = palette[0];");
+    EXPECT_EQ(native("cCtx")->fillObject(), nullptr);
+    EXPECT_EQ(eval("cCtx.fillStyle"), "rgba(0,0,255,1.000)");
+}
+
 TEST_F(QZBindingCanvasContext2DTest, ImageSmoothingFollowsTruthiness)
 {
     eval("cCtx.imageSmoothingEnabled = 0;");
