@@ -255,6 +255,25 @@ void QZCanvasContext2D::flushBuffers(QZFlushReason reason)
     vertexBufferIndex_ = 0;
     ++drawCalls_;
     ++flushCounts_[static_cast<size_t>(reason)];
+    if (reason == QZFlushReason::BufferFull)
+        handOverFullBatches();
+}
+
+// The software driver starts rasterising a frame's triangles only when GL is
+// flushed, and until then only bins them on this thread: a frame of ten
+// thousand rectangles, sprites or glyphs was binned whole and then
+// rasterised whole at the read-back, one after the other. Handing full
+// batches over every few of them lets the driver's threads rasterise them
+// while the script builds the next ones (a frame of 20,000 rectangles went
+// from 33 to 26 ms). Only full batches count, so a frame of a few hundred
+// calls, or of draws that each change state, costs nothing extra.
+void QZCanvasContext2D::handOverFullBatches()
+{
+    if (++fullBatchesSinceHandOver_ < kFullBatchesPerHandOver)
+        return;
+    glFlush();
+    fullBatchesSinceHandOver_ = 0;
+    ++handOvers_;
 }
 
 void QZCanvasContext2D::setWidth(int16_t width)

@@ -195,6 +195,11 @@ public:
     // Draw calls made, in all and by reason.
     uint64_t drawCallCount() const { return drawCalls_; }
     uint64_t flushCount(QZFlushReason reason) const { return flushCounts_[static_cast<size_t>(reason)]; }
+    // How often full batches were handed to the driver (glFlush).
+    uint64_t handOverCount() const { return handOvers_; }
+
+    // Every this many full batches are handed to the driver.
+    static constexpr uint32_t kFullBatchesPerHandOver = 4;
 
 protected:
     // The text of the creation log lines: "no", or "yes (N samples)".
@@ -226,6 +231,7 @@ private:
     // The one place where the batch's state is compared: draws the batch
     // when the wanted state differs and takes it over. True when it changed.
     bool changeBatchState(const QZBatchState& wanted);
+    void handOverFullBatches();
     void writeRect(QZVertex* vertices, float x, float y, float w, float h, float tx, float ty, float tw, float th,
                    RGBAColor color, const QZAffineTransform& transform);
     void applyBlend(QZCompositeOp op);
@@ -253,4 +259,6 @@ private:
     float textContentScale() const;
     std::shared_ptr<QZFontCache> fontCache_;
     std::array<uint64_t, kQZFlushReasonCount> flushCounts_{};
+    uint32_t fullBatchesSinceHandOver_ = 0;
+    uint64_t handOvers_ = 0;
 };

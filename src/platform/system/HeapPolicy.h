@@ -12,10 +12,17 @@ namespace platform {
 // and frees a few megabytes: with the defaults each of them comes back as
 // fresh pages the kernel must fault in one by one, which took more than half
 // of a frame of small draws.
+//
+// The driver also keeps each frame's binned work in blocks that it frees
+// when the frame is rasterised: about 40 MB for a frame of a few thousand
+// path fills, and more than one such piece can be in flight when the 2D
+// context hands work over during a frame. With 64 MB kept, freeing them
+// together crossed the limit and every later frame faulted its blocks in
+// again (a frame of paths went from 25 to 110 ms).
 class HeapPolicy {
 public:
     // Freed memory above this stays in the heap for the next allocation.
-    static constexpr size_t kKeptFreeBytes = size_t{64} << 20;
+    static constexpr size_t kKeptFreeBytes = size_t{128} << 20;
     // Blocks above this get a mapping of their own (and give it back at once).
     static constexpr size_t kOwnMappingBytes = size_t{32} << 20;
 

@@ -27,6 +27,26 @@ TEST_F(QZCanvasContext2DTest, ThreeHundredRectanglesTakeTwoDrawCalls)
     context->flushBuffers();
     EXPECT_EQ(context->drawCallCount() - before, 2u);
     EXPECT_EQ(context->flushCount(QZFlushReason::BufferFull), 1u);
+    EXPECT_EQ(context->handOverCount(), 0u);
+}
+
+// Long runs are handed to the driver every few full batches; what they draw
+// is unchanged, later rectangles still over earlier ones.
+TEST_F(QZCanvasContext2DTest, FullBatchesAreHandedToTheDriverAsTheyGo)
+{
+    auto context = makeContext(64, 64);
+    constexpr int kRectsPerBatch = 272;
+    constexpr int kBatches = 2 * QZCanvasContext2D::kFullBatchesPerHandOver + 1;
+    for (int i = 0; i < kBatches * kRectsPerBatch; ++i) {
+        const RGBAColor color = i < 4 * kRectsPerBatch ? kRedColor : (i % 2 ? kGreenColor : kBlueColor);
+        fillRect(*context, static_cast<float>(i % 64), 0, 1, 64, color);
+    }
+    EXPECT_EQ(context->flushCount(QZFlushReason::BufferFull), static_cast<uint64_t>(kBatches - 1));
+    EXPECT_EQ(context->handOverCount(), 2u);
+    // The last rectangle of each column: columns alternate green and blue.
+    EXPECT_EQ(pixel(*context, 0, 10), kBluePixel);
+    EXPECT_EQ(pixel(*context, 1, 40), kGreenPixel);
+    EXPECT_EQ(pixel(*context, 63, 63), kGreenPixel);
 }
 
 TEST_F(QZCanvasContext2DTest, LighterAndSourceOverShareABatchAndCopyFlushes)
