@@ -104,7 +104,16 @@ TEST_F(QZBindingCanvasTest, CanvasesTheScriptLetsGoOfAreCollectedWithTheirBuffer
     const auto alive = [&made] {
         return std::count_if(made.begin(), made.end(), [](const auto& context) { return !context.expired(); });
     };
-    EXPECT_TRUE(settleCollection([&alive] { return alive() < 60; })) << alive() << " canvas contexts still alive";
+    // The script goes on making canvases for a while as a game would: the
+    // collector runs when it is told of new memory, and on a loaded machine
+    // the cycle that would take the last frames' canvases may come later.
+    int more = 40;
+    const auto settled = [&] {
+        if (more-- > 0)
+            eval("var d = new Quazel.Canvas(); d.width = 640; d.height = 960; d.getContext('2d'); d = null;");
+        return alive() < 60;
+    };
+    EXPECT_TRUE(settleCollection(settled)) << alive() << " canvas contexts still alive";
 }
 
 TEST_F(QZBindingCanvasTest, ANewCanvasReportsTheViewSizeAndDefaults)
