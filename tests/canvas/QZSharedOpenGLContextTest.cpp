@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -140,13 +141,14 @@ TEST_F(QZSharedOpenGLContextTest, VertexBufferIsZeroedStableAndHoldsWholeVertice
 TEST_F(QZSharedOpenGLContextTest, InstanceIsSharedWhileHeldAndNewAfterTheLastHolderGoes)
 {
     EXPECT_EQ(QZSharedOpenGLContext::instance(), shared_);
-    platform::GLContext* before = shared_->glContext2D().get();
+    // Watched, not held: a new context may well get the old one's address.
+    std::weak_ptr<platform::GLContext> before = shared_->glContext2D();
     EXPECT_EQ(shared_->glSharegroup(), shared_->glContext2D()->shareGroup().get());
     shared_.reset();
+    EXPECT_TRUE(before.expired());
     EXPECT_EQ(platform::GLContext::current(), nullptr);
     auto again = QZSharedOpenGLContext::instance();
     ASSERT_TRUE(again->glContext2D());
-    EXPECT_NE(again->glContext2D().get(), before);
     EXPECT_EQ(platform::GLContext::current(), nullptr);
 }
 
