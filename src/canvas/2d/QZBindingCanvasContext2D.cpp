@@ -136,7 +136,9 @@ struct RowSignature<void (QZCanvasContext2D::*)(P...)> {
 
     // Braced initialisation converts left to right, as scripts expect.
     template <size_t... I>
-    static Arguments convert(JSContextRef ctx, size_t argc, const JSValueRef argv[], std::index_sequence<I...>)
+    // (Members without parameters leave the three unused.)
+    static Arguments convert([[maybe_unused]] JSContextRef ctx, [[maybe_unused]] size_t argc,
+                             [[maybe_unused]] const JSValueRef argv[], std::index_sequence<I...>)
     {
         return Arguments{rowArgument<std::decay_t<P>>(ctx, argc, argv, I)...};
     }
