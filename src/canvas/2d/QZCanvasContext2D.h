@@ -114,6 +114,9 @@ public:
     bool useRetinaResolution() const override { return useRetinaResolution_; }
     void setUseRetinaResolution(bool use) override { useRetinaResolution_ = use; }
     uint8_t stencilMask() const { return stencilMask_; }
+    // Whether strokes may have left stencil bits since the last clear: the
+    // next stroke bit is the first only right after one.
+    bool stencilHoldsStrokeBits() const { return stencilMask_ != 1; }
     void setStencilMask(uint8_t mask) { stencilMask_ = mask; }
 
     // Reading pixels: sw x sh RGBA pixels, premultiplied, top row first when

@@ -314,10 +314,16 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
     glStencilFunc(GL_ALWAYS, 0, 0xFF);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    // Zero within the bounds, whatever earlier strokes left there.
-    context.pushRect(minPos_.x, minPos_.y, maxPos_.x - minPos_.x, maxPos_.y - minPos_.y, {255, 255, 255, 255},
-                     QZAffineTransform::identity());
-    context.flushBuffers();
+    // Zero within the bounds whatever earlier strokes left there. Fills and
+    // clips leave none: their cover resets the stencil wherever they counted.
+    // So with no stroke bits set since the stencil was last cleared the
+    // draw is left out, and with it a change of state that costs the
+    // software driver a copy of its whole fragment state.
+    if (context.stencilHoldsStrokeBits()) {
+        context.pushRect(minPos_.x, minPos_.y, maxPos_.x - minPos_.x, maxPos_.y - minPos_.y, {255, 255, 255, 255},
+                         QZAffineTransform::identity());
+        context.flushBuffers();
+    }
 
     drawFans(rule);
     context.bindVertexBuffer();
@@ -347,39 +353,31 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
 
 void QZPath::drawFans(QZFillRule rule) const
 {
-    if (rule == QZFillRule::EvenOdd)
+    if (rule == QZFillRule::EvenOdd) {
         glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    else if (rule == QZFillRule::NonZero)
-        glEnable(GL_CULL_FACE);
-    else
+    } else if (rule == QZFillRule::NonZero) {
+        // Front-facing triangles add one and back-facing ones take one, in
+        // one draw: two draws culling one side each count the same, but each
+        // state change costs the software driver a copy of its whole
+        // fragment state (33 KB), and a frame of fills made thousands.
+        glStencilOpSeparate(GL_FRONT, GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
+        glStencilOpSeparate(GL_BACK, GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
+    } else {
         return;
+    }
 
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    const auto drawFan = [rule](const QZSubpath& subpath) {
+    const auto drawFan = [](const QZSubpath& subpath) {
         if (subpath.points.size() < 3)
             return;
         // Straight from the subpath's memory, with no buffer object bound;
         // bindVertexBuffer afterwards points the attributes back at the batch.
         glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, 0, subpath.points.data());
-        const auto count = static_cast<GLsizei>(subpath.points.size());
-        if (rule == QZFillRule::EvenOdd) {
-            glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-            return;
-        }
-        // Front-facing triangles count up, back-facing ones down.
-        glCullFace(GL_BACK);
-        glStencilOp(GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
-        glCullFace(GL_FRONT);
-        glStencilOp(GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
-        glDrawArrays(GL_TRIANGLE_FAN, 0, count);
+        glDrawArrays(GL_TRIANGLE_FAN, 0, static_cast<GLsizei>(subpath.points.size()));
     };
     for (const QZSubpath& subpath : paths_)
         drawFan(subpath);
     drawFan(currentPath_);
-
-    if (rule == QZFillRule::NonZero)
-        glDisable(GL_CULL_FACE);
 }
 
 void QZPath::cover(QZCanvasContext2D& context, QZPolygonTarget target) const

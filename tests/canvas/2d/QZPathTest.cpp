@@ -543,6 +543,42 @@ TEST_F(QZPathContextTest, AWindingOf256WrapsToOutside)
     EXPECT_EQ(pixel(*context, 8, 8), (Pixel{0, 0, 0, 255}));
 }
 
+// A translucent stroke leaves its stencil bit where it drew. A fill whose
+// bounds take in part of that stroke, outside the path itself, must not
+// count the bit: there the stroke's colour alone shows. A fill on a stencil
+// no stroke has touched skips zeroing its bounds, one draw fewer.
+TEST_F(QZPathContextTest, FillsCountNothingThatStrokesLeftInTheStencil)
+{
+    auto context = makeContext(32, 32);
+    const uint64_t before = context->drawCallCount();
+    context->moveTo(2, 2);
+    context->lineTo(30, 2);
+    context->lineTo(2, 30);
+    context->fill(QZFillRule::NonZero);
+    // Batched draws only (the fans are drawn straight): the cover alone.
+    EXPECT_EQ(context->drawCallCount() - before, 1u);
+
+    context->beginPath();
+    context->state()->strokeColor = {0, 0, 255, 255};
+    context->state()->globalAlpha = 0.5f;
+    context->state()->lineWidth = 4;
+    context->moveTo(20, 28);
+    context->lineTo(28, 28);
+    context->stroke();
+    context->state()->globalAlpha = 1;
+    context->beginPath();
+    context->state()->fillColor = {255, 0, 0, 255};
+    context->moveTo(2, 2);
+    context->lineTo(30, 2);
+    context->lineTo(2, 30);
+    const uint64_t beforeSecond = context->drawCallCount();
+    context->fill(QZFillRule::NonZero);
+    EXPECT_EQ(context->drawCallCount() - beforeSecond, 2u) << "the bounds zeroed, then the cover";
+    context->flushBuffers();
+    EXPECT_TRUE(near(pixel(*context, 24, 28), {0, 0, 127, 127})) << describe(pixel(*context, 24, 28));
+    EXPECT_EQ(pixel(*context, 6, 6), (Pixel{255, 0, 0, 255}));
+}
+
 TEST_F(QZPathContextTest, ATranslucentFillBlendsOnce)
 {
     auto context = makeContext(32, 32);
