@@ -145,8 +145,9 @@ TEST(ImageDecoderTest, ATruncatedJpegDoesNotCrash)
     std::copy(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cutAt), copy.get());
     ImageDecoder::Result result = ImageDecoder::decode(copy.get(), cutAt, 100);
     // libjpeg fills what is missing; either outcome is fine, a crash is not.
-    if (result.status == ImageDecoder::Status::Decoded)
+    if (result.status == ImageDecoder::Status::Decoded) {
         EXPECT_EQ(result.rgba.size(), 64u * 64 * 4);
+    }
 }
 
 TEST(ImageDecoderTest, ReadsFiles)

@@ -190,8 +190,9 @@ TEST_P(QZBindingHttpRequestSplittingTest, OnlyWellFormedMethodsAndAllowedHeaders
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].find(c.absentFromTheWire), std::string::npos) << requests[0];
     EXPECT_NE(requests[0].find(c.presentOnTheWire), std::string::npos) << requests[0];
-    if (c.loggedLine)
+    if (c.loggedLine) {
         EXPECT_TRUE(logged(c.loggedLine)) << logText();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestSplittingTest, ::testing::ValuesIn(kCases),
