@@ -15,7 +15,7 @@ namespace platform {
 //
 // The driver also keeps each frame's binned work in blocks that it frees
 // when the frame is rasterised: about 40 MB for a frame of a few thousand
-// path fills, and more than one such piece can be in flight when the 2D
+// path fills, and more than one frame of it can be in flight when the 2D
 // context hands work over during a frame. With 64 MB kept, freeing them
 // together crossed the limit and every later frame faulted its blocks in
 // again (a frame of paths went from 25 to 110 ms).
