@@ -8,7 +8,6 @@
 // clock; "ms_per_frame" is the number to read.
 
 #include "BenchSetUp.h"
-#include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/QZSharedOpenGLContext.h"

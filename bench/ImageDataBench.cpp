@@ -6,7 +6,6 @@
 // with GL finished; the time per iteration is the number to read.
 
 #include "BenchSetUp.h"
-#include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/QZImageData.h"

@@ -6,7 +6,6 @@
 // read. The first frame, which rasterises the glyphs, is left out.
 
 #include "BenchSetUp.h"
-#include "canvas/2d/QZBindingCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2D.h"
 #include "canvas/2d/QZCanvasContext2DTexture.h"
 #include "canvas/text/QZFontDescriptor.h"
