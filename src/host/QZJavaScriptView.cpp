@@ -109,7 +109,8 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
     jsUndefined_ = JSValueMakeUndefined(jsGlobalContext_);
     JSValueProtect(jsGlobalContext_, jsUndefined_);
     QZWeakScriptObject::rememberIntrinsics(jsGlobalContext_);
-    // Before any script runs, so the check sees only the engine's own values.
+    // Here, before any script runs, rather than inside the first native
+    // call that converts a number.
     QZEncodedNumber::confirm(jsGlobalContext_);
     classLoader_ = std::make_unique<QZClassLoader>(this, "Quazel");
 
