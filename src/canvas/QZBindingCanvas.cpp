@@ -234,6 +234,21 @@ void QZBindingCanvas::_set_MSAASamples(JSContextRef ctx, JSValueRef value)
 
 // ---- Contexts ------------------------------------------------------------------
 
+// The screen canvas's context draws into a view of its own, any other
+// canvas's into a texture; either kind gets the binding scripts see.
+template <typename Context, typename Screen, typename Texture, typename Binding>
+JSValueRef QZBindingCanvas::makeContext(JSContextRef ctx, QZContextMode mode)
+{
+    std::shared_ptr<Context> context;
+    if (isScreenCanvas_)
+        context = std::make_shared<Screen>(scriptView, width_, height_, style_);
+    else
+        context = std::make_shared<Texture>(scriptView, width_, height_);
+    auto binding = std::make_shared<Binding>();
+    binding->initWithCanvas(jsObject, context);
+    return adoptContext(ctx, context, binding, mode);
+}
+
 JSValueRef QZBindingCanvas::_func_getContext(JSContextRef ctx, size_t argc, const JSValueRef argv[])
 {
     if (argc < 1 || !scriptView)
@@ -247,22 +262,12 @@ JSValueRef QZBindingCanvas::_func_getContext(JSContextRef ctx, size_t argc, cons
     }
     scriptView->setCurrentRenderingContext(nullptr);
     if (mode == QZContextMode::TwoD)
-        return makeContext2D(ctx);
+        return makeContext<QZCanvasContext2D, QZCanvasContext2DScreen, QZCanvasContext2DTexture,
+                           QZBindingCanvasContext2D>(ctx, mode);
     if (mode == QZContextMode::WebGL)
-        return makeContextWebGL(ctx);
+        return makeContext<QZCanvasContextWebGL, QZCanvasContextWebGLScreen, QZCanvasContextWebGLTexture,
+                           QZBindingCanvasContextWebGL>(ctx, mode);
     return nullptr;
-}
-
-JSValueRef QZBindingCanvas::makeContext2D(JSContextRef ctx)
-{
-    std::shared_ptr<QZCanvasContext2D> context;
-    if (isScreenCanvas_)
-        context = std::make_shared<QZCanvasContext2DScreen>(scriptView, width_, height_, style_);
-    else
-        context = std::make_shared<QZCanvasContext2DTexture>(scriptView, width_, height_);
-    auto binding = std::make_shared<QZBindingCanvasContext2D>();
-    binding->initWithCanvas(jsObject, context);
-    return adoptContext(ctx, context, binding, QZContextMode::TwoD);
 }
 
 // Whatever its kind, a new context becomes the canvas's (and the screen's,
@@ -290,20 +295,6 @@ JSValueRef QZBindingCanvas::adoptContext(JSContextRef ctx, std::shared_ptr<QZCan
     scriptView->setCurrentRenderingContext(context);
     reportBufferMemory(ctx);
     return jsCanvasContext_;
-}
-
-// WebGL context: a GL context of its own in the shared group, made current
-// for create() before the script view takes the context as its current one.
-JSValueRef QZBindingCanvas::makeContextWebGL(JSContextRef ctx)
-{
-    std::shared_ptr<QZCanvasContextWebGL> context;
-    if (isScreenCanvas_)
-        context = std::make_shared<QZCanvasContextWebGLScreen>(scriptView, width_, height_, style_);
-    else
-        context = std::make_shared<QZCanvasContextWebGLTexture>(scriptView, width_, height_);
-    auto binding = std::make_shared<QZBindingCanvasContextWebGL>();
-    binding->initWithCanvas(jsObject, context);
-    return adoptContext(ctx, context, binding, QZContextMode::WebGL);
 }
 
 // ---- Data URLs -----------------------------------------------------------------

@@ -87,8 +87,8 @@ private:
     void reportBufferMemory(JSContextRef ctx) const;
     void styleChanged();
     JSValueRef toDataURL(JSContextRef ctx, size_t argc, const JSValueRef argv[], Resolution resolution);
-    JSValueRef makeContext2D(JSContextRef ctx);
-    JSValueRef makeContextWebGL(JSContextRef ctx);
+    template <typename Context, typename Screen, typename Texture, typename Binding>
+    JSValueRef makeContext(JSContextRef ctx, QZContextMode mode);
     JSValueRef adoptContext(JSContextRef ctx, std::shared_ptr<QZCanvasContext> context,
                             std::shared_ptr<QZBindingBase> binding, QZContextMode mode);
     void release();
