@@ -3,6 +3,8 @@
 #include "canvas/EAGLView.h"
 #include "host/QZJavaScriptView.h"
 
+#include "platform/gl/GLLayer.h"
+
 QZScreenCanvasView::QZScreenCanvasView(platform::Rect style) : style_(style) {}
 
 QZScreenCanvasView::~QZScreenCanvasView()
@@ -42,4 +44,12 @@ bool QZScreenCanvasView::makeView(QZJavaScriptView* scriptView, platform::Rect f
     if (scriptView)
         scriptView->addSubview(glview_);
     return true;
+}
+
+void QZScreenCanvasView::attachLayerStorage(GLuint framebuffer, GLuint renderbuffer) const
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glview_->glLayer()->renderbufferStorage();
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
 }

@@ -2,6 +2,8 @@
 
 #include "platform/ui/View.h"
 
+#include <GLES2/gl2.h>
+
 #include <cstdint>
 #include <memory>
 
@@ -31,6 +33,10 @@ public:
     // false when the view already exists, which stays as it is.
     bool makeView(QZJavaScriptView* scriptView, platform::Rect frame, float contentScale);
     const std::shared_ptr<EAGLView>& glview() const { return glview_; }
+    // Gives `renderbuffer` its storage from the view's layer and attaches it
+    // as the colour buffer of `framebuffer`; both are left bound. The view
+    // must exist.
+    void attachLayerStorage(GLuint framebuffer, GLuint renderbuffer) const;
 
 private:
     std::shared_ptr<EAGLView> glview_;

@@ -39,10 +39,7 @@ void QZCanvasContext2DScreen::resizeToWidth(int16_t width, int16_t height)
     if (!view_.makeView(scriptView(), f, s))
         glview()->setFrame(f);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
-    glview()->glLayer()->renderbufferStorage();
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer_);
+    view_.attachLayerStorage(viewFrameBuffer_, viewRenderBuffer_);
     upsideDown_ = true;
     resetFramebuffer();
 }

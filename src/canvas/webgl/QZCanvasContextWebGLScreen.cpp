@@ -64,10 +64,7 @@ void QZCanvasContextWebGLScreen::resizeToWidth(int16_t width, int16_t height)
     }
 
     SavedBindings saved;
-    glBindFramebuffer(GL_FRAMEBUFFER, viewFrameBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
-    glview()->glLayer()->renderbufferStorage();
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, viewRenderBuffer_);
+    view_.attachLayerStorage(viewFrameBuffer_, viewRenderBuffer_);
     attachDepthStencilStorage();
     glViewport(0, 0, width_, height_);
     clear();
