@@ -278,24 +278,25 @@ void QZCanvasContext2D::handOverFullBatches()
 
 void QZCanvasContext2D::setWidth(int16_t width)
 {
-    if (width == width_) {
-        flushBuffers();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    resizeToWidth(width, height_);
+    if (width == width_)
+        clearToTransparent();
+    else
+        resizeToWidth(width, height_);
 }
 
 void QZCanvasContext2D::setHeight(int16_t height)
 {
-    if (height == height_) {
-        flushBuffers();
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-        return;
-    }
-    resizeToWidth(width_, height);
+    if (height == height_)
+        clearToTransparent();
+    else
+        resizeToWidth(width_, height);
+}
+
+void QZCanvasContext2D::clearToTransparent()
+{
+    flushBuffers();
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 // ---- Batching ------------------------------------------------------------------

@@ -241,6 +241,9 @@ private:
     void redrawClip();
     void stateTransformChanged();
     void deleteFramebuffers();
+    // A side set to the size it already has keeps the buffers and empties
+    // them.
+    void clearToTransparent();
 
     GLint textureFilter_ = GL_LINEAR;
     std::shared_ptr<QZTexture> currentTexture_;
