@@ -475,6 +475,19 @@
         spine.state.setAnimationByName(0, animation, false);
     };
 
+    // One step of the air phase; at its end the jumper stands on the next
+    // ladder's side, playing the jump-in. True from the step it lands.
+    Tiku.Game.prototype.flyJump = function (spine, node, easing, positions, next, dt) {
+        this.updateEasingPosition(node, easing, dt);
+        if (easing.x.time >= easing.x.duration) {
+            spine.state.setAnimationByName(0, this.jumpInAnimation(next), false);
+            node.position.x = this.sideX(positions, next);
+            node.position.y = easing.y.start + easing.y.change;
+            return true;
+        }
+        return false;
+    };
+
     // After a landing the climb goes on from where the feet are on the rung.
     Tiku.Game.prototype.resumeClimbing = function (spine, node, positionY) {
         var T = this.m_animationStepTime;
@@ -483,6 +496,17 @@
         entry.time = time;
         spine.state.addAnimationByName(0, 'Climbing', true, 2 * T - time);
         node.position.y = positionY;
+    };
+
+    // One step of the drop onto the rung after the jump-in; true from the
+    // step the climb resumes.
+    Tiku.Game.prototype.settleLanding = function (spine, node, positionY, d) {
+        node.position.y += d;
+        if (node.position.y >= positionY) {
+            this.resumeClimbing(spine, node, positionY);
+            return true;
+        }
+        return false;
     };
 
     Tiku.Game.prototype.sideX = function (positions, ladder) {
@@ -676,19 +700,12 @@
             }
             break;
         case IN_THE_AIR:
-            this.updateEasingPosition(player, easing, a);
-            if (easing.x.time >= easing.x.duration) {
-                spine.state.setAnimationByName(0, this.jumpInAnimation(this.m_playerNextLadder), false);
-                player.position.x = this.sideX(this.playerPositions(), this.m_playerNextLadder);
-                player.position.y = easing.y.start + easing.y.change;
+            if (this.flyJump(spine, player, easing, this.playerPositions(), this.m_playerNextLadder, a))
                 this.m_playerState = LANDING;
-            }
             break;
         case LANDING:
-            player.position.y += d;
-            if (player.position.y >= this.m_playerPositionLeft.y) {
+            if (this.settleLanding(spine, player, this.m_playerPositionLeft.y, d)) {
                 this.m_playerCurrentLadder = this.m_playerNextLadder;
-                this.resumeClimbing(spine, player, this.m_playerPositionLeft.y);
                 this.m_playerState = CLIMBING;
                 this.m_sfxLastStepCount = 0;
                 this.m_wallSpeed += 0.02 * this.m_ladderSpeed;
@@ -806,19 +823,12 @@
             }
             break;
         case 3:
-            this.updateEasingPosition(police, easing, a);
-            if (easing.x.time >= easing.x.duration) {
-                spine.state.setAnimationByName(0, this.jumpInAnimation(this.m_policeNextLadder), false);
-                police.position.x = this.sideX(positions, this.m_policeNextLadder);
-                police.position.y = easing.y.start + easing.y.change;
+            if (this.flyJump(spine, police, easing, positions, this.m_policeNextLadder, a))
                 this.m_policeState = 4;
-            }
             break;
         case 4:
-            police.position.y += d;
-            if (police.position.y >= this.m_policePositionLeft.y) {
+            if (this.settleLanding(spine, police, this.m_policePositionLeft.y, d)) {
                 this.m_policeCurrentLadder = this.m_policeNextLadder;
-                this.resumeClimbing(spine, police, this.m_policePositionLeft.y);
                 this.m_policeState = 0;
             }
             break;
@@ -882,21 +892,15 @@
             }
             break;
         case 3:
-            this.updateEasingPosition(ghost, easing, step);
-            if (easing.x.time >= easing.x.duration) {
-                spine.state.setAnimationByName(0, this.jumpInAnimation(this.m_ghostNextLadder), false);
-                ghost.position.x = this.sideX(positions, this.m_ghostNextLadder);
-                ghost.position.y = easing.y.start + easing.y.change;
+            if (this.flyJump(spine, ghost, easing, positions, this.m_ghostNextLadder, step)) {
                 this.m_ghostState = 4;
                 if (this.m_tutorialInProgress)
                     this.addChild(this.m_tap);
             }
             break;
         case 4:
-            ghost.position.y += d;
-            if (ghost.position.y >= this.m_ghostPositionLeft.y) {
+            if (this.settleLanding(spine, ghost, this.m_ghostPositionLeft.y, d)) {
                 this.m_ghostCurrentLadder = this.m_ghostNextLadder;
-                this.resumeClimbing(spine, ghost, this.m_ghostPositionLeft.y);
                 this.m_ghostState = 0;
             }
             break;
