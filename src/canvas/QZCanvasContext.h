@@ -25,9 +25,10 @@ public:
     virtual std::shared_ptr<platform::GLContext> glContext() const { return nullptr; }
 
     int16_t width() const { return width_; }
-    virtual void setWidth(int16_t width) { width_ = width; }
+    // The current value clears; another resizes.
+    void setWidth(int16_t width);
     int16_t height() const { return height_; }
-    virtual void setHeight(int16_t height) { height_ = height; }
+    void setHeight(int16_t height);
     bool msaaEnabled() const { return msaaEnabled_; }
     void setMsaaEnabled(bool enabled) { msaaEnabled_ = enabled; }
     int32_t msaaSamples() const { return msaaSamples_; }
@@ -44,6 +45,10 @@ public:
     virtual float backingStoreRatio() const { return 1; }
 
 protected:
+    // What a side set to its current size does: a context with a drawing
+    // buffer empties it and keeps it.
+    virtual void clearAtSameSize() {}
+
     int16_t width_ = 0;
     int16_t height_ = 0;
     bool msaaEnabled_ = false;

@@ -276,23 +276,7 @@ void QZCanvasContext2D::handOverFullBatches()
     ++handOvers_;
 }
 
-void QZCanvasContext2D::setWidth(int16_t width)
-{
-    if (width == width_)
-        clearToTransparent();
-    else
-        resizeToWidth(width, height_);
-}
-
-void QZCanvasContext2D::setHeight(int16_t height)
-{
-    if (height == height_)
-        clearToTransparent();
-    else
-        resizeToWidth(width_, height);
-}
-
-void QZCanvasContext2D::clearToTransparent()
+void QZCanvasContext2D::clearAtSameSize()
 {
     flushBuffers();
     glClearColor(0, 0, 0, 0);

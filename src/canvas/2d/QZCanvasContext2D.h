@@ -57,8 +57,6 @@ public:
     void prepare() override;
     void flushBuffers() override { flushBuffers(QZFlushReason::External); }
     void flushBuffers(QZFlushReason reason);
-    void setWidth(int16_t width) override;
-    void setHeight(int16_t height) override;
     std::shared_ptr<platform::GLContext> glContext() const override;
 
     // Batching. The caller sets program and texture first; pushing does
@@ -241,9 +239,7 @@ private:
     void redrawClip();
     void stateTransformChanged();
     void deleteFramebuffers();
-    // A side set to the size it already has keeps the buffers and empties
-    // them.
-    void clearToTransparent();
+    void clearAtSameSize() override;
 
     GLint textureFilter_ = GL_LINEAR;
     std::shared_ptr<QZTexture> currentTexture_;

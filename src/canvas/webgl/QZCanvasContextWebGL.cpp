@@ -175,20 +175,9 @@ void QZCanvasContextWebGL::bindRenderbuffer()
     glBindRenderbuffer(GL_RENDERBUFFER, viewRenderBuffer_);
 }
 
-void QZCanvasContextWebGL::setWidth(int16_t width)
+void QZCanvasContextWebGL::clearAtSameSize()
 {
-    if (width == width_)
-        clear();
-    else
-        resizeToWidth(width, height_);
-}
-
-void QZCanvasContextWebGL::setHeight(int16_t height)
-{
-    if (height == height_)
-        clear();
-    else
-        resizeToWidth(width_, height);
+    clear();
 }
 
 void QZCanvasContextWebGL::attachDepthStencilStorage()

@@ -49,9 +49,6 @@ public:
     // answer to a script that binds null; it then records 0).
     void bindFramebuffer();
     void bindRenderbuffer();
-    // The current value clears; another resizes.
-    void setWidth(int16_t width) override;
-    void setHeight(int16_t height) override;
 
     std::shared_ptr<platform::GLContext> glContext() const override { return glContext_; }
 
@@ -103,6 +100,8 @@ protected:
     int32_t bufferHeight_ = 0;
 
 private:
+    void clearAtSameSize() override;
+
     QZJavaScriptView* scriptView_ = nullptr; // not held
     bool useRetinaResolution_ = false;
     std::shared_ptr<platform::GLContext> glContext_;
