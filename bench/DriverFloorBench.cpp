@@ -2,11 +2,15 @@
 // script workloads, with no script, no binding and no 2D context: vertices
 // built once, then each frame hands them over the way the 2D context does
 // (batches of 272 quads into an orphaned buffer, a glFlush after every
-// fourth) onto a 640 x 960 RGBA8 renderbuffer, and reads one pixel back.
+// fourth) onto a 640 x 960 RGBA8 renderbuffer, with the 2D renderer's own
+// vertices and programs, and reads one pixel back.
 // On a software rasteriser this is the floor under the 2D context's time
 // for the same frame. One iteration is one frame, timed on the wall clock.
 
 #include "BenchSetUp.h"
+#include "canvas/QZVertex.h"
+#include "canvas/shaders/QZGLProgram2D.h"
+#include "canvas/shaders/QZShaderSources2D.h"
 #include "platform/gl/GLContext.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -28,46 +33,11 @@ constexpr GLsizei kHeight = 960;
 constexpr size_t kQuadsPerBatch = 272;
 constexpr size_t kBatchesPerFlush = 4;
 
-struct FloorVertex {
-    float x, y, u, v;
-    std::array<uint8_t, 4> color;
-};
-
-constexpr char kVertexSource[] = R"(attribute vec2 pos;
-attribute vec2 uv;
-attribute vec4 color;
-uniform highp vec2 screen;
-varying lowp vec4 vColor;
-varying highp vec2 vUv;
-void main() {
-    vColor = color;
-    vUv = uv;
-    gl_Position = vec4(pos.x * screen.x - 1.0, pos.y * screen.y - 1.0, 0.0, 1.0);
-})";
-
-constexpr char kFlatSource[] = R"(precision mediump float;
-varying lowp vec4 vColor;
-void main() { gl_FragColor = vColor; })";
-
-constexpr char kAlphaTextureSource[] = R"(precision mediump float;
-varying lowp vec4 vColor;
-varying highp vec2 vUv;
-uniform sampler2D texture;
-void main() { gl_FragColor = texture2D(texture, vUv).aaaa * vColor; })";
-
-GLuint compiledShader(GLenum type, const char* source)
-{
-    GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // A GL context of its own with a renderbuffer like a 2D canvas's, a buffer
 // object for the batches and the given fragment program in use.
 class DriverFloor {
 public:
-    explicit DriverFloor(const char* fragmentSource)
+    explicit DriverFloor(std::string_view fragmentSource)
     {
         quietHeadlessSetUp();
         context_ = platform::GLContext::create();
@@ -79,7 +49,9 @@ public:
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, kWidth, kHeight);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
         glViewport(0, 0, kWidth, kHeight);
-        useProgram(fragmentSource);
+        program_ = QZGLProgram2D::createWithVertexShaderSource(QZShaderSources2D::kVertex, fragmentSource);
+        glUseProgram(program_->program());
+        glUniform2f(program_->screen(), static_cast<float>(kWidth), static_cast<float>(kHeight));
         bindVertexBuffer();
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -89,7 +61,7 @@ public:
     ~DriverFloor()
     {
         glDeleteBuffers(1, &buffer_);
-        glDeleteProgram(program_);
+        program_.reset();
         glDeleteRenderbuffers(1, &renderbuffer_);
         glDeleteFramebuffers(1, &framebuffer_);
         platform::GLContext::setCurrent(nullptr);
@@ -99,13 +71,13 @@ public:
     DriverFloor& operator=(const DriverFloor&) = delete;
 
     // One frame: every quad (six vertices each) in batches, then a pixel read.
-    void drawFrame(const std::vector<FloorVertex>& vertices) const
+    void drawFrame(const std::vector<QZVertex>& vertices) const
     {
         const size_t batchVertices = kQuadsPerBatch * 6;
         size_t batches = 0;
         for (size_t first = 0; first < vertices.size(); first += batchVertices) {
             const size_t count = std::min(batchVertices, vertices.size() - first);
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(FloorVertex)), &vertices[first],
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(QZVertex)), &vertices[first],
                          GL_STREAM_DRAW);
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
             if (++batches % kBatchesPerFlush == 0)
@@ -117,52 +89,38 @@ public:
     }
 
 private:
-    void useProgram(const char* fragmentSource)
-    {
-        program_ = glCreateProgram();
-        GLuint vertex = compiledShader(GL_VERTEX_SHADER, kVertexSource);
-        GLuint fragment = compiledShader(GL_FRAGMENT_SHADER, fragmentSource);
-        glAttachShader(program_, vertex);
-        glAttachShader(program_, fragment);
-        glBindAttribLocation(program_, 0, "pos");
-        glBindAttribLocation(program_, 1, "uv");
-        glBindAttribLocation(program_, 2, "color");
-        glLinkProgram(program_);
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        glUseProgram(program_);
-        glUniform2f(glGetUniformLocation(program_, "screen"), 2.0f / kWidth, 2.0f / kHeight);
-    }
-
     void bindVertexBuffer()
     {
         glGenBuffers(1, &buffer_);
         glBindBuffer(GL_ARRAY_BUFFER, buffer_);
         const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glEnableVertexAttribArray(2);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), offset(offsetof(FloorVertex, x)));
-        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(FloorVertex), offset(offsetof(FloorVertex, u)));
-        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(FloorVertex), offset(offsetof(FloorVertex, color)));
+        glEnableVertexAttribArray(kQZVertexAttributePos);
+        glEnableVertexAttribArray(kQZVertexAttributeUv);
+        glEnableVertexAttribArray(kQZVertexAttributeColor);
+        glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex),
+                              offset(offsetof(QZVertex, pos)));
+        glVertexAttribPointer(kQZVertexAttributeUv, 2, GL_FLOAT, GL_FALSE, sizeof(QZVertex),
+                              offset(offsetof(QZVertex, uv)));
+        glVertexAttribPointer(kQZVertexAttributeColor, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(QZVertex),
+                              offset(offsetof(QZVertex, color)));
     }
 
     std::shared_ptr<platform::GLContext> context_;
     GLuint framebuffer_ = 0;
     GLuint renderbuffer_ = 0;
-    GLuint program_ = 0;
+    std::unique_ptr<QZGLProgram2D> program_;
     GLuint buffer_ = 0;
 };
 
 // A quad as two triangles, in the order the 2D context writes them.
-void appendQuad(std::vector<FloorVertex>& vertices, float x, float y, float w, float h,
-                std::array<float, 4> uvRect, std::array<uint8_t, 4> color)
+void appendQuad(std::vector<QZVertex>& vertices, float x, float y, float w, float h,
+                std::array<float, 4> uvRect, RGBAColor color)
 {
     const auto [u, v, uw, vh] = uvRect;
-    const FloorVertex topLeft{x, y, u, v, color};
-    const FloorVertex topRight{x + w, y, u + uw, v, color};
-    const FloorVertex bottomLeft{x, y + h, u, v + vh, color};
-    const FloorVertex bottomRight{x + w, y + h, u + uw, v + vh, color};
+    const QZVertex topLeft{{x, y}, {u, v}, color};
+    const QZVertex topRight{{x + w, y}, {u + uw, v}, color};
+    const QZVertex bottomLeft{{x, y + h}, {u, v + vh}, color};
+    const QZVertex bottomRight{{x + w, y + h}, {u + uw, v + vh}, color};
     vertices.insert(vertices.end(), {topLeft, topRight, bottomLeft, topRight, bottomLeft, bottomRight});
 }
 
@@ -184,17 +142,17 @@ private:
 // transparent (premultiplied).
 void BM_DriverFloorRectangles(benchmark::State& state)
 {
-    DriverFloor floor(kFlatSource);
-    constexpr std::array<std::array<uint8_t, 4>, 8> colors{{{230, 25, 75, 255},
-                                                            {60, 180, 75, 255},
-                                                            {255, 225, 25, 255},
-                                                            {67, 99, 216, 255},
-                                                            {245, 130, 49, 255},
-                                                            {145, 30, 180, 255},
-                                                            {35, 120, 120, 128},
-                                                            {120, 25, 115, 128}}};
+    DriverFloor floor(QZShaderSources2D::kFragmentFlat);
+    constexpr std::array<RGBAColor, 8> colors{{{230, 25, 75, 255},
+                                                {60, 180, 75, 255},
+                                                {255, 225, 25, 255},
+                                                {67, 99, 216, 255},
+                                                {245, 130, 49, 255},
+                                                {145, 30, 180, 255},
+                                                {35, 120, 120, 128},
+                                                {120, 25, 115, 128}}};
     FloorRandom random;
-    std::vector<FloorVertex> vertices;
+    std::vector<QZVertex> vertices;
     appendQuad(vertices, 0, 0, kWidth, kHeight, {}, {16, 16, 16, 255});
     for (uint32_t i = 0; i < 20000; ++i) {
         const auto x = static_cast<float>(random.below(kWidth + 40)) - 40;
@@ -213,7 +171,7 @@ void BM_DriverFloorRectangles(benchmark::State& state)
 // glyph the same strings make about seven times as many quads.
 void BM_DriverFloorStringQuads(benchmark::State& state)
 {
-    DriverFloor floor(kAlphaTextureSource);
+    DriverFloor floor(QZShaderSources2D::kFragmentAlphaTexture);
     constexpr GLsizei kAtlas = 256;
     std::vector<uint8_t> coverage(static_cast<size_t>(kAtlas) * kAtlas);
     for (size_t i = 0; i < coverage.size(); ++i)
@@ -227,12 +185,13 @@ void BM_DriverFloorStringQuads(benchmark::State& state)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
     FloorRandom random;
-    std::vector<FloorVertex> vertices;
+    std::vector<QZVertex> vertices;
     appendQuad(vertices, 0, 0, kWidth, kHeight, {0, 0, 0, 0}, {0, 0, 0, 255});
     for (uint32_t i = 0; i < 2000; ++i) {
         const auto x = static_cast<float>(random.below(kWidth - 60));
         const auto y = static_cast<float>(random.below(kHeight - 20));
-        const std::array<float, 4> uvRect{0, static_cast<float>(i % 12) * 20.0f / kAtlas, 56.0f / kAtlas, 20.0f / kAtlas};
+        const float row = static_cast<float>(i % 12) * 20.0f / kAtlas;
+        const std::array<float, 4> uvRect{0, row, 56.0f / kAtlas, 20.0f / kAtlas};
         appendQuad(vertices, x, y, 56, 20, uvRect, {255, 255, 255, 255});
     }
     for (auto _ : state)
