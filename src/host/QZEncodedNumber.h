@@ -10,8 +10,9 @@
 // Every engine call made inside a native function takes the engine's lock
 // again and drops it, and for a number argument that costs several times
 // the conversion itself: a 2D call with four number arguments spent about a
-// third of its time converting them, half of that in the lock. On 64-bit builds the engine hands values out as their
-// encoded bits, with numbers boxed in the space of NaNs. That encoding is
+// third of its time converting them, half of that in the lock. On 64-bit
+// builds the engine hands values out as their encoded bits, with numbers
+// boxed in the space of NaNs. That encoding is
 // the engine's own affair, so it is used only after `confirm` has checked,
 // against the engine's own conversion, that values of every kind read as
 // the engine reads them (or are refused). Until then, and for ever when the

@@ -1,7 +1,5 @@
 #include "host/QZJavaScriptView.h"
 
-#include "host/QZWeakScriptObject.h"
-
 #include "canvas/QZCanvasContext.h"
 #include "canvas/QZPresentable.h"
 #include "canvas/QZSharedOpenGLContext.h"
@@ -18,6 +16,7 @@
 #include "host/QZTextFile.h"
 #include "host/QZTimerCollection.h"
 #include "host/QZTouchDelegate.h"
+#include "host/QZWeakScriptObject.h"
 #include "host/QZWindowEventsDelegate.h"
 #include "platform/ui/Application.h"
 #include "platform/system/Bundle.h"
