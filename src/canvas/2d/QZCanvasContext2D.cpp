@@ -246,6 +246,9 @@ void QZCanvasContext2D::prepare()
 
 void QZCanvasContext2D::flushBuffers(QZFlushReason reason)
 {
+    // A waiting fill run was begun before anything now in the batch.
+    if (!fillRun_.empty())
+        drawFillRun();
     if (vertexBufferIndex_ == 0)
         return;
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferIndex_) * static_cast<GLsizeiptr>(sizeof(QZVertex)),
@@ -281,6 +284,49 @@ void QZCanvasContext2D::clearAtSameSize()
     flushBuffers();
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// ---- Fill runs -----------------------------------------------------------------
+
+bool QZCanvasContext2D::joinFillRun(const QZPath& path, QZFillRule rule)
+{
+    if (vertexBufferIndex_ != 0 || !fillRun_.canJoin(path, rule))
+        return false;
+    fillRun_.add(path, rule, vertexColor(state_->fillColor));
+    return true;
+}
+
+void QZCanvasContext2D::startFillRun(const QZPath& path, QZFillRule rule)
+{
+    flushBuffers();
+    createStencilBufferOnce();
+    fillRun_.add(path, rule, vertexColor(state_->fillColor));
+}
+
+// The state of the run's draws is the batch's, as the fills found it: the
+// flat program, the blend and the clip of their time, since any change of
+// them flushes first.
+void QZCanvasContext2D::drawFillRun()
+{
+    bindVertexBuffer();
+    QZPath::beginCounting(fillRun_.rule());
+    const std::vector<QZVector2>& fans = fillRun_.fanVertices();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(fans.size() * sizeof(QZVector2)), fans.data(),
+                 GL_STREAM_DRAW);
+    glVertexAttribPointer(kQZVertexAttributePos, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(fans.size()));
+
+    bindVertexBuffer();
+    QZPath::beginCovering(QZPolygonTarget::Colour);
+    const std::vector<QZVertex>& covers = fillRun_.coverVertices();
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(covers.size() * sizeof(QZVertex)), covers.data(),
+                 GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(covers.size()));
+    QZPath::endCovering(QZPolygonTarget::Colour);
+    needsPresenting_ = true;
+    ++drawCalls_;
+    ++flushCounts_[static_cast<size_t>(QZFlushReason::External)];
+    fillRun_.clear();
 }
 
 // ---- Batching ------------------------------------------------------------------

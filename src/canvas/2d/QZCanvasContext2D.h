@@ -3,6 +3,7 @@
 #include "canvas/2d/QZBatchState.h"
 #include "canvas/2d/QZCanvasState.h"
 #include "canvas/2d/QZClipRegion.h"
+#include "canvas/2d/QZFillRun.h"
 #include "canvas/2d/QZFlushReason.h"
 #include "canvas/2d/QZImagePixels.h"
 #include "canvas/2d/QZPath.h"
@@ -79,6 +80,17 @@ public:
                           const QZAffineTransform& transform);
     void pushPatternedRect(float x, float y, float w, float h, QZFillablePattern& pattern, RGBAColor color,
                            const QZAffineTransform& transform);
+
+    // Six vertices (two triangles) of a rectangle under a transform, with
+    // texture coordinates.
+    static void writeRect(QZVertex* vertices, float x, float y, float w, float h, float tx, float ty, float tw,
+                          float th, RGBAColor color, const QZAffineTransform& transform);
+    // Plain-colour fills that count in the stencil go through the fill run
+    // (QZFillRun). Joining adds the fill to the run in wait and fails when
+    // there is none, when something was batched since it began, or when the
+    // fill does not fit; starting draws what waits first.
+    bool joinFillRun(const QZPath& path, QZFillRule rule);
+    void startFillRun(const QZPath& path, QZFillRule rule);
 
     // The vertex colour of a state colour, and of the opaque white that fill
     // objects and images draw with, under globalAlpha and the composite
@@ -233,8 +245,7 @@ private:
     // when the wanted state differs and takes it over. True when it changed.
     bool changeBatchState(const QZBatchState& wanted);
     void handOverFullBatches();
-    void writeRect(QZVertex* vertices, float x, float y, float w, float h, float tx, float ty, float tw, float th,
-                   RGBAColor color, const QZAffineTransform& transform);
+    void drawFillRun();
     void applyBlend(QZCompositeOp op);
     void redrawClip();
     void stateTransformChanged();
@@ -257,6 +268,8 @@ private:
     uint64_t drawCalls_ = 0;
     // Paths: the current path, in device space.
     std::shared_ptr<QZPath> path_ = std::make_shared<QZPath>();
+    // Fills waiting to be drawn before the batch.
+    QZFillRun fillRun_;
     // Text: the shared font cache, held from the first text call.
     float textContentScale() const;
     std::shared_ptr<QZFontCache> fontCache_;

@@ -302,10 +302,48 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
         }
         return;
     }
+    if (target == QZPolygonTarget::Colour && !context.state()->fillObject) {
+        if (context.joinFillRun(*this, rule))
+            return;
+        const QZSubpath* sole = soleSubpath();
+        if (sole && isConvex(sole->points)) {
+            pushConvexFan(context, sole->points);
+            return;
+        }
+        // A run counts on a stencil that holds nothing outside its fills.
+        if (!context.stencilHoldsStrokeBits()) {
+            context.startFillRun(*this, rule);
+            return;
+        }
+    }
     context.flushBuffers();
     context.createStencilBufferOnce();
 
-    // Stencil pass: colour off, blending off, only positions read.
+    beginCounting(rule);
+    // Zero within the bounds whatever earlier strokes left there. Fills and
+    // clips leave none: their cover resets the stencil wherever they counted.
+    // So with no stroke bits set since the stencil was last cleared the
+    // draw is left out, and with it a change of state that costs the
+    // software driver a copy of its whole fragment state.
+    if (context.stencilHoldsStrokeBits()) {
+        glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
+        context.pushRect(minPos_.x, minPos_.y, maxPos_.x - minPos_.x, maxPos_.y - minPos_.y, {255, 255, 255, 255},
+                         QZAffineTransform::identity());
+        context.flushBuffers();
+        setCountingOps(rule);
+    }
+
+    drawFans();
+    context.bindVertexBuffer();
+    beginCovering(target);
+    cover(context, target);
+    context.flushBuffers();
+    endCovering(target);
+}
+
+void QZPath::beginCounting(QZFillRule rule)
+{
+    // Colour off, blending off, only positions read.
     glDisableVertexAttribArray(kQZVertexAttributeUv);
     glDisableVertexAttribArray(kQZVertexAttributeColor);
     glDisable(GL_BLEND);
@@ -313,21 +351,25 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
     glStencilMask(0xFF);
     glStencilFunc(GL_ALWAYS, 0, 0xFF);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    // Zero within the bounds whatever earlier strokes left there. Fills and
-    // clips leave none: their cover resets the stencil wherever they counted.
-    // So with no stroke bits set since the stencil was last cleared the
-    // draw is left out, and with it a change of state that costs the
-    // software driver a copy of its whole fragment state.
-    if (context.stencilHoldsStrokeBits()) {
-        context.pushRect(minPos_.x, minPos_.y, maxPos_.x - minPos_.x, maxPos_.y - minPos_.y, {255, 255, 255, 255},
-                         QZAffineTransform::identity());
-        context.flushBuffers();
+    setCountingOps(rule);
+}
+
+void QZPath::setCountingOps(QZFillRule rule)
+{
+    if (rule == QZFillRule::EvenOdd) {
+        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
+        return;
     }
+    // Front-facing triangles add one and back-facing ones take one, in one
+    // draw: two draws culling one side each count the same, but each state
+    // change costs the software driver a copy of its whole fragment state
+    // (33 KB), and a frame of fills made thousands.
+    glStencilOpSeparate(GL_FRONT, GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
+    glStencilOpSeparate(GL_BACK, GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
+}
 
-    drawFans(rule);
-    context.bindVertexBuffer();
-
+void QZPath::beginCovering(QZPolygonTarget target)
+{
     if (target == QZPolygonTarget::Depth) {
         glDepthFunc(GL_ALWAYS);
         glDepthMask(GL_TRUE);
@@ -339,10 +381,11 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
     // The cover draws where the count is not zero and sets it back to zero.
     glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
     glStencilOp(GL_ZERO, GL_ZERO, GL_ZERO);
-    cover(context, target);
-    context.flushBuffers();
-    glDisable(GL_STENCIL_TEST);
+}
 
+void QZPath::endCovering(QZPolygonTarget target)
+{
+    glDisable(GL_STENCIL_TEST);
     if (target == QZPolygonTarget::Depth) {
         glDepthMask(GL_FALSE);
         glDepthFunc(GL_EQUAL);
@@ -351,21 +394,101 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
     }
 }
 
-void QZPath::drawFans(QZFillRule rule) const
+const QZSubpath* QZPath::soleSubpath() const
 {
-    if (rule == QZFillRule::EvenOdd) {
-        glStencilOp(GL_KEEP, GL_KEEP, GL_INVERT);
-    } else if (rule == QZFillRule::NonZero) {
-        // Front-facing triangles add one and back-facing ones take one, in
-        // one draw: two draws culling one side each count the same, but each
-        // state change costs the software driver a copy of its whole
-        // fragment state (33 KB), and a frame of fills made thousands.
-        glStencilOpSeparate(GL_FRONT, GL_INCR_WRAP, GL_KEEP, GL_INCR_WRAP);
-        glStencilOpSeparate(GL_BACK, GL_DECR_WRAP, GL_KEEP, GL_DECR_WRAP);
-    } else {
-        return;
+    const QZSubpath* sole = currentPath_.points.size() >= 3 ? &currentPath_ : nullptr;
+    for (const QZSubpath& subpath : paths_) {
+        if (subpath.points.size() < 3)
+            continue;
+        if (sole)
+            return nullptr;
+        sole = &subpath;
     }
+    return sole;
+}
 
+bool QZPath::isConvex(const std::vector<QZVector2>& points)
+{
+    size_t count = points.size();
+    if (count >= 2 && points.front() == points.back())
+        --count;
+    if (count < 3)
+        return false;
+
+    // Every turn goes the same way, no edge doubles back, and the edges'
+    // x and y directions change sign twice each around the outline: one
+    // turn, so a star whose points all turn alike is refused. Doubles keep
+    // a tiny concave turn from rounding into a convex one.
+    int turnSign = 0;
+    int xChanges = 0;
+    int yChanges = 0;
+    int firstXSign = 0, lastXSign = 0;
+    int firstYSign = 0, lastYSign = 0;
+    bool haveEdge = false;
+    double firstDx = 0, firstDy = 0;
+    double lastDx = 0, lastDy = 0;
+    const auto sign = [](double value) { return (value > 0) - (value < 0); };
+    const auto countChange = [](int s, int& first, int& last, int& changes) {
+        if (s == 0)
+            return;
+        if (first == 0)
+            first = s;
+        else if (s != last)
+            ++changes;
+        last = s;
+    };
+    const auto turn = [&](double dx1, double dy1, double dx2, double dy2) {
+        const double cross = dx1 * dy2 - dy1 * dx2;
+        if (!std::isfinite(cross))
+            return false;
+        const int s = sign(cross);
+        if (s == 0)
+            return dx1 * dx2 + dy1 * dy2 > 0;
+        if (turnSign != 0 && s != turnSign)
+            return false;
+        turnSign = s;
+        return true;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const QZVector2 from = points[i];
+        const QZVector2 to = points[(i + 1) % count];
+        const double dx = double{to.x} - double{from.x};
+        const double dy = double{to.y} - double{from.y};
+        if (dx == 0 && dy == 0)
+            continue;
+        if (haveEdge && !turn(lastDx, lastDy, dx, dy))
+            return false;
+        if (!haveEdge) {
+            firstDx = dx;
+            firstDy = dy;
+            haveEdge = true;
+        }
+        lastDx = dx;
+        lastDy = dy;
+        countChange(sign(dx), firstXSign, lastXSign, xChanges);
+        countChange(sign(dy), firstYSign, lastYSign, yChanges);
+    }
+    if (!haveEdge || !turn(lastDx, lastDy, firstDx, firstDy) || turnSign == 0)
+        return false;
+    xChanges += lastXSign != firstXSign;
+    yChanges += lastYSign != firstYSign;
+    return xChanges <= 2 && yChanges <= 2;
+}
+
+void QZPath::pushConvexFan(QZCanvasContext2D& context, const std::vector<QZVector2>& points) const
+{
+    const RGBAColor color = context.vertexColor(context.state()->fillColor);
+    const size_t count = points.front() == points.back() ? points.size() - 1 : points.size();
+    for (size_t i = 1; i + 1 < count; ++i) {
+        QZVertex* v = context.reserveVertices(3);
+        v[0] = {points[0], {0, 0}, color};
+        v[1] = {points[i], {0, 0}, color};
+        v[2] = {points[i + 1], {0, 0}, color};
+    }
+}
+
+void QZPath::drawFans() const
+{
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     const auto drawFan = [](const QZSubpath& subpath) {
         if (subpath.points.size() < 3)

@@ -24,7 +24,8 @@ struct QZSubpath {
 // and curves and arcs are flattened on the spot, so the path holds only
 // device-space polylines. A fill is drawn into the stencil buffer (one
 // triangle fan per subpath, no triangulation) and then covered by the
-// bounding box; a clip covers into the depth buffer instead. Strokes are
+// bounding box; a clip covers into the depth buffer instead. A plain-colour
+// fill of one convex subpath skips the stencil: its fan goes into the batch. Strokes are
 // built on the CPU (QZStrokeBuilder) and go into the context's batch.
 //
 // Drawing expects the context to be current with its flat program
@@ -82,10 +83,29 @@ public:
     // The inverse of a transform; none when it is singular or not finite.
     static std::optional<QZAffineTransform> inverseOf(const QZAffineTransform& transform);
 
+    // The GL state of a fill's two steps, for this path and for a fill run:
+    // counting the fans into the stencil by the rule (colour, blending and
+    // the uv and colour attributes off), then covering where the count is
+    // not zero, which zeroes it. Ending turns the stencil test off and, for
+    // a clip, leaves the depth function at EQUAL.
+    static void beginCounting(QZFillRule rule);
+    static void beginCovering(QZPolygonTarget target);
+    static void endCovering(QZPolygonTarget target);
+
 private:
     void recursiveBezier(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, int level);
     void recursiveQuadratic(float x1, float y1, float x2, float y2, float x3, float y3, int level);
-    void drawFans(QZFillRule rule) const;
+    // The one subpath a fill would draw (three points or more), or none
+    // when there are several.
+    const QZSubpath* soleSubpath() const;
+    // Whether the outline, closed from its last point to its first, is a
+    // convex polygon with area. Its fan then covers each pixel once.
+    static bool isConvex(const std::vector<QZVector2>& points);
+    // The fan of a convex outline into the batch in the fill colour: what
+    // the stencil and the cover would draw, without either.
+    void pushConvexFan(QZCanvasContext2D& context, const std::vector<QZVector2>& points) const;
+    static void setCountingOps(QZFillRule rule);
+    void drawFans() const;
     void cover(QZCanvasContext2D& context, QZPolygonTarget target) const;
 
     QZVector2 currentPos_;

@@ -137,6 +137,32 @@ TEST_F(QZBindingCanvasContext2DDrawingTest, TextureCoordinatesFollowTheSourceRec
     EXPECT_FLOAT_EQ(vertices[5].uv.x, 1.0f);
 }
 
+// ---- Fills -----------------------------------------------------------------------
+
+// A concave fill waits to be drawn with the fills after it. Drawing on
+// another canvas in between draws it first, on its own canvas.
+TEST_F(QZBindingCanvasContext2DDrawingTest, AWaitingFillLandsOnItsOwnCanvas)
+{
+    makeCanvas("a", 32, 32);
+    makeCanvas("b", 32, 32);
+    const std::string chevron = ".beginPath(); {0}.moveTo(4, 4); {0}.lineTo(28, 16); {0}.lineTo(4, 28);"
+                                " {0}.lineTo(12, 16); {0}.fill();";
+    const auto fillChevron = [&](const std::string& ctx) {
+        std::string script = ctx + chevron;
+        for (size_t at = script.find("{0}"); at != std::string::npos; at = script.find("{0}"))
+            script.replace(at, 3, ctx);
+        eval(script);
+    };
+    eval("aCtx.fillStyle = '#ff0000'; bCtx.fillStyle = '#0000ff';");
+    fillChevron("aCtx");
+    eval("bCtx.fillRect(0, 0, 32, 8);");
+    fillChevron("bCtx");
+    expectPixel("aCtx", 20, 16, kRed);
+    expectPixel("aCtx", 16, 2, kClear);
+    expectPixel("bCtx", 20, 16, kBlue);
+    expectPixel("bCtx", 16, 2, kBlue);
+}
+
 // ---- fillRect and clearRect ------------------------------------------------------
 
 TEST_F(QZBindingCanvasContext2DDrawingTest, FillRectPremultipliesTheColourByGlobalAlpha)

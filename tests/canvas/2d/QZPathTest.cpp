@@ -550,11 +550,17 @@ TEST_F(QZPathContextTest, AWindingOf256WrapsToOutside)
 TEST_F(QZPathContextTest, FillsCountNothingThatStrokesLeftInTheStencil)
 {
     auto context = makeContext(32, 32);
+    // Concave, so that it counts in the stencil: a corner folded in at (8, 8).
+    const auto notchedTriangle = [&] {
+        context->moveTo(2, 2);
+        context->lineTo(30, 2);
+        context->lineTo(8, 8);
+        context->lineTo(2, 30);
+    };
     const uint64_t before = context->drawCallCount();
-    context->moveTo(2, 2);
-    context->lineTo(30, 2);
-    context->lineTo(2, 30);
+    notchedTriangle();
     context->fill(QZFillRule::NonZero);
+    context->flushBuffers();
     // Batched draws only (the fans are drawn straight): the cover alone.
     EXPECT_EQ(context->drawCallCount() - before, 1u);
 
@@ -568,15 +574,13 @@ TEST_F(QZPathContextTest, FillsCountNothingThatStrokesLeftInTheStencil)
     context->state()->globalAlpha = 1;
     context->beginPath();
     context->state()->fillColor = {255, 0, 0, 255};
-    context->moveTo(2, 2);
-    context->lineTo(30, 2);
-    context->lineTo(2, 30);
+    notchedTriangle();
     const uint64_t beforeSecond = context->drawCallCount();
     context->fill(QZFillRule::NonZero);
     EXPECT_EQ(context->drawCallCount() - beforeSecond, 2u) << "the bounds zeroed, then the cover";
     context->flushBuffers();
     EXPECT_TRUE(near(pixel(*context, 24, 28), {0, 0, 127, 127})) << describe(pixel(*context, 24, 28));
-    EXPECT_EQ(pixel(*context, 6, 6), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*context, 5, 3), (Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(QZPathContextTest, ATranslucentFillBlendsOnce)
@@ -591,6 +595,146 @@ TEST_F(QZPathContextTest, ATranslucentFillBlendsOnce)
     // One layer of (0, 0, 127, 127), also where the squares overlap.
     EXPECT_TRUE(near(pixel(*context, 6, 6), {0, 0, 127, 127})) << describe(pixel(*context, 6, 6));
     EXPECT_TRUE(near(pixel(*context, 16, 16), {0, 0, 127, 127})) << describe(pixel(*context, 16, 16));
+}
+
+// ---- Fill routes ---------------------------------------------------------------
+
+void outline(QZCanvasContext2D& context, const Points& points)
+{
+    context.moveTo(points[0].x, points[0].y);
+    for (size_t i = 1; i < points.size(); ++i)
+        context.lineTo(points[i].x, points[i].y);
+}
+
+// A chevron pointing right, its notch at (12, 16) from the offset.
+void chevron(QZCanvasContext2D& context, float x, float y)
+{
+    outline(context, {{x + 4, y + 4}, {x + 28, y + 16}, {x + 4, y + 28}, {x + 12, y + 16}});
+}
+
+struct FillRouteCase {
+    const char* name;
+    std::function<void(QZCanvasContext2D&)> build;
+    bool convex;      // goes into the batch as its fan
+    QZVector2 inside; // covered once
+    QZVector2 outside;
+};
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const FillRouteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A pentagram: every corner turns the same way, but the outline goes round
+// twice.
+Points pentagram()
+{
+    Points points;
+    for (int i = 0; i < 5; ++i) {
+        const float angle = -kTwoPi / 4 + kTwoPi * static_cast<float>(i * 2 % 5) / 5;
+        points.push_back({16 + 12 * std::cos(angle), 16 + 12 * std::sin(angle)});
+    }
+    return points;
+}
+
+const FillRouteCase kFillRouteCases[] = {
+    {"ClockwiseSquare", [](QZCanvasContext2D& c) { outline(c, {{4, 4}, {28, 4}, {28, 28}, {4, 28}}); }, true,
+     {16, 16}, {30, 30}},
+    {"ClosedAnticlockwiseSquare",
+     [](QZCanvasContext2D& c) {
+         outline(c, {{4, 4}, {4, 28}, {28, 28}, {28, 4}});
+         c.closePath();
+     },
+     true, {16, 16}, {30, 30}},
+    {"Circle", [](QZCanvasContext2D& c) { c.arc(16, 16, 12, 0, kTwoPi, false); }, true, {16, 16}, {4, 4}},
+    {"PointsInTheMiddleOfAnEdge",
+     [](QZCanvasContext2D& c) { outline(c, {{4, 4}, {10, 4}, {16, 4}, {28, 4}, {28, 28}, {4, 28}}); }, true,
+     {16, 16}, {30, 30}},
+    {"Chevron", [](QZCanvasContext2D& c) { chevron(c, 0, 0); }, false, {20, 16}, {6, 16}},
+    {"Pentagram", [](QZCanvasContext2D& c) { outline(c, pentagram()); }, false, {16, 16}, {6, 6}},
+    {"BowTie", [](QZCanvasContext2D& c) { outline(c, {{4, 4}, {28, 28}, {28, 4}, {4, 28}}); }, false, {24, 16},
+     {16, 6}},
+    {"EdgeDoublingBack", [](QZCanvasContext2D& c) { outline(c, {{4, 4}, {28, 4}, {12, 4}, {12, 28}}); }, false,
+     {9, 8}, {20, 10}},
+    {"TwoConvexSubpaths",
+     [](QZCanvasContext2D& c) {
+         c.rect(4, 4, 8, 8);
+         c.rect(20, 20, 8, 8);
+     },
+     false, {8, 8}, {16, 16}},
+};
+
+class QZPathFillRouteTest : public QZPathContextTest, public ::testing::WithParamInterface<FillRouteCase> {};
+
+// A plain-colour fill of one convex outline goes into the batch as its fan;
+// every other fill counts in the stencil. Either way a translucent fill
+// covers each pixel inside it once and nothing outside.
+TEST_P(QZPathFillRouteTest, CoversEachPixelInsideOnce)
+{
+    const FillRouteCase& c = GetParam();
+    auto context = makeContext(32, 32);
+    context->state()->fillColor = {0, 0, 255, 255};
+    context->state()->globalAlpha = 0.5f;
+    c.build(*context);
+    ASSERT_EQ(context->vertexBufferIndex(), 0);
+    context->fill(QZFillRule::NonZero);
+    EXPECT_EQ(context->vertexBufferIndex() > 0, c.convex);
+    context->flushBuffers();
+    const Pixel inside = pixel(*context, static_cast<int>(c.inside.x), static_cast<int>(c.inside.y));
+    EXPECT_TRUE(near(inside, {0, 0, 127, 127})) << describe(inside);
+    EXPECT_EQ(pixel(*context, static_cast<int>(c.outside.x), static_cast<int>(c.outside.y)), (Pixel{0, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZPathFillRouteTest, ::testing::ValuesIn(kFillRouteCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Concave fills wait in a run and are counted and covered together while
+// their bounds lie apart. One that overlaps, or anything batched in
+// between, starts a new run: what was drawn later stays on top.
+TEST_F(QZPathContextTest, AFillRunKeepsTheDrawingOrder)
+{
+    auto context = makeContext(64, 64);
+    const auto fillChevron = [&](float x, float y, RGBAColor color) {
+        context->state()->fillColor = color;
+        context->beginPath();
+        chevron(*context, x, y);
+        context->fill(QZFillRule::NonZero);
+    };
+    const uint64_t before = context->drawCallCount();
+    fillChevron(0, 0, {255, 0, 0, 255});
+    fillChevron(32, 0, {0, 255, 0, 255});
+    fillChevron(8, 0, {0, 0, 255, 255});
+    fillRect(*context, 32, 0, 32, 8, {255, 255, 0, 255});
+    fillRect(*context, 32, 32, 32, 32, {255, 255, 0, 255});
+    fillChevron(32, 32, {255, 255, 255, 255});
+    context->flushBuffers();
+
+    EXPECT_EQ(context->drawCallCount() - before, 4u) << "red and green, blue, the rectangles, white";
+    EXPECT_EQ(pixel(*context, 10, 8), (Pixel{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(*context, 24, 16), (Pixel{0, 0, 255, 255})) << "blue over red";
+    EXPECT_EQ(pixel(*context, 52, 16), (Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(pixel(*context, 39, 6), (Pixel{255, 255, 0, 255})) << "the rectangle over green";
+    EXPECT_EQ(pixel(*context, 52, 48), (Pixel{255, 255, 255, 255})) << "white over the rectangle";
+    EXPECT_EQ(pixel(*context, 38, 48), (Pixel{255, 255, 0, 255}));
+}
+
+// A clip made while fills wait draws them first: the clip limits only what
+// comes after it.
+TEST_F(QZPathContextTest, AClipAfterAWaitingFillDoesNotLimitIt)
+{
+    auto context = makeContext(64, 32);
+    chevron(*context, 0, 0);
+    context->fill(QZFillRule::NonZero);
+    context->beginPath();
+    context->rect(32, 0, 32, 32);
+    context->clip(QZFillRule::NonZero);
+    context->beginPath();
+    chevron(*context, 32, 0);
+    context->fill(QZFillRule::NonZero);
+    context->flushBuffers();
+    EXPECT_EQ(pixel(*context, 20, 16), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(*context, 52, 16), (Pixel{0, 0, 0, 255}));
 }
 
 TEST_F(QZPathContextTest, ACircleFillsInsideItsRadius)
