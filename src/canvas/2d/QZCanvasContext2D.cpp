@@ -296,11 +296,14 @@ bool QZCanvasContext2D::joinFillRun(const QZPath& path, QZFillRule rule)
     return true;
 }
 
-void QZCanvasContext2D::startFillRun(const QZPath& path, QZFillRule rule)
+bool QZCanvasContext2D::startFillRun(const QZPath& path, QZFillRule rule)
 {
+    if (QZFillRun::fanVertexCount(path) > QZFillRun::kMaxFanVertices)
+        return false;
     flushBuffers();
     createStencilBufferOnce();
     fillRun_.add(path, rule, vertexColor(state_->fillColor));
+    return true;
 }
 
 // The state of the run's draws is the batch's, as the fills found it: the

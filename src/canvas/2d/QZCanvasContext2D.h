@@ -88,9 +88,10 @@ public:
     // Plain-colour fills that count in the stencil go through the fill run
     // (QZFillRun). Joining adds the fill to the run in wait and fails when
     // there is none, when something was batched since it began, or when the
-    // fill does not fit; starting draws what waits first.
+    // fill does not fit. Starting draws what waits first, and fails for a
+    // path too large to be copied into a run.
     bool joinFillRun(const QZPath& path, QZFillRule rule);
-    void startFillRun(const QZPath& path, QZFillRule rule);
+    bool startFillRun(const QZPath& path, QZFillRule rule);
 
     // The vertex colour of a state colour, and of the opaque white that fill
     // objects and images draw with, under globalAlpha and the composite

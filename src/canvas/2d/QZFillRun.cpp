@@ -5,25 +5,30 @@
 
 namespace {
 
-// Covers are drawn per pixel and multisampled edges reach into the next
-// pixel: bounds this far apart share no sample.
+// Bounds a pixel apart share no pixel, so no sample either, wherever the
+// samples of a multisampled pixel lie.
 constexpr float kSeparation = 1;
 
-size_t fanVertexCount(const QZSubpath& subpath)
+size_t subpathFanVertexCount(const QZSubpath& subpath)
 {
     return subpath.points.size() < 3 ? 0 : (subpath.points.size() - 2) * 3;
 }
 
 } // namespace
 
+size_t QZFillRun::fanVertexCount(const QZPath& path)
+{
+    size_t count = subpathFanVertexCount(path.currentPath());
+    for (const QZSubpath& subpath : path.paths())
+        count += subpathFanVertexCount(subpath);
+    return count;
+}
+
 bool QZFillRun::canJoin(const QZPath& path, QZFillRule rule) const
 {
     if (empty() || rule != rule_ || bounds_.size() >= kMaxFills)
         return false;
-    size_t fanVertices = fanVertexCount(path.currentPath());
-    for (const QZSubpath& subpath : path.paths())
-        fanVertices += fanVertexCount(subpath);
-    if (fanVertices_.size() + fanVertices > kMaxFanVertices)
+    if (fanVertices_.size() + fanVertexCount(path) > kMaxFanVertices)
         return false;
     const QZVector2 min = path.minPos();
     const QZVector2 max = path.maxPos();

@@ -26,6 +26,10 @@ public:
     static constexpr size_t kMaxFills = 64;
     static constexpr size_t kMaxFanVertices = 98304;
 
+    // The fan vertices a fill of this path adds: a path of more than
+    // kMaxFanVertices is not copied into a run but counted from its points.
+    static size_t fanVertexCount(const QZPath& path);
+
     bool empty() const { return bounds_.empty(); }
     QZFillRule rule() const { return rule_; }
     // Whether a fill of this path by this rule may join the run. An empty

@@ -311,10 +311,8 @@ void QZPath::drawPolygonsToContext(QZCanvasContext2D& context, QZFillRule rule, 
             return;
         }
         // A run counts on a stencil that holds nothing outside its fills.
-        if (!context.stencilHoldsStrokeBits()) {
-            context.startFillRun(*this, rule);
+        if (!context.stencilHoldsStrokeBits() && context.startFillRun(*this, rule))
             return;
-        }
     }
     context.flushBuffers();
     context.createStencilBufferOnce();

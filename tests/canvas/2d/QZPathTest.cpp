@@ -1,6 +1,7 @@
 #include "canvas/2d/QZPath.h"
 
 #include "Canvas2DTestSupport.h"
+#include "canvas/2d/QZFillRun.h"
 #include "canvas/2d/QZFillablePattern.h"
 #include "canvas/texture/QZTexture.h"
 
@@ -717,6 +718,27 @@ TEST_F(QZPathContextTest, AFillRunKeepsTheDrawingOrder)
     EXPECT_EQ(pixel(*context, 39, 6), (Pixel{255, 255, 0, 255})) << "the rectangle over green";
     EXPECT_EQ(pixel(*context, 52, 48), (Pixel{255, 255, 255, 255})) << "white over the rectangle";
     EXPECT_EQ(pixel(*context, 38, 48), (Pixel{255, 255, 0, 255}));
+}
+
+// A path too large to copy into a run is counted from its own points, at
+// once, and fills the same.
+TEST_F(QZPathContextTest, APathTooLargeForARunIsCountedStraightAway)
+{
+    auto context = makeContext(32, 32);
+    context->moveTo(4, 4);
+    context->lineTo(28, 16);
+    const int steps = static_cast<int>(QZFillRun::kMaxFanVertices / 3) + 16;
+    for (int i = 1; i <= steps; ++i) {
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        context->lineTo(28 - 24 * t, 16 + 12 * t);
+    }
+    context->lineTo(12, 16);
+    ASSERT_GT(QZFillRun::fanVertexCount(*context->path()), QZFillRun::kMaxFanVertices);
+    const uint64_t before = context->drawCallCount();
+    context->fill(QZFillRule::NonZero);
+    EXPECT_EQ(context->drawCallCount() - before, 1u) << "the cover, drawn before fill returns";
+    EXPECT_EQ(pixel(*context, 20, 16), (Pixel{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(*context, 6, 16), (Pixel{0, 0, 0, 0}));
 }
 
 // A clip made while fills wait draws them first: the clip limits only what
