@@ -29,6 +29,13 @@ float midpoint(float u, float v)
     return (u + v) * 0.5f;
 }
 
+// The points of an outline without the repeat of the first that closing
+// left at the end.
+size_t outlineLength(const std::vector<QZVector2>& points)
+{
+    return points.size() >= 2 && points.front() == points.back() ? points.size() - 1 : points.size();
+}
+
 } // namespace
 
 QZPath::QZPath()
@@ -407,9 +414,7 @@ const QZSubpath* QZPath::soleSubpath() const
 
 bool QZPath::isConvex(const std::vector<QZVector2>& points)
 {
-    size_t count = points.size();
-    if (count >= 2 && points.front() == points.back())
-        --count;
+    const size_t count = outlineLength(points);
     if (count < 3)
         return false;
 
@@ -476,12 +481,10 @@ bool QZPath::isConvex(const std::vector<QZVector2>& points)
 void QZPath::pushConvexFan(QZCanvasContext2D& context, const std::vector<QZVector2>& points) const
 {
     const RGBAColor color = context.vertexColor(context.state()->fillColor);
-    const size_t count = points.front() == points.back() ? points.size() - 1 : points.size();
+    const size_t count = outlineLength(points);
     for (size_t i = 1; i + 1 < count; ++i) {
-        QZVertex* v = context.reserveVertices(3);
-        v[0] = {points[0], {0, 0}, color};
-        v[1] = {points[i], {0, 0}, color};
-        v[2] = {points[i + 1], {0, 0}, color};
+        context.pushTri(points[0].x, points[0].y, points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, color,
+                        QZAffineTransform::identity());
     }
 }
 

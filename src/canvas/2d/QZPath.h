@@ -25,8 +25,10 @@ struct QZSubpath {
 // device-space polylines. A fill is drawn into the stencil buffer (one
 // triangle fan per subpath, no triangulation) and then covered by the
 // bounding box; a clip covers into the depth buffer instead. A plain-colour
-// fill of one convex subpath skips the stencil: its fan goes into the batch. Strokes are
-// built on the CPU (QZStrokeBuilder) and go into the context's batch.
+// fill of one convex subpath skips the stencil: its fan goes into the batch.
+// Other plain-colour fills wait in the context's fill run (QZFillRun) to be
+// counted and covered with their neighbours. Strokes are built on the CPU
+// (QZStrokeBuilder) and go into the context's batch.
 //
 // Drawing expects the context to be current with its flat program
 // selected. Main thread only.
