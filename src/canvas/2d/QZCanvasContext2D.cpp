@@ -251,15 +251,19 @@ void QZCanvasContext2D::flushBuffers(QZFlushReason reason)
         drawFillRun();
     if (vertexBufferIndex_ == 0)
         return;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBufferIndex_) * static_cast<GLsizeiptr>(sizeof(QZVertex)),
-                 vertexBuffer_, GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, vertexBufferIndex_);
-    needsPresenting_ = true;
+    drawTriangles(vertexBuffer_, static_cast<size_t>(vertexBufferIndex_), reason);
     vertexBufferIndex_ = 0;
-    ++drawCalls_;
-    ++flushCounts_[static_cast<size_t>(reason)];
     if (reason == QZFlushReason::BufferFull)
         handOverFullBatches();
+}
+
+void QZCanvasContext2D::drawTriangles(const QZVertex* vertices, size_t count, QZFlushReason reason)
+{
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(QZVertex)), vertices, GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    needsPresenting_ = true;
+    ++drawCalls_;
+    ++flushCounts_[static_cast<size_t>(reason)];
 }
 
 // The software driver starts rasterising a frame's triangles only when GL is
@@ -322,13 +326,8 @@ void QZCanvasContext2D::drawFillRun()
     bindVertexBuffer();
     QZPath::beginCovering(QZPolygonTarget::Colour);
     const std::vector<QZVertex>& covers = fillRun_.coverVertices();
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(covers.size() * sizeof(QZVertex)), covers.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(covers.size()));
+    drawTriangles(covers.data(), covers.size(), QZFlushReason::External);
     QZPath::endCovering(QZPolygonTarget::Colour);
-    needsPresenting_ = true;
-    ++drawCalls_;
-    ++flushCounts_[static_cast<size_t>(QZFlushReason::External)];
     fillRun_.clear();
 }
 

@@ -14,6 +14,7 @@
 #include <GLES2/gl2.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -246,6 +247,9 @@ private:
     // when the wanted state differs and takes it over. True when it changed.
     bool changeBatchState(const QZBatchState& wanted);
     void handOverFullBatches();
+    // Hands the vertices to the buffer object (orphaning it) and draws them
+    // as triangles, counted under the reason.
+    void drawTriangles(const QZVertex* vertices, size_t count, QZFlushReason reason);
     void drawFillRun();
     void applyBlend(QZCompositeOp op);
     void redrawClip();
