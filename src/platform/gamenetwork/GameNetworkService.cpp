@@ -113,56 +113,87 @@ GameNetworkService::~GameNetworkService()
 
 void GameNetworkService::setAuthenticateHandler(AuthenticateHandler handler)
 {
-    authenticateHandler_ = std::move(handler);
-    const unsigned generation = ++signInGeneration_;
+    authenticateHandler_ = std::make_shared<AuthenticateHandler>(std::move(handler));
+    startSignIn(authenticateHandler_);
+}
+
+std::shared_ptr<GameNetworkService::AuthenticateHandler> GameNetworkService::authenticate(AuthenticateHandler handler)
+{
+    auto signIn = std::make_shared<AuthenticateHandler>(std::move(handler));
+    std::erase_if(signIns_, [](const HandlerRef& weak) { return weak.expired(); });
+    signIns_.push_back(signIn);
+    startSignIn(signIn);
+    return signIn;
+}
+
+void GameNetworkService::startSignIn(const HandlerRef& caller)
+{
     if (Error injected = takeInjectedError(GameNetworkCall::Authenticate)) {
-        finishSignIn(false, injected);
+        finishSignIn(caller, false, injected);
         return;
     }
     if (authenticated_) {
-        deliverAuthentication(nullptr, std::nullopt);
+        deliverAuthentication({caller}, nullptr, std::nullopt);
         return;
     }
     switch (signInMode_) {
     case SignInMode::Automatic:
-        finishSignIn(true, std::nullopt);
+        finishSignIn(caller, true, std::nullopt);
         return;
     case SignInMode::Fails:
-        finishSignIn(false, GameNetworkError{GameNetworkError::Code::NotAuthenticated, "The player could not sign in."});
+        finishSignIn(caller, false,
+                     GameNetworkError{GameNetworkError::Code::NotAuthenticated, "The player could not sign in."});
         return;
     case SignInMode::NeedsSignInView: {
         std::weak_ptr<bool> alive = alive_;
         auto view = std::make_shared<GameNetworkSignInView>(
-            [this, alive, generation](bool signedIn) {
-                if (alive.expired() || generation != signInGeneration_)
+            [this, alive, caller](bool signedIn) {
+                // The view of a caller that is gone (or a handler since
+                // replaced) answers nothing.
+                if (alive.expired() || caller.expired())
                     return;
-                finishSignIn(signedIn, signedIn ? Error()
-                                                : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
-                                                                         "The player cancelled the sign-in."}));
+                finishSignIn(caller, signedIn,
+                             signedIn ? Error()
+                                      : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
+                                                               "The player cancelled the sign-in."}));
             },
             localPlayer_.alias);
         signInView_ = view;
-        deliverAuthentication(view, std::nullopt);
+        deliverAuthentication({caller}, view, std::nullopt);
         return;
     }
     }
 }
 
-void GameNetworkService::finishSignIn(bool signedIn, Error error)
+void GameNetworkService::finishSignIn(const HandlerRef& caller, bool signedIn, Error error)
 {
+    const bool changed = authenticated_ != signedIn;
     authenticated_ = signedIn;
-    deliverAuthentication(nullptr, std::move(error));
+    deliverAuthentication(changed ? listeners() : std::vector<HandlerRef>{caller}, nullptr, std::move(error));
 }
 
-void GameNetworkService::deliverAuthentication(std::shared_ptr<GameNetworkSignInView> view, Error error)
+std::vector<GameNetworkService::HandlerRef> GameNetworkService::listeners()
+{
+    std::erase_if(signIns_, [](const HandlerRef& weak) { return weak.expired(); });
+    std::vector<HandlerRef> all;
+    if (authenticateHandler_)
+        all.push_back(authenticateHandler_);
+    all.insert(all.end(), signIns_.begin(), signIns_.end());
+    return all;
+}
+
+void GameNetworkService::deliverAuthentication(std::vector<HandlerRef> handlers,
+                                               std::shared_ptr<GameNetworkSignInView> view, Error error)
 {
     std::weak_ptr<bool> alive = alive_;
-    deliver([this, alive, view = std::move(view), error = std::move(error)] {
-        if (alive.expired() || !authenticateHandler_)
-            return;
-        // A copy: the handler may replace itself.
-        AuthenticateHandler handler = authenticateHandler_;
-        handler(view, error);
+    deliver([alive, handlers = std::move(handlers), view = std::move(view), error = std::move(error)] {
+        for (const HandlerRef& weak : handlers) {
+            if (alive.expired())
+                return;
+            // Held for the call: the handler may replace itself.
+            if (std::shared_ptr<AuthenticateHandler> handler = weak.lock())
+                (*handler)(view, error);
+        }
     });
 }
 
@@ -171,7 +202,7 @@ void GameNetworkService::signOut()
     if (!authenticated_)
         return;
     authenticated_ = false;
-    deliverAuthentication(nullptr, notAuthenticated());
+    deliverAuthentication(listeners(), nullptr, notAuthenticated());
 }
 
 std::shared_ptr<GameNetworkSignInView> GameNetworkService::pendingSignInView() const

@@ -27,8 +27,9 @@ class UserDefaults;
 class GameNetworkService {
 public:
     using Error = std::optional<GameNetworkError>;
-    // Called now and at each change of the sign-in state: with a sign-in view
-    // when the player has to sign in by hand, else with none and the error.
+    // Called with the answer to its own sign-in (a sign-in view when the
+    // player has to sign in by hand, else none and the error) and at each
+    // later change of the sign-in state.
     using AuthenticateHandler = std::function<void(std::shared_ptr<GameNetworkSignInView>, const Error&)>;
     using Completion = std::function<void(const Error&)>;
     using ScoresCompletion = std::function<void(std::vector<GameNetworkScore>, const Error&)>;
@@ -66,8 +67,13 @@ public:
     const GameNetworkPlayer& localPlayer() const { return localPlayer_; }
     bool isAuthenticated() const { return authenticated_; }
 
-    // Replaces the handler and starts a sign-in.
+    // The local player's one handler (the service holds it): replaces the
+    // last one and starts a sign-in.
     void setAuthenticateHandler(AuthenticateHandler handler);
+    // A sign-in of a caller of its own, beside the local player's handler:
+    // this handler hears the answer to this sign-in and every later change
+    // of the sign-in state for as long as the caller holds what is returned.
+    [[nodiscard]] std::shared_ptr<AuthenticateHandler> authenticate(AuthenticateHandler handler);
 
     void reportScores(std::vector<GameNetworkScore> scores, Completion completion);
     // Best first; ranks and formatted values filled in.
@@ -110,9 +116,15 @@ public:
     std::shared_ptr<GameNetworkSignInView> pendingSignInView() const;
 
 private:
+    using HandlerRef = std::weak_ptr<AuthenticateHandler>;
+
     Error takeInjectedError(GameNetworkCall call);
-    void finishSignIn(bool signedIn, Error error);
-    void deliverAuthentication(std::shared_ptr<GameNetworkSignInView> view, Error error);
+    void startSignIn(const HandlerRef& caller);
+    // The caller's answer; everyone listening hears it when the state changed.
+    void finishSignIn(const HandlerRef& caller, bool signedIn, Error error);
+    std::vector<HandlerRef> listeners();
+    void deliverAuthentication(std::vector<HandlerRef> handlers, std::shared_ptr<GameNetworkSignInView> view,
+                               Error error);
     bool keepScore(const GameNetworkScore& score);
     void load();
     void save();
@@ -122,10 +134,10 @@ private:
     bool authenticated_ = false;
     SignInMode signInMode_ = SignInMode::Automatic;
     bool offersChallenges_ = true;
-    AuthenticateHandler authenticateHandler_;
+    std::shared_ptr<AuthenticateHandler> authenticateHandler_;
+    // The callers' own sign-ins, not held: each goes with its caller.
+    std::vector<HandlerRef> signIns_;
     std::weak_ptr<GameNetworkSignInView> signInView_;
-    // Bumped by each sign-in, so that a view of an earlier one answers nothing.
-    unsigned signInGeneration_ = 0;
     std::map<std::string, GameNetworkPlayer> players_;
     std::set<std::string> friendIDs_;
     std::set<std::string> definedAchievements_;

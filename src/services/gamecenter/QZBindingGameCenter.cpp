@@ -64,7 +64,7 @@ void QZBindingGameCenter::detachFromScriptObject()
     for (auto& [id, callback] : callbacks_)
         callback.release(context);
     callbacks_.clear();
-    authenticateCallbacks_.clear();
+    signIns_.clear();
     QZBindingBase::detachFromScriptObject();
 }
 
@@ -132,39 +132,39 @@ JSValueRef QZBindingGameCenter::_func_authenticate(JSContextRef context, size_t 
 
 void QZBindingGameCenter::authenticate(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
-    // Every caller waiting hears the next answer: a second call before the
-    // first was answered does not lose the first callback.
-    if (CallbackID id = argc >= 1 ? holdCallback(context, argv[0]) : 0)
-        authenticateCallbacks_.push_back(id);
+    // Each call has its own sign-in, whose answer goes to its own callback;
+    // the sign-in goes on telling this binding of later changes.
+    const CallbackID callback = argc >= 1 ? holdCallback(context, argv[0]) : 0;
     std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    service().setAuthenticateHandler([weak](std::shared_ptr<platform::GameNetworkSignInView> view,
-                                            const platform::GameNetworkService::Error& error) {
-        std::shared_ptr<QZBindingGameCenter> self = weak.lock();
-        if (!self)
-            return;
-        if (view) {
-            // The player signs in by hand; the answer comes when the screen ends.
-            std::shared_ptr<platform::ViewController> root = rootViewControllerFor(self->scriptView);
-            if (!root || !root->presentViewController(view, true))
-                view->cancel();
-            return;
-        }
-        self->authed = !error;
-        if (self->authed) {
-            platform::Log::line("GameKit: Authed.");
-            self->loadAchievements();
-        } else {
-            platform::Log::line("GameKit: Auth failed: " + (error ? error->description : std::string()));
-        }
-        std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::standard();
-        defaults->setObject(kAutoAuthKey,
-                            platform::Value::number(self->authed ? kAutoAuthSucceeded : kAutoAuthFailed));
-        defaults->synchronize();
-        const std::vector<CallbackID> waiting = std::move(self->authenticateCallbacks_);
-        self->authenticateCallbacks_.clear();
-        for (CallbackID id : waiting)
-            self->callBack(id, !self->authed);
-    });
+    signIns_.push_back(service().authenticate([weak, callback](std::shared_ptr<platform::GameNetworkSignInView> view,
+                                                               const platform::GameNetworkService::Error& error) {
+        if (std::shared_ptr<QZBindingGameCenter> self = weak.lock())
+            self->signInAnswered(callback, std::move(view), error);
+    }));
+}
+
+void QZBindingGameCenter::signInAnswered(CallbackID callback, std::shared_ptr<platform::GameNetworkSignInView> view,
+                                         const platform::GameNetworkService::Error& error)
+{
+    if (view) {
+        // The player signs in by hand; the answer comes when the screen ends.
+        std::shared_ptr<platform::ViewController> root = rootViewControllerFor(scriptView);
+        if (!root || !root->presentViewController(view, true))
+            view->cancel();
+        return;
+    }
+    authed = !error;
+    if (authed) {
+        platform::Log::line("GameKit: Authed.");
+        loadAchievements();
+    } else {
+        platform::Log::line("GameKit: Auth failed: " + (error ? error->description : std::string()));
+    }
+    std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::standard();
+    defaults->setObject(kAutoAuthKey, platform::Value::number(authed ? kAutoAuthSucceeded : kAutoAuthFailed));
+    defaults->synchronize();
+    // Only the first answer finds the callback still held.
+    callBack(callback, !authed);
 }
 
 JSValueRef QZBindingGameCenter::_func_softAuthenticate(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -400,13 +400,13 @@ JSValueRef QZBindingGameCenter::_func_loadPlayers(JSContextRef context, size_t a
 {
     if (argc < 2 || !isObject(context, argv[1]))
         return nullptr;
-    std::optional<platform::Value> list = scriptValueToNativeObject(context, argv[0]);
-    if (!list || !list->isArray())
-        return nullptr;
     if (!authed) {
         platform::Log::line("GameKit Error: Not authed. Can't load Players.");
         return nullptr;
     }
+    std::optional<platform::Value> list = scriptValueToNativeObject(context, argv[0]);
+    if (!list || !list->isArray())
+        return nullptr;
     std::vector<std::string> playerIDs;
     for (const platform::Value& item : list->asArray()) {
         if (item.isString())

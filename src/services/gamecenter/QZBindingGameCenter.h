@@ -3,6 +3,7 @@
 #include "host/QZBindingBase.h"
 #include "host/QZProtectedValue.h"
 #include "platform/gamenetwork/GameNetworkRecords.h"
+#include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkViewControllerDelegate.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@
 #include <vector>
 
 namespace platform {
-class GameNetworkService;
+class GameNetworkSignInView;
 class Value;
 } // namespace platform
 
@@ -78,6 +79,8 @@ private:
     auto answering(CallbackID callback, Success success);
 
     void authenticate(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    void signInAnswered(CallbackID callback, std::shared_ptr<platform::GameNetworkSignInView> view,
+                        const platform::GameNetworkService::Error& error);
     void loadAchievements();
     void reportAchievement(JSContextRef context, size_t argc, const JSValueRef argv[], bool increment);
     void showScreen(std::optional<std::string> leaderboardID);
@@ -96,6 +99,8 @@ private:
 
     std::map<CallbackID, QZProtectedValue> callbacks_;
     CallbackID nextCallback_ = 1;
-    // Every authenticate call waiting for the next sign-in answer.
-    std::vector<CallbackID> authenticateCallbacks_;
+    // The sign-ins of this binding's authenticate calls: held, so that each
+    // hears its answer and the changes after it for as long as the binding
+    // lives.
+    std::vector<std::shared_ptr<platform::GameNetworkService::AuthenticateHandler>> signIns_;
 };

@@ -152,6 +152,60 @@ TEST_F(GameNetworkServiceTest, AFinishedOrStaleSignInViewAnswersNothing)
     EXPECT_TRUE(service_->isAuthenticated());
 }
 
+// The local player's handler and two callers of their own: each sign-in's
+// answer goes to its caller; a change of the state goes to all, once each.
+TEST_F(GameNetworkServiceTest, EachSignInIsAnsweredToItsOwnCaller)
+{
+    struct Heard {
+        std::vector<std::string> log;
+        std::shared_ptr<GameNetworkSignInView> view;
+    };
+    auto listen = [](Heard& heard, const std::string& name) {
+        return [&heard, name](std::shared_ptr<GameNetworkSignInView> view, const GameNetworkService::Error& error) {
+            heard.log.push_back(name + (view ? ":view" : error ? ":" + error->description : ":in"));
+            if (view)
+                heard.view = view;
+        };
+    };
+    service_->setSignInMode(GameNetworkService::SignInMode::NeedsSignInView);
+    Heard shell, first, second;
+    service_->setAuthenticateHandler(listen(shell, "shell"));
+    auto firstSignIn = service_->authenticate(listen(first, "first"));
+    auto secondSignIn = service_->authenticate(listen(second, "second"));
+    drain();
+    ASSERT_TRUE(shell.view && first.view && second.view);
+    EXPECT_NE(first.view, second.view);
+
+    first.view->cancel();
+    drain();
+    EXPECT_EQ(first.log, (std::vector<std::string>{"first:view", "first:The player cancelled the sign-in."}));
+    EXPECT_EQ(shell.log, std::vector<std::string>{"shell:view"});
+    EXPECT_EQ(second.log, std::vector<std::string>{"second:view"});
+
+    second.view->signIn();
+    drain();
+    EXPECT_TRUE(service_->isAuthenticated());
+    for (const Heard* heard : {&shell, &first, &second})
+        EXPECT_EQ(heard->log.back().substr(heard->log.back().find(':')), ":in");
+    EXPECT_EQ(first.log.size(), 3u);
+
+    // Signed in already: only the new caller hears its answer.
+    Heard third;
+    auto thirdSignIn = service_->authenticate(listen(third, "third"));
+    drain();
+    EXPECT_EQ(third.log, std::vector<std::string>{"third:in"});
+    EXPECT_EQ(shell.log.size(), 2u);
+
+    // A caller that let go hears nothing more.
+    firstSignIn.reset();
+    service_->signOut();
+    drain();
+    EXPECT_EQ(first.log.size(), 3u);
+    for (const Heard* heard : {&shell, &second, &third})
+        EXPECT_EQ(heard->log.back(), heard->log.front().substr(0, heard->log.front().find(':')) +
+                                         ":The local player is not signed in.");
+}
+
 TEST_F(GameNetworkServiceTest, InjectedErrorsFailOneCallOfTheirKind)
 {
     service_->failNextCall(GameNetworkCall::Authenticate, {GameNetworkError::Code::Injected, "down"});

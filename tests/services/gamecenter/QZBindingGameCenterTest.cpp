@@ -1,13 +1,16 @@
 #include "host/QZJavaScriptView.h"
 #include "platform/gamenetwork/GameNetworkService.h"
+#include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
 #include "services/gamecenter/QZBindingGameCenter.h"
+#include "shell/handlers/K4GameCenterHandler.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +115,9 @@ TEST_F(QZBindingGameCenterTest, SignedOutEachMemberLogsItsLineAndCallsNothing)
         {"gc.reportAchievementAdd('a')", nullptr},
         {"gc.loadFriends()", nullptr},
         {"gc.loadFriends(5)", nullptr},
-        {"gc.loadPlayers('G:2', cb('x'))", nullptr},
+        // Signed out is told before the list is looked at.
+        {"gc.loadPlayers('G:2', cb('x'))", "GameKit Error: Not authed. Can't load Players."},
+        {"gc.loadPlayers([], cb('x'))", "GameKit Error: Not authed. Can't load Players."},
         {"gc.loadPlayers(['G:2'], 'x')", nullptr},
         {"gc.loadScores('best', 1, 10)", nullptr},
     };
@@ -169,6 +174,82 @@ TEST_F(QZBindingGameCenterTest, ASecondSignInBeforeTheAnswerKeepsTheFirstCallbac
     eval("gc.authenticate(cb('1')); gc.authenticate(cb('2'));");
     drain();
     EXPECT_EQ(calls(), "1:1:false|2:1:false");
+}
+
+// Two scripts' objects and the shell's handler sign in side by side: each
+// call's answer goes to its own callback and sets its own object's state,
+// and every one of them hears the changes that follow.
+TEST_F(QZBindingGameCenterTest, EachSignInHearsItsOwnAnswer)
+{
+    window_->makeKeyAndVisible();
+    std::shared_ptr<K4GameCenterHandler> shell = K4GameCenterHandler::instance();
+    shell->setService(service_.get());
+    int statusPosts = 0;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        this, K4GameCenterHandler::StatusUpdated(), [&](const platform::Notification&) { ++statusPosts; });
+    service_->setSignInMode(GameNetworkService::SignInMode::NeedsSignInView);
+
+    shell->checkGameCenterStatus();
+    eval("var other = new Quazel.GameCenter(); gc.authenticate(cb('gc'));");
+    drain();
+    EXPECT_EQ(statusPosts, 1);
+    const std::shared_ptr<platform::GameNetworkSignInView> shellView = shell->pendingLoginView();
+    ASSERT_TRUE(shellView);
+    auto gcView = std::dynamic_pointer_cast<platform::GameNetworkSignInView>(root_->presentedViewController());
+    ASSERT_TRUE(gcView);
+    EXPECT_NE(gcView, shellView);
+
+    // A cancelled sign-in is its caller's answer alone.
+    advance();
+    EXPECT_TRUE(gcView->press("Cancel"));
+    advance();
+    EXPECT_EQ(calls(), "gc:1:true");
+    EXPECT_EQ(statusPosts, 1);
+    EXPECT_TRUE(shell->canDoLogin());
+
+    // The other object signs in: a change that everyone hears, each once.
+    eval("other.authenticate(cb('other'));");
+    drain();
+    auto otherView = std::dynamic_pointer_cast<platform::GameNetworkSignInView>(root_->presentedViewController());
+    ASSERT_TRUE(otherView);
+    advance();
+    EXPECT_TRUE(otherView->press("Sign In"));
+    advance();
+    EXPECT_EQ(calls(), "gc:1:true|other:1:false");
+    EXPECT_TRUE(evalBool("gc.authed && other.authed"));
+    EXPECT_EQ(statusPosts, 2);
+    EXPECT_TRUE(shell->isLoggedIn());
+    EXPECT_FALSE(shell->canDoLogin());
+
+    // Signed in already: a new call is answered alone, at once.
+    eval("gc.authenticate(cb('again'));");
+    drain();
+    EXPECT_EQ(calls(), "gc:1:true|other:1:false|again:1:false");
+    EXPECT_EQ(statusPosts, 2);
+
+    service_->signOut();
+    drain();
+    EXPECT_TRUE(evalBool("!gc.authed && !other.authed"));
+    EXPECT_EQ(statusPosts, 3);
+    EXPECT_EQ(calls(), "gc:1:true|other:1:false|again:1:false");
+
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    shell->setService(nullptr);
+    shell->init();
+    platform::Application::shared().setKeyWindow(nullptr);
+}
+
+TEST_F(QZBindingGameCenterTest, PlayersNeedAListOfIdentifiers)
+{
+    service_->addPlayer({"G:2", "Friend", "A Friend"}, true);
+    signIn();
+    eval("var got = 'none'; gc.loadPlayers('G:2', function (e, list) { got = [e, list]; });");
+    drain();
+    EXPECT_EQ(eval("String(got)"), "none");
+    EXPECT_EQ(logText(), "");
+    eval("gc.loadPlayers(['G:2'], function (e, list) { got = [e, list]; });");
+    drain();
+    EXPECT_TRUE(evalBool("got[0] === false && got[1].length === 1 && got[1][0].playerID === 'G:2'"));
 }
 
 TEST_F(QZBindingGameCenterTest, SignInThroughTheNetworkScreen)
