@@ -145,6 +145,13 @@ void GeoClueClient::gotClient(GObject* source, GAsyncResult* result, void* data)
     if (finished.cancelled)
         return;
     auto* self = static_cast<GeoClueClient*>(data);
+    if (!finished.reply && finished.denied) {
+        // There, but refusing: asked again at the next start.
+        self->connecting_ = false;
+        if (self->onError_)
+            self->onError_({LocationError::kDenied, finished.message});
+        return;
+    }
     if (!finished.reply) {
         self->fail(finished.message);
         return;

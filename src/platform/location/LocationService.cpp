@@ -40,10 +40,10 @@ void LocationService::setSimulated(bool simulated)
     if (simulated)
         desktop_.reset();
     else if (anyUpdating())
-        startDesktopService();
+        startDesktopService(nullptr);
 }
 
-void LocationService::startDesktopService()
+void LocationService::startDesktopService(const std::shared_ptr<LocationManager>& starting)
 {
     if (simulated_)
         return;
@@ -51,11 +51,26 @@ void LocationService::startDesktopService()
         desktop_ = std::make_unique<GeoClueClient>(
             Bundle::main().bundleIdentifier(), [this](const Location& location) { deliverLocation(location); },
             [this](const LocationError& error) { deliverError(error); },
-            [](const std::string& why) {
+            [this](const std::string& why) {
                 Log::line("Warning: no desktop location service (" + why + "); positions come from the simulation.");
+                // Whoever waits for a position hears that none will come.
+                deliverError(unavailable(why));
             });
     }
+    if (desktop_->isUnavailable() && starting) {
+        // It did not answer before and is not asked again: a new request
+        // hears so at once.
+        onMainQueue(starting, [error = unavailable("no desktop location service")](LocationManager& m) {
+            m.receiveError(error);
+        });
+        return;
+    }
     desktop_->start();
+}
+
+LocationError LocationService::unavailable(const std::string& why)
+{
+    return {LocationError::kNetwork, "The location service is unavailable: " + why};
 }
 
 std::vector<std::shared_ptr<LocationManager>> LocationService::managers() const
@@ -85,7 +100,7 @@ void LocationService::managerStartedLocation(const std::shared_ptr<LocationManag
 {
     if (lastLocation_)
         onMainQueue(manager, [location = *lastLocation_](LocationManager& m) { m.receiveLocation(location); });
-    startDesktopService();
+    startDesktopService(manager);
 }
 
 void LocationService::managerStartedHeading(const std::shared_ptr<LocationManager>& manager)

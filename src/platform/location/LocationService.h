@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -14,7 +15,9 @@ class LocationManager;
 // The machine's source of positions. Where the desktop's location service
 // (GeoClue, on the system bus) answers, its fixes come from there;
 // otherwise, and always in simulated mode, positions come only from the
-// controls below. Either way every report goes to the managers that are
+// controls below. When the desktop service does not answer (no bus, no
+// service), managers that are updating, and each that starts later, get a
+// network error. Either way every report goes to the managers that are
 // updating, in main-queue operations, never from inside a control. Main
 // thread only.
 class LocationService {
@@ -43,7 +46,10 @@ public:
 
 private:
     LocationService();
-    void startDesktopService();
+    // The manager that starts, if any, hears at once when the desktop
+    // service is known not to answer.
+    void startDesktopService(const std::shared_ptr<LocationManager>& starting);
+    static LocationError unavailable(const std::string& why);
     std::vector<std::shared_ptr<LocationManager>> managers() const;
     bool anyUpdating() const;
     void deliverLocation(const Location& location);

@@ -53,6 +53,8 @@ constexpr const char* kLocationPath = "/org/freedesktop/GeoClue2/Location/1";
 class FakeGeoClue {
 public:
     bool denyStart = false;
+    bool denyClient = false;
+    int clientRequests = 0;
     bool started = false;
     std::string desktopId;
     GDBusConnection* connection = nullptr;
@@ -62,7 +64,12 @@ public:
     {
         auto* self = static_cast<FakeGeoClue*>(data);
         const std::string name = method;
-        if (name == "GetClient") {
+        if (name == "GetClient" && self->denyClient) {
+            ++self->clientRequests;
+            g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
+                                                       "not for you");
+        } else if (name == "GetClient") {
+            ++self->clientRequests;
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", kClientPath));
         } else if (name == "Start" && self->denyStart) {
             g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.AccessDenied",
@@ -227,6 +234,28 @@ TEST_F(GeoClueClientTest, AStartRefusedByTheServiceIsAccessDenied)
     ASSERT_TRUE(error_);
     EXPECT_EQ(error_->code, LocationError::kDenied);
     EXPECT_FALSE(location_);
+}
+
+// A service that refuses the client is there: access denied, not
+// unavailable, and asked again at the next start.
+TEST_F(GeoClueClientTest, AClientRefusedByTheServiceIsAccessDenied)
+{
+    service_.denyClient = true;
+    makeClient();
+    client_->start();
+    pumpUntil([&] { return error_ || unavailable_; });
+    ASSERT_TRUE(error_);
+    EXPECT_EQ(error_->code, LocationError::kDenied);
+    EXPECT_FALSE(unavailable_);
+    EXPECT_FALSE(client_->isUnavailable());
+
+    error_.reset();
+    service_.denyClient = false;
+    client_->stop();
+    client_->start();
+    pumpUntil([&] { return location_ || error_ || unavailable_; });
+    EXPECT_TRUE(location_);
+    EXPECT_EQ(service_.clientRequests, 2);
 }
 
 } // namespace

@@ -7,11 +7,19 @@
 #include "platform/runloop/RunLoop.h"
 #include "support/ScriptViewFixture.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
+#include <optional>
 #include <string>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
@@ -270,8 +278,8 @@ TEST_F(QZBindingGeolocationTest, NavigatorGeolocationIsOneBindingMadeAtTheFirstR
     EXPECT_EQ(heard(), "n 3,4 h0");
 }
 
-// With no desktop location service to answer, the request stays with the
-// simulation: one warning, and injected fixes still arrive.
+// With no desktop location service to answer, the watch hears so; it stays
+// with the simulation: one warning, and injected fixes still arrive.
 TEST_F(QZBindingGeolocationTest, WithoutTheDesktopServiceTheSimulationServes)
 {
     setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + resourceDir_ + "/no-bus").c_str(), 1);
@@ -283,9 +291,97 @@ TEST_F(QZBindingGeolocationTest, WithoutTheDesktopServiceTheSimulationServes)
         usleep(1000);
     }
     EXPECT_NE(logText().find(warning), std::string::npos);
+    settle();
     deliver(5, 6);
-    EXPECT_EQ(heard(), "w 5,6 h0");
+    EXPECT_EQ(heard(), "w error 2 Unknown Error|w 5,6 h0");
     LocationService::shared().setSimulated(true);
+}
+
+// A message bus of the test's own, on which nobody offers the location
+// service.
+class BusWithoutLocationService {
+public:
+    explicit BusWithoutLocationService(const std::string& folder) : address_("unix:path=" + folder + "/bus")
+    {
+        const std::string option = "--address=" + address_;
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", "--nopidfile", option.c_str(), nullptr};
+        if (posix_spawnp(&daemon_, "dbus-daemon", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+            daemon_ = 0;
+        // Up once a client gets through: the socket file comes a moment
+        // before the daemon listens.
+        for (int i = 0; daemon_ > 0 && i < 5000 && !ready_; ++i) {
+            GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+                address_.c_str(),
+                static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+                nullptr, nullptr, nullptr);
+            ready_ = connection != nullptr;
+            if (connection)
+                g_object_unref(connection);
+            else
+                usleep(1000);
+        }
+    }
+    ~BusWithoutLocationService()
+    {
+        if (daemon_ > 0) {
+            kill(daemon_, SIGTERM);
+            waitpid(daemon_, nullptr, 0);
+        }
+    }
+    BusWithoutLocationService(const BusWithoutLocationService&) = delete;
+    BusWithoutLocationService& operator=(const BusWithoutLocationService&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& address() const { return address_; }
+
+private:
+    std::string address_;
+    pid_t daemon_ = 0;
+    bool ready_ = false;
+};
+
+// No bus, or a bus without the service: every request waiting hears an
+// error once, one-shot requests go with their functions, the watch stays;
+// a request made later hears the same at once.
+TEST_F(QZBindingGeolocationTest, WithoutAnAnsweringServiceEveryRequestHearsAnError)
+{
+    for (const bool withBus : {false, true}) {
+        SCOPED_TRACE(withBus ? "a bus without the service" : "no bus");
+        const std::string folder = resourceDir_ + (withBus ? "/bus" : "/nobus");
+        std::filesystem::create_directories(folder);
+        std::optional<BusWithoutLocationService> bus;
+        if (withBus) {
+            bus.emplace(folder);
+            ASSERT_TRUE(bus->ready());
+        }
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", (withBus ? bus->address() : "unix:path=" + folder + "/none").c_str(), 1);
+        clearLog();
+        eval("heard = []; var watch = geo.watchPosition(ok('w'), fail('w'));"
+             "geo.getCurrentPosition(ok('once'), fail('once')); geo.getCurrentPosition(ok('quiet'));");
+        LocationService::shared().setSimulated(false);
+        for (int i = 0; i < 5000 && heard().find("once") == std::string::npos; ++i) {
+            platform::RunLoop::main().iterate(false);
+            usleep(1000);
+        }
+        settle();
+        EXPECT_EQ(heard(), "w error 2 Unknown Error|once error 2 Unknown Error");
+        EXPECT_EQ(geolocation().registeredCount(), 1u);
+        // One warning; on the bus, it is the service that did not answer.
+        const std::string log = logText();
+        const size_t warning = log.find("Warning: no desktop location service");
+        ASSERT_NE(warning, std::string::npos) << log;
+        EXPECT_EQ(log.find("Warning: no desktop location service", warning + 1), std::string::npos) << log;
+        EXPECT_EQ(log.find("GeoClue2", warning) < log.find('\n', warning), withBus) << log;
+
+        eval("heard = []; geo.getCurrentPosition(ok('later'), fail('later'));");
+        settle();
+        EXPECT_EQ(heard(), "w error 2 Unknown Error|later error 2 Unknown Error");
+        EXPECT_EQ(geolocation().registeredCount(), 1u);
+        eval("geo.clearWatch(watch);");
+        EXPECT_FALSE(updating());
+        LocationService::shared().setSimulated(true);
+    }
 }
 
 } // namespace
