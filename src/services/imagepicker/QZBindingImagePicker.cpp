@@ -22,6 +22,8 @@ namespace {
 // Without a GL context to ask, the smallest limit any device has.
 constexpr int kFallbackTextureSize = 2048;
 
+const char* const kCannotShow = "The picker cannot be shown: there is no window to show it in.";
+
 struct SourceName {
     const char* name;
     ImagePickerController::SourceType type;
@@ -84,11 +86,17 @@ ImagePickerController::SourceType QZBindingImagePicker::getSourceTypeClass(const
     return ImagePickerController::SourceType::PhotoLibrary;
 }
 
+void QZBindingImagePicker::call(JSContextRef context, const QZProtectedValue& callback, size_t argc,
+                                const JSValueRef argv[])
+{
+    if (!context || !callback || !scriptView || !JSValueIsObject(context, callback.get()))
+        return;
+    scriptView->invokeCallback(callback.object(), jsObject, argc, argv);
+}
+
 void QZBindingImagePicker::successCallback(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
-    if (!context || !callback_ || !scriptView || !JSValueIsObject(context, callback_.get()))
-        return;
-    scriptView->invokeCallback(callback_.object(), jsObject, argc, argv);
+    call(context, callback_, argc, argv);
 }
 
 void QZBindingImagePicker::errorCallback(JSContextRef context, const std::string& message)
@@ -99,16 +107,34 @@ void QZBindingImagePicker::errorCallback(JSContextRef context, const std::string
     successCallback(context, 1, argv);
 }
 
+void QZBindingImagePicker::errorAnswer(JSContextRef context, const std::string& message)
+{
+    if (!context) {
+        closePicker(context);
+        return;
+    }
+    JSValueRef argv[1] = {stringToScriptValue(context, message)};
+    answer(context, 1, argv);
+}
+
 void QZBindingImagePicker::closePicker(JSContextRef context)
 {
     // Held until the end: the platform objects may be in one of our
     // delegate calls.
     std::shared_ptr<ImagePickerController> picker = std::move(picker_);
     std::shared_ptr<platform::PopoverController> popover = std::move(popover_);
+    presentWhenGone_ = false;
     if (picker) {
         picker->setDelegate(nullptr);
-        if (platform::ViewController* presenter = picker->presentingViewController())
-            presenter->dismissViewController(true);
+        if (platform::ViewController* presenter = picker->presentingViewController()) {
+            std::weak_ptr<QZBindingBase> weak = weak_from_this();
+            auto gone = [weak, shown = picker.get()] {
+                if (auto self = std::static_pointer_cast<QZBindingImagePicker>(weak.lock()))
+                    self->previousPickerGone(shown);
+            };
+            if (presenter->dismissViewController(true, gone))
+                leaving_ = picker;
+        }
     }
     if (pickerType_ == 1 && popover) {
         popover->setDelegate(nullptr);
@@ -141,6 +167,21 @@ platform::Bitmap QZBindingImagePicker::reduceImageSize(const platform::Bitmap& i
                                          static_cast<int>(std::min<long>(newHeight, image.height)));
 }
 
+void QZBindingImagePicker::answer(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    // Kept through the call: closing lets go of what held the binding.
+    const std::shared_ptr<QZBindingBase> keep = shared_from_this();
+    QZProtectedValue callback = std::move(callback_);
+    QZProtectedValue self = std::move(selfProtection_);
+    // The picker goes first, so that the callback may ask for another
+    // picture; the function and the script object stay protected until the
+    // call is over.
+    closePicker(context);
+    call(context, callback, argc, argv);
+    callback.release(scriptContext());
+    self.release(scriptContext());
+}
+
 void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
                                                                               const platform::PickedMedia& info)
 {
@@ -166,16 +207,14 @@ void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(Im
     texture.reset();
     JSValueRef argv[2] = {JSValueMakeUndefined(context), object};
     if (object)
-        successCallback(context, 2, argv);
+        answer(context, 2, argv);
     else
-        errorCallback(context, "The picture could not be made into an image.");
-    closePicker(scriptContext());
+        errorAnswer(context, "The picture could not be made into an image.");
 }
 
 void QZBindingImagePicker::imagePickerControllerDidCancel(ImagePickerController&)
 {
-    errorCallback(scriptContext(), "User cancelled");
-    closePicker(scriptContext());
+    errorAnswer(scriptContext(), "User cancelled");
 }
 
 void QZBindingImagePicker::popoverControllerDidDismissPopover(platform::PopoverController&)
@@ -228,11 +267,31 @@ bool QZBindingImagePicker::present(const platform::Rect& popupRect)
     if (!window || !window->rootViewController())
         return false;
     const auto& root = window->rootViewController();
+    const std::shared_ptr<ImagePickerController> leaving = leaving_.lock();
+    if (leaving && leaving->presentingViewController()) {
+        // The last request's picker is still going away: this one shows
+        // once it has gone.
+        presentWhenGone_ = true;
+        waitingRect_ = popupRect;
+        return true;
+    }
     if (pickerType_ == 1) {
         popover_->presentFromRect(popupRect, *root->view(), platform::PopoverController::Any, true);
         return popover_->isPopoverVisible();
     }
     return root->presentViewController(picker_, true);
+}
+
+void QZBindingImagePicker::previousPickerGone(const ImagePickerController* gone)
+{
+    if (leaving_.lock().get() != gone)
+        return;
+    leaving_.reset();
+    if (!presentWhenGone_ || !picker_)
+        return;
+    presentWhenGone_ = false;
+    if (!present(waitingRect_))
+        errorAnswer(scriptContext(), kCannotShow);
 }
 
 // ---- Script functions ------------------------------------------------------
@@ -255,10 +314,13 @@ JSValueRef QZBindingImagePicker::_func_getPicture(JSContextRef context, size_t a
     readLimits(context, argc >= 2 ? argv[1] : nullptr, sourceName, popupRect);
 
     if (!isSourceTypeAvailable(sourceName)) {
-        callback_ = std::move(request);
-        errorCallback(context, "sourceType `" + sourceName +
-                                   "` is not available on this device or the source collection is empty.");
-        callback_.release(context);
+        // Called from here, not through the field: the function may ask
+        // again, and that request's function goes there.
+        JSValueRef message[1] = {stringToScriptValue(context, "sourceType `" + sourceName +
+                                                                  "` is not available on this device or the source "
+                                                                  "collection is empty.")};
+        call(context, request, 1, message);
+        request.release(scriptContext());
         return nullptr;
     }
     const bool pad = platform::Device::current().userInterfaceIdiom() == platform::Device::Idiom::Pad;
@@ -273,10 +335,8 @@ JSValueRef QZBindingImagePicker::_func_getPicture(JSContextRef context, size_t a
     }
     callback_ = std::move(request);
     selfProtection_ = QZProtectedValue(context, jsObject);
-    if (!present(popupRect)) {
-        errorCallback(context, "The picker cannot be shown: there is no window to show it in.");
-        closePicker(context);
-    }
+    if (!present(popupRect))
+        errorAnswer(context, kCannotShow);
     return nullptr;
 }
 

@@ -18,7 +18,9 @@ class PopoverController;
 // Asks the user for a picture ("ImagePicker") and hands it to the script as
 // a ready image: `getPicture(callback, options)` calls back with
 // (undefined, image) or (message). One request at a time; while it shows,
-// the picker's script object stays alive.
+// the picker's script object stays alive. The picker is closed before its
+// callback runs, so the callback may ask again; that picker shows once the
+// last one has gone.
 class QZBindingImagePicker : public QZBindingBase,
                              public platform::ImagePickerControllerDelegate,
                              public platform::PopoverControllerDelegate {
@@ -60,6 +62,12 @@ private:
     // The limits of a request from its options.
     void readLimits(JSContextRef context, JSValueRef options, std::string& sourceName, platform::Rect& popupRect);
     bool present(const platform::Rect& popupRect);
+    void call(JSContextRef context, const QZProtectedValue& callback, size_t argc, const JSValueRef argv[]);
+    // Ends the running request: closes the picker, then calls its function.
+    void answer(JSContextRef context, size_t argc, const JSValueRef argv[]);
+    void errorAnswer(JSContextRef context, const std::string& message);
+    // The dismissal of a closed picker is over.
+    void previousPickerGone(const platform::ImagePickerController* gone);
 
     // The one owner of the callback's protection while a picker shows.
     QZProtectedValue callback_;
@@ -72,4 +80,9 @@ private:
     float maxTexHeight_ = 0;
     // The script object, protected while the picker shows.
     QZProtectedValue selfProtection_;
+    // The last picker closed while it is still being dismissed; a new
+    // request waits for it to go, then shows in waitingRect_.
+    std::weak_ptr<platform::ImagePickerController> leaving_;
+    bool presentWhenGone_ = false;
+    platform::Rect waitingRect_;
 };

@@ -195,6 +195,44 @@ TEST_F(QZBindingImagePickerTest, CancelAndASecondRequestWhileShowing)
     EXPECT_TRUE(picker("p")->isShowing());
 }
 
+// The picker is closed before its callback runs: a request made there is
+// served like any other, shown once the last picker has gone.
+TEST_F(QZBindingImagePickerTest, ARequestMadeInsideTheCallbackIsServed)
+{
+    const std::string path = writePicture("a.png", 4, 4);
+    eval("var p = new Quazel.ImagePicker();"
+         "function retry(error, image) { record.apply(this, arguments); if (error) p.getPicture(retry); }"
+         // An unavailable source answers at once; the retry from there shows.
+         "p.getPicture(retry, {sourceType: 'Camera'});");
+    QZBindingImagePicker* binding = picker("p");
+    ASSERT_TRUE(binding->isShowing());
+    EXPECT_EQ(root_->presentedViewController(), binding->picker());
+    settle();
+    ASSERT_NE(ImagePickerController::waitingPicker(), nullptr);
+    ASSERT_TRUE(ImagePickerController::waitingPicker()->cancel());
+    EXPECT_EQ(eval("calls.join('|')"),
+              "1:sourceType `Camera` is not available on this device or the source collection is empty.|"
+              "1:User cancelled");
+    EXPECT_FALSE(logged("ImagePicker: a picture is being chosen already; the new request is refused"));
+    // The retry after the cancel waits for the cancelled picker to go.
+    ASSERT_TRUE(binding->isShowing());
+    const auto retried = binding->picker();
+    EXPECT_NE(root_->presentedViewController(), retried);
+    collectGarbage();
+    settle();
+    EXPECT_EQ(root_->presentedViewController(), retried);
+    settle();
+    ASSERT_NE(ImagePickerController::waitingPicker(), nullptr);
+    ASSERT_TRUE(ImagePickerController::waitingPicker()->pickFile(path));
+    EXPECT_EQ(eval("calls[2]"), "2:undefined:4x4");
+    EXPECT_TRUE(evalBool("lastThis === p"));
+    EXPECT_FALSE(binding->isShowing());
+    EXPECT_EQ(loggedCount("picker released"), 2u);
+    settle();
+    EXPECT_EQ(root_->presentedViewController(), nullptr);
+    collectGarbage();
+}
+
 TEST_F(QZBindingImagePickerTest, OnAPadTheLibraryShowsInAPopover)
 {
     platform::Device::current().setUserInterfaceIdiom(platform::Device::Idiom::Pad);
