@@ -51,6 +51,11 @@ file(CONFIGURE OUTPUT ${TIKU_BUNDLE_SETTINGS} CONTENT
 " @ONLY)
 list(INSERT TIKU_BUNDLE_PARTS 1 ${TIKU_BUNDLE_SETTINGS})
 
+# The achievements and the leaderboard the game reports, named with the same
+# identifier, ship beside Info.json: the game network knows them from the
+# start.
+configure_file(${CMAKE_SOURCE_DIR}/src/game/GameNetwork.json.in ${CMAKE_BINARY_DIR}/GameNetwork.json @ONLY)
+
 # Joined into one generated file, then checked and embedded like the
 # bootstrap.
 set(TIKU_BUNDLE_OUTPUT ${CMAKE_BINARY_DIR}/generated/game/app.js)

@@ -8,6 +8,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "platform/gamenetwork/GameNetworkService.h"
+#include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
@@ -15,11 +16,13 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
+#include "shell/handlers/K4GameCenterHandler.h"
 #include "support/Pixel.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -36,8 +40,6 @@ constexpr uint32_t kSeed = 27;
 constexpr int kJumps = 12;
 // The world's time scale falls below 0.1 about 0.86 s after the catch.
 constexpr int kGameOverFrames = 70;
-
-const char* kAchievements[] = {".jumps_x2", ".jumps_x3", ".jumps_x5", ".jumps_x10", ".jumps_x20"};
 
 // mulberry32, as the game runs use.
 std::string seededRandom(uint32_t seed)
@@ -56,11 +58,11 @@ protected:
         fs::copy(fs::path(TIKU_BINARY_DIR) / "App/resources", fs::path(resourceDir_) / "App/resources",
                  fs::copy_options::recursive);
         writeResource("Quazel.js", seededRandom(kSeed));
+        // The game's achievements and leaderboard, as they ship with it.
+        fs::copy_file(fs::path(TIKU_BINARY_DIR) / "GameNetwork.json", fs::path(resourceDir_) / "GameNetwork.json");
         platform::GameNetworkService::resetShared();
         auto& network = platform::GameNetworkService::shared();
         network.setSignInMode(platform::GameNetworkService::SignInMode::Automatic);
-        for (const char* achievement : kAchievements)
-            network.defineAchievement(identifier() + achievement);
         platform::GLLayer::setCaptureEnabled(true);
     }
 
@@ -228,7 +230,8 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
     platform::RunLoop::main().runUntil([&] { return !completed.empty(); }, 2);
     std::sort(completed.begin(), completed.end());
     EXPECT_EQ(completed, (std::vector<std::string>{".jumps_x10", ".jumps_x2", ".jumps_x3", ".jumps_x5"}));
-    EXPECT_EQ(loggedCount("K4GameCenterHandler ERROR (reportAchievementWithCompletionHandler)"), 0u) << logText();
+    EXPECT_EQ(logText().find("K4GameCenterHandler ERROR (reportAchievementWithCompletionHandler)"), std::string::npos)
+        << logText();
     int64_t best = -1;
     platform::GameNetworkService::ScoreRequest request;
     request.leaderboardID = identifier() + ".highScores";
@@ -237,6 +240,30 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
     });
     platform::RunLoop::main().runUntil([&] { return best >= 0; }, 2);
     EXPECT_EQ(best, 12);
+
+    // The network's own screens show them by their titles.
+    K4GameCenterHandler::instance()->showAchievementsView();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    const auto achievementsScreen = K4GameCenterHandler::achievementViewController();
+    ASSERT_EQ(controller_->presentedViewController(), achievementsScreen);
+    const std::vector<std::string>& shown = achievementsScreen->lines();
+    for (const char* line : {"Off the Ground  100%", "Hat Trick  100%", "High Five  100%", "Ten Up  100%",
+                             "Twenty Rungs Ahead  0%"})
+        EXPECT_NE(std::find(shown.begin(), shown.end(), line), shown.end()) << line;
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Untouchable  0%"), shown.end());
+    EXPECT_TRUE(achievementsScreen->press("Done"));
+    for (int i = 0; i < 30; ++i)
+        frame();
+    K4GameCenterHandler::instance()->showLeaderboardsView();
+    for (int i = 0; i < 30; ++i)
+        frame();
+    const auto leaderboardScreen = K4GameCenterHandler::leaderboardViewController();
+    ASSERT_EQ(controller_->presentedViewController(), leaderboardScreen);
+    EXPECT_EQ(leaderboardScreen->lines().at(1), "Highest Climbs");
+    EXPECT_TRUE(leaderboardScreen->press("Done"));
+    for (int i = 0; i < 30; ++i)
+        frame();
 
     // A relaunch shows the stored best score.
     quit();

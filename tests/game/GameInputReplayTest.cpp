@@ -2,6 +2,8 @@
 // a real finger takes, so a recorded run plays the same game again.
 #include "support/TikuGameRun.h"
 
+#include "platform/gamenetwork/GameNetworkService.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -10,11 +12,29 @@
 namespace {
 
 constexpr uint32_t kSeed = 27;
+// The jump counts that have an achievement.
+constexpr int kAchievementCounts[] = {2, 3, 5, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
+
+// The achievements the run's game network holds as completed, by the
+// suffix after the bundle identifier.
+std::string completedAchievements(const TikuGameRun& run)
+{
+    const std::string identifier = run.bundleIdentifier();
+    platform::GameNetworkService network(
+        (run.configDir() / "tiku" / (identifier + ".gamenetwork.sqlite")).string());
+    std::string completed;
+    for (const platform::GameNetworkAchievement& achievement : network.localAchievements()) {
+        if (achievement.isCompleted())
+            completed += achievement.identifier.substr(identifier.size()) + " ";
+    }
+    return completed;
+}
 
 // Taps on the play button's spot every 20 refreshes: once the menu is up
 // one starts a game, the next ones cap the ladder and jump or fall, and the
 // game ends; on the game-over screen the same spot is the retry button. Two
-// runs on one seed and one file go the same way.
+// runs on one seed and one file go the same way. The achievements the games
+// reach are ones the game network knows: each is stored, none refused.
 TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
 {
     std::ostringstream touches;
@@ -27,12 +47,22 @@ TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
         const auto input = run.writeFile("touches.txt", touches.str());
         CommandRun played = run.run("--fixed-step --frames 1900 --input " + input.string());
         EXPECT_EQ(played.status, 0) << played.output;
+        EXPECT_EQ(played.output.find("There is no achievement"), std::string::npos) << played.output;
+        EXPECT_EQ(played.output.find("(reportAchievementWithCompletionHandler)"), std::string::npos) << played.output;
         std::string paths;
         for (size_t at = played.output.find("Scene path: "); at != std::string::npos;
              at = played.output.find("Scene path: ", at + 1))
             paths += played.output.substr(at + 12, played.output.find('\n', at) - at - 12) + " ";
-        return paths + "best " + run.stored(".highScore").value_or("none") + " games " +
-               run.stored(".gamesPlayed").value_or("none");
+        const std::string best = run.stored(".highScore").value_or("none");
+        std::string reached;
+        for (int count : kAchievementCounts) {
+            if (best != "none" && count <= std::stoi(best))
+                reached += ".jumps_x" + std::to_string(count) + " ";
+        }
+        EXPECT_NE(reached, "") << "no game reached an achievement; best " << best;
+        EXPECT_EQ(completedAchievements(run), reached);
+        return paths + "best " + best + " games " + run.stored(".gamesPlayed").value_or("none") + " achievements " +
+               reached;
     };
     const std::string first = play();
     EXPECT_NE(first.find("/MainMenu /Game /GameOver"), std::string::npos) << first;

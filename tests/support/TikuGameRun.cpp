@@ -52,7 +52,8 @@ TikuGameRun::TikuGameRun()
     fs::create_directories(configDir_);
     fs::create_directories(resourceDir_);
     fs::copy(fs::path(TIKU_BINARY_DIR) / "App", resourceDir_ / "App", fs::copy_options::recursive);
-    fs::copy_file(fs::path(TIKU_BINARY_DIR) / "Info.json", resourceDir_ / "Info.json");
+    for (const char* file : {"Info.json", "GameNetwork.json"})
+        fs::copy_file(fs::path(TIKU_BINARY_DIR) / file, resourceDir_ / file);
 }
 
 TikuGameRun::~TikuGameRun()
@@ -82,13 +83,20 @@ CommandRun TikuGameRun::run(const std::string& arguments) const
                           + " --headless --resources " + quoted(resourceDir_) + " " + arguments);
 }
 
-std::optional<std::string> TikuGameRun::stored(const std::string& suffix) const
+std::string TikuGameRun::bundleIdentifier() const
 {
     const std::string info = readText(resourceDir_ / "Info.json");
     std::smatch match;
     if (!std::regex_search(info, match, std::regex(R"re("CFBundleIdentifier"\s*:\s*"([^"]*)")re")))
+        return {};
+    return match[1];
+}
+
+std::optional<std::string> TikuGameRun::stored(const std::string& suffix) const
+{
+    const std::string identifier = bundleIdentifier();
+    if (identifier.empty())
         return std::nullopt;
-    const std::string identifier = match[1];
     platform::UserDefaults defaults((configDir_ / "tiku" / (identifier + ".json")).string());
     return defaults.string(identifier + suffix);
 }

@@ -9,9 +9,9 @@
 
 // The real executable run as a player would run it, in a resource folder and
 // a configuration folder of its own (removed at the end): the built App/
-// folder and Info.json are copied in, since the host reads no file reached
-// through a link out of its folder, and the settings land in the private
-// configuration folder, never in the user's.
+// folder, Info.json and GameNetwork.json are copied in, since the host reads
+// no file reached through a link out of its folder, and the settings land in
+// the private configuration folder, never in the user's.
 class TikuGameRun {
 public:
     TikuGameRun();
@@ -30,6 +30,8 @@ public:
     // (status 124 when it had to be stopped).
     CommandRun run(const std::string& arguments) const;
 
+    // The identifier of the copied Info.json; empty when it names none.
+    std::string bundleIdentifier() const;
     // A setting the game stored (its key without the bundle identifier
     // prefix, such as ".runCount"); none when missing.
     std::optional<std::string> stored(const std::string& suffix) const;

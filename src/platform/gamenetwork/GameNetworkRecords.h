@@ -36,6 +36,21 @@ struct GameNetworkAchievement {
     bool isCompleted() const { return percentComplete >= 100; }
 };
 
+// An achievement as the game declares it to the network.
+struct GameNetworkAchievementDescription {
+    std::string identifier;
+    std::string title;
+    int points = 0;
+    // Not listed on the network's screen until the player has some of it.
+    bool hidden = false;
+};
+
+// A leaderboard as the game declares it to the network.
+struct GameNetworkLeaderboard {
+    std::string identifier;
+    std::string title;
+};
+
 struct GameNetworkError {
     enum class Code { Cancelled, NotAuthenticated, UnknownAchievement, Injected };
     Code code = Code::Injected;

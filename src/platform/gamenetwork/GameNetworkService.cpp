@@ -8,10 +8,15 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/UserDefaults.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <utility>
 
 namespace platform {
@@ -83,8 +88,13 @@ double readNumber(const Value::Dictionary& record, const char* key)
 GameNetworkService& GameNetworkService::shared()
 {
     std::unique_ptr<GameNetworkService>& slot = sharedSlot();
-    if (!slot)
+    if (!slot) {
         slot = std::make_unique<GameNetworkService>(defaultStorePath());
+        // What the game declares is known from the start.
+        std::error_code error;
+        if (std::filesystem::exists(definitionsPath(), error))
+            slot->loadDefinitions(definitionsPath());
+    }
     return *slot;
 }
 
@@ -96,6 +106,11 @@ void GameNetworkService::resetShared()
 std::string GameNetworkService::defaultStorePath()
 {
     return UserDefaults::pathForDomain(Bundle::main().bundleIdentifier() + ".gamenetwork");
+}
+
+std::string GameNetworkService::definitionsPath()
+{
+    return Bundle::main().resourcePath() + "/GameNetwork.json";
 }
 
 GameNetworkService::GameNetworkService(std::string storePath)
@@ -319,7 +334,7 @@ void GameNetworkService::reportAchievements(std::vector<GameNetworkAchievement> 
     if (!error && !authenticated_)
         error = notAuthenticated();
     for (const GameNetworkAchievement& achievement : achievements) {
-        if (!error && !definedAchievements_.contains(achievement.identifier))
+        if (!error && !isKnownAchievement(achievement.identifier))
             error = GameNetworkError{GameNetworkError::Code::UnknownAchievement,
                                      "There is no achievement \"" + achievement.identifier + "\"."};
     }
@@ -343,7 +358,57 @@ void GameNetworkService::reportAchievements(std::vector<GameNetworkAchievement> 
 
 void GameNetworkService::defineAchievement(const std::string& identifier)
 {
-    definedAchievements_.insert(identifier);
+    defineAchievement({identifier, identifier});
+}
+
+void GameNetworkService::defineAchievement(GameNetworkAchievementDescription description)
+{
+    for (GameNetworkAchievementDescription& known : definedAchievements_) {
+        if (known.identifier == description.identifier) {
+            known = std::move(description);
+            return;
+        }
+    }
+    definedAchievements_.push_back(std::move(description));
+}
+
+void GameNetworkService::defineLeaderboard(GameNetworkLeaderboard leaderboard)
+{
+    for (GameNetworkLeaderboard& known : definedLeaderboards_) {
+        if (known.identifier == leaderboard.identifier) {
+            known = std::move(leaderboard);
+            return;
+        }
+    }
+    definedLeaderboards_.push_back(std::move(leaderboard));
+}
+
+const GameNetworkAchievementDescription* GameNetworkService::describedAchievement(const std::string& identifier) const
+{
+    for (const GameNetworkAchievementDescription& known : definedAchievements_) {
+        if (known.identifier == identifier)
+            return &known;
+    }
+    return nullptr;
+}
+
+bool GameNetworkService::isKnownAchievement(const std::string& identifier) const
+{
+    if (describedAchievement(identifier))
+        return true;
+    // What was reported once stays reportable.
+    return std::any_of(achievements_.begin(), achievements_.end(),
+                       [&](const auto& player) { return player.second.contains(identifier); });
+}
+
+std::vector<GameNetworkAchievementDescription> GameNetworkService::achievementDescriptions() const
+{
+    std::vector<GameNetworkAchievementDescription> all = definedAchievements_;
+    for (const GameNetworkAchievement& achievement : localAchievements()) {
+        if (!describedAchievement(achievement.identifier))
+            all.push_back({achievement.identifier, achievement.identifier});
+    }
+    return all;
 }
 
 // ---- Players -----------------------------------------------------------------
@@ -406,9 +471,22 @@ std::shared_ptr<GameNetworkChallengeComposer> GameNetworkService::challengeCompo
 std::vector<std::string> GameNetworkService::leaderboardIDs() const
 {
     std::vector<std::string> ids;
-    for (const auto& [leaderboardID, board] : scores_)
-        ids.push_back(leaderboardID);
+    for (const GameNetworkLeaderboard& leaderboard : definedLeaderboards_)
+        ids.push_back(leaderboard.identifier);
+    for (const auto& [leaderboardID, board] : scores_) {
+        if (std::find(ids.begin(), ids.end(), leaderboardID) == ids.end())
+            ids.push_back(leaderboardID);
+    }
     return ids;
+}
+
+std::string GameNetworkService::leaderboardTitle(const std::string& leaderboardID) const
+{
+    for (const GameNetworkLeaderboard& leaderboard : definedLeaderboards_) {
+        if (leaderboard.identifier == leaderboardID && !leaderboard.title.empty())
+            return leaderboard.title;
+    }
+    return leaderboardID;
 }
 
 std::vector<GameNetworkAchievement> GameNetworkService::localAchievements() const
@@ -457,6 +535,95 @@ GameNetworkService::Error GameNetworkService::takeInjectedError(GameNetworkCall 
     return error;
 }
 
+// ---- What the game declares ---------------------------------------------------
+
+namespace {
+
+// A text member that is present and not empty, else none.
+std::optional<std::string> gameNetworkText(const nlohmann::json& entry, const char* key)
+{
+    auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+// One declared achievement, or none with why it is left out.
+std::optional<GameNetworkAchievementDescription> gameNetworkAchievementEntry(const nlohmann::json& entry,
+                                                                             std::string& why)
+{
+    std::optional<std::string> identifier = entry.is_object() ? gameNetworkText(entry, "identifier") : std::nullopt;
+    if (!identifier) {
+        why = "it has no identifier";
+        return std::nullopt;
+    }
+    GameNetworkAchievementDescription description{*identifier, gameNetworkText(entry, "title").value_or(*identifier)};
+    if (auto points = entry.find("points"); points != entry.end()) {
+        if (!points->is_number_integer() || points->get<int64_t>() < 0 ||
+            points->get<int64_t>() > std::numeric_limits<int>::max()) {
+            why = "its points are not a whole number of 0 or more";
+            return std::nullopt;
+        }
+        description.points = static_cast<int>(points->get<int64_t>());
+    }
+    if (auto hidden = entry.find("hidden"); hidden != entry.end()) {
+        if (!hidden->is_boolean()) {
+            why = "its hidden flag is not true or false";
+            return std::nullopt;
+        }
+        description.hidden = hidden->get<bool>();
+    }
+    return description;
+}
+
+// One declared leaderboard, or none with why it is left out.
+std::optional<GameNetworkLeaderboard> gameNetworkLeaderboardEntry(const nlohmann::json& entry, std::string& why)
+{
+    std::optional<std::string> identifier = entry.is_object() ? gameNetworkText(entry, "identifier") : std::nullopt;
+    if (!identifier) {
+        why = "it has no identifier";
+        return std::nullopt;
+    }
+    return GameNetworkLeaderboard{*identifier, gameNetworkText(entry, "title").value_or(*identifier)};
+}
+
+// Each entry of the named list that reads, in order; a line for each that
+// does not.
+template <typename Read, typename Keep>
+void gameNetworkEntries(const nlohmann::json& file, const char* list, const char* kind, const std::string& path,
+                        Read read, Keep keep)
+{
+    auto entries = file.find(list);
+    if (entries == file.end() || !entries->is_array())
+        return;
+    for (size_t i = 0; i < entries->size(); ++i) {
+        std::string why;
+        if (auto entry = read((*entries)[i], why))
+            keep(std::move(*entry));
+        else
+            Log::line("GameNetworkService: " + std::string(kind) + " " + std::to_string(i) + " of " + path +
+                      " is left out: " + why);
+    }
+}
+
+} // namespace
+
+bool GameNetworkService::loadDefinitions(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const nlohmann::json file =
+        in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
+    if (file.is_discarded() || !file.is_object()) {
+        Log::line("GameNetworkService: " + path + " is not a JSON object; nothing is declared from it.");
+        return false;
+    }
+    gameNetworkEntries(file, "achievements", "achievement", path, gameNetworkAchievementEntry,
+                       [this](GameNetworkAchievementDescription entry) { defineAchievement(std::move(entry)); });
+    gameNetworkEntries(file, "leaderboards", "leaderboard", path, gameNetworkLeaderboardEntry,
+                       [this](GameNetworkLeaderboard entry) { defineLeaderboard(std::move(entry)); });
+    return true;
+}
+
 // ---- The file ------------------------------------------------------------------
 
 void GameNetworkService::load()
@@ -491,8 +658,6 @@ void GameNetworkService::load()
                 achievement.percentComplete = readNumber(item.asDictionary(), "percentComplete");
                 achievement.lastReportedDate = readNumber(item.asDictionary(), "date");
                 achievements_[playerID][identifier] = achievement;
-                // What was reported once stays reportable.
-                definedAchievements_.insert(identifier);
             }
         }
     }

@@ -19,11 +19,12 @@ class UserDefaults;
 
 // The game network, as a local simulation: one local player who signs in
 // (automatically, through a sign-in view, or never), friends and other
-// players, leaderboards and achievements. Scores and achievements are kept in
-// a JSON file under the user's configuration folder, written atomically after
-// each change. Every completion runs later, on the main queue, never inside
-// the call that asked for it. Tests drive it through the controls at the end.
-// Main thread only.
+// players, leaderboards and achievements. The game's achievements and
+// leaderboards are declared in a file that ships with it; scores and
+// achievements reached are kept in a database under the user's configuration
+// folder, written after each change. Every completion runs later, on the main
+// queue, never inside the call that asked for it. Tests drive it through the
+// controls at the end. Main thread only.
 class GameNetworkService {
 public:
     using Error = std::optional<GameNetworkError>;
@@ -57,6 +58,8 @@ public:
     // The file of the shared service under the current configuration folder;
     // empty when there is none.
     static std::string defaultStorePath();
+    // The declarations that ship with the game, beside its Info.json.
+    static std::string definitionsPath();
 
     // A service over one file, read now; an empty path keeps it in memory.
     explicit GameNetworkService(std::string storePath);
@@ -91,8 +94,22 @@ public:
                                                                     std::vector<std::string> playerIDs,
                                                                     ChallengeCompletion completion);
 
+    // Declares the game's achievements and leaderboards from a JSON file:
+    // {"achievements": [{"identifier", "title", "points", "hidden"}, ...],
+    //  "leaderboards": [{"identifier", "title"}, ...]}. Entries that are not
+    // sound are left out with a log line; false when the file cannot be read.
+    bool loadDefinitions(const std::string& path);
+    void defineAchievement(GameNetworkAchievementDescription description);
+    void defineLeaderboard(GameNetworkLeaderboard leaderboard);
+
     // What the network's own screens show, read at once.
+    // Declared leaderboards first, then any other that holds scores.
     std::vector<std::string> leaderboardIDs() const;
+    // The declared title, else the identifier.
+    std::string leaderboardTitle(const std::string& leaderboardID) const;
+    // Declared achievements in their order, then any other the local player
+    // reported.
+    std::vector<GameNetworkAchievementDescription> achievementDescriptions() const;
     std::vector<GameNetworkScore> rankedScores(const std::string& leaderboardID) const;
     std::vector<GameNetworkAchievement> localAchievements() const;
     // The player's alias, or the identifier for a player the network does not know.
@@ -106,7 +123,8 @@ public:
     // Signs the local player out; the handler hears it.
     void signOut();
     void addPlayer(GameNetworkPlayer player, bool isFriend);
-    // An achievement the game may report; reports of others fail.
+    // An achievement the game may report, titled with its identifier;
+    // reports of undeclared ones fail.
     void defineAchievement(const std::string& identifier);
     // A score of another player, as if reported elsewhere.
     void addScore(GameNetworkScore score);
@@ -126,6 +144,8 @@ private:
     void deliverAuthentication(std::vector<HandlerRef> handlers, std::shared_ptr<GameNetworkSignInView> view,
                                Error error);
     bool keepScore(const GameNetworkScore& score);
+    const GameNetworkAchievementDescription* describedAchievement(const std::string& identifier) const;
+    bool isKnownAchievement(const std::string& identifier) const;
     void load();
     void save();
 
@@ -140,7 +160,9 @@ private:
     std::weak_ptr<GameNetworkSignInView> signInView_;
     std::map<std::string, GameNetworkPlayer> players_;
     std::set<std::string> friendIDs_;
-    std::set<std::string> definedAchievements_;
+    // In the order declared.
+    std::vector<GameNetworkAchievementDescription> definedAchievements_;
+    std::vector<GameNetworkLeaderboard> definedLeaderboards_;
     // leaderboard → player → best score
     std::map<std::string, std::map<std::string, GameNetworkScore>> scores_;
     // player → identifier → achievement

@@ -3,6 +3,7 @@
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkViewControllerDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform {
@@ -34,15 +35,23 @@ void GameNetworkViewController::refresh()
         if (!leaderboardID_.empty())
             shown = {leaderboardID_};
         for (const std::string& leaderboardID : shown) {
-            lines.push_back(leaderboardID);
+            lines.push_back(service_->leaderboardTitle(leaderboardID));
             for (const GameNetworkScore& score : service_->rankedScores(leaderboardID))
                 lines.push_back("  " + std::to_string(score.rank) + ". " + service_->aliasOf(score.playerID) + "  " +
                                 score.formattedValue);
         }
     } else {
-        for (const GameNetworkAchievement& achievement : service_->localAchievements())
-            lines.push_back(achievement.identifier + "  " +
-                            std::to_string(static_cast<int>(std::floor(achievement.percentComplete))) + "%");
+        const std::vector<GameNetworkAchievement> reached = service_->localAchievements();
+        for (const GameNetworkAchievementDescription& description : service_->achievementDescriptions()) {
+            auto it = std::find_if(reached.begin(), reached.end(), [&](const GameNetworkAchievement& achievement) {
+                return achievement.identifier == description.identifier;
+            });
+            const double percent = it != reached.end() ? it->percentComplete : 0;
+            // A hidden achievement shows once the player has some of it.
+            if (description.hidden && !(percent > 0))
+                continue;
+            lines.push_back(description.title + "  " + std::to_string(static_cast<int>(std::floor(percent))) + "%");
+        }
     }
     if (lines.size() == 1)
         lines.push_back("Nothing yet.");

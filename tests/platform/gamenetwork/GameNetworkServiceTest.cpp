@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -297,6 +298,56 @@ TEST_F(GameNetworkServiceTest, AchievementsOfUnknownIdentifiersFailAndProgressNe
     EXPECT_EQ(list[0].identifier, "jump");
     EXPECT_DOUBLE_EQ(list[0].percentComplete, 60);
     EXPECT_FALSE(list[0].isCompleted());
+}
+
+// What the game declares: sound entries are known in their order, titled;
+// the others are left out with a line each.
+TEST_F(GameNetworkServiceTest, DeclarationsFromAFile)
+{
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    const std::string file = folder_ + "/GameNetwork.json";
+    std::ofstream(file) << R"({
+  "achievements": [
+    {"identifier": "g.two", "title": "Two", "points": 5, "hidden": false},
+    {"identifier": "g.secret", "title": "Secret", "points": 50, "hidden": true},
+    {"identifier": "g.untitled"},
+    {"title": "No identifier"},
+    {"identifier": "g.badPoints", "points": -3},
+    {"identifier": "g.fraction", "points": 2.5},
+    {"identifier": "g.badHidden", "hidden": "yes"},
+    7
+  ],
+  "leaderboards": [{"identifier": "g.best", "title": "Best Climbs"}, {"identifier": ""}]
+})";
+    EXPECT_TRUE(service_->loadDefinitions(file));
+    std::vector<std::string> known;
+    for (const auto& description : service_->achievementDescriptions())
+        known.push_back(description.identifier + "|" + description.title + "|" + std::to_string(description.points) +
+                        (description.hidden ? "|hidden" : ""));
+    EXPECT_EQ(known, (std::vector<std::string>{"g.two|Two|5", "g.secret|Secret|50|hidden", "g.untitled|g.untitled|0"}));
+    EXPECT_EQ(lines.size(), 6u);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "GameNetworkService: achievement 4 of " + file +
+                            " is left out: its points are not a whole number of 0 or more"),
+              lines.end());
+    EXPECT_EQ(service_->leaderboardTitle("g.best"), "Best Climbs");
+    EXPECT_EQ(service_->leaderboardTitle("g.other"), "g.other");
+    EXPECT_EQ(service_->leaderboardIDs(), std::vector<std::string>{"g.best"});
+
+    authenticate();
+    std::vector<bool> failed;
+    for (const char* identifier : {"g.two", "g.secret", "g.badPoints"})
+        service_->reportAchievements({{identifier, 100}}, [&](const auto& e) { failed.push_back(e.has_value()); });
+    drain();
+    EXPECT_EQ(failed, (std::vector<bool>{false, false, true}));
+
+    lines.clear();
+    std::ofstream(file) << "[1, 2]";
+    EXPECT_FALSE(service_->loadDefinitions(file));
+    EXPECT_FALSE(service_->loadDefinitions(folder_ + "/missing.json"));
+    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(service_->achievementDescriptions().size(), 3u);
 }
 
 TEST_F(GameNetworkServiceTest, ScoresAndAchievementsSurviveARestart)

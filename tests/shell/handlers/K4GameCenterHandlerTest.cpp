@@ -299,6 +299,34 @@ TEST_F(K4GameCenterScreensTest, LeaderboardAndAchievementScreensAreReusedAndDone
     EXPECT_EQ(presented(), leaderboards);
 }
 
+// The screens name what the game declared by its titles; a hidden
+// achievement shows once the player has some of it.
+TEST_F(K4GameCenterScreensTest, ScreensShowDeclaredTitles)
+{
+    service_->defineAchievement(platform::GameNetworkAchievementDescription{"open", "Open Door", 5, false});
+    service_->defineAchievement(platform::GameNetworkAchievementDescription{"secret", "Secret Door", 10, true});
+    service_->defineLeaderboard({"best", "Best Climbs"});
+    signIn();
+    auto shown = [&](const char* call) {
+        eval(call);
+        advance();
+        auto screen = std::dynamic_pointer_cast<platform::GameNetworkViewController>(presented());
+        std::vector<std::string> lines = screen ? screen->lines() : std::vector<std::string>{"nothing shown"};
+        if (screen)
+            tap(screen, "Done");
+        advance();
+        return lines;
+    };
+    EXPECT_EQ(shown("gc.showAchievementsView();"),
+              (std::vector<std::string>{"Achievements", "jump  0%", "Open Door  0%"}));
+    eval("gc.reportAchievementIdentifier('secret', 50); gc.reportScore(7, 'best');");
+    drain();
+    EXPECT_EQ(shown("gc.showAchievementsView();"),
+              (std::vector<std::string>{"Achievements", "jump  0%", "Open Door  0%", "Secret Door  50%"}));
+    EXPECT_EQ(shown("gc.showLeaderboardsView();"),
+              (std::vector<std::string>{"Leaderboards", "Best Climbs", "  1. Player  7"}));
+}
+
 TEST_F(K4GameCenterScreensTest, TheSignInScreenIsPresentedOnceAndAnswersThroughItsControls)
 {
     eval("gc.showLoginView();");
