@@ -4,7 +4,9 @@
 #include "platform/Log.h"
 #include "platform/media/ApplicationMusicPlayer.h"
 #include "platform/media/MoviePlayerView.h"
+#include "platform/net/Url.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/DelayedWork.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 
@@ -25,6 +27,7 @@ extern "C" {
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdarg>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -47,6 +50,17 @@ constexpr int kLargestDimension = 4096;
 // Under the virtual clock the main thread waits this long (real time) at
 // most for the decoding thread to catch up.
 constexpr auto kVirtualWaitLimit = std::chrono::seconds(10);
+// Under the virtual clock the main thread looks for the end this often:
+// less than a refresh, so at every refresh.
+constexpr double kVirtualEndPollSeconds = 0.01;
+// Under the virtual clock the sound plays in real time beside a clock that
+// may run far ahead of it; what it lags by more than this is dropped
+// rather than queued without end.
+constexpr double kVirtualSoundLagSeconds = 2;
+
+// A network read or connection that brings nothing for this long fails
+// the movie (tests shorten it).
+std::atomic<int64_t> networkTimeoutMilliseconds{30000};
 
 // How long the decoding thread stalls (tests) once it has let the main
 // thread go on after opening: what a thread preempted on a busy machine does.
@@ -66,34 +80,105 @@ std::string errorText(int code)
     return text;
 }
 
-struct FormatDeleter {
-    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct ScalerDeleter {
-    void operator()(SwsContext* context) const { sws_freeContext(context); }
-};
-struct ResamplerDeleter {
-    void operator()(SwrContext* context) const { swr_free(&context); }
-};
+// A time stamp in seconds, through whole microseconds: a tenth of a second
+// is then the same number as a clock's 0.1, and a picture falls due at the
+// refresh that reaches its time, not at the next one.
+double secondsOf(int64_t stamp, AVRational base)
+{
+    return static_cast<double>(av_rescale_q(stamp, base, AVRational{1, 1000000})) / 1e6;
+}
+
+// The URL with its scheme in lower case, as FFmpeg names its protocols.
+std::string withLowerCaseScheme(const std::string& url)
+{
+    const size_t colon = url.find(':');
+    std::string result = Url::parse(url).scheme();
+    return colon == std::string::npos || result.size() != colon ? url : result + url.substr(colon);
+}
+
+// Every URL authority in a text ("//user:password@host") without its user
+// information.
+std::string withUrlsRedacted(std::string text)
+{
+    for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
+        const size_t start = at + 1;
+        size_t end = text.find_first_of(" \t'\"<>", start);
+        if (end == std::string::npos)
+            end = text.size();
+        text.replace(start, end - start, Url::redacted(std::string_view(text).substr(start, end - start)));
+    }
+    return text;
+}
+
+// FFmpeg's own messages go to the platform log, a line at a time, with the
+// user information of the URLs they name hidden: a stream's demuxer names
+// every address it opens, password and all.
+void logFromFfmpeg(void* object, int level, const char* format, va_list arguments)
+{
+    if (level > av_log_get_level())
+        return;
+    thread_local std::string pending;
+    thread_local int printPrefix = 1;
+    va_list again;
+    va_copy(again, arguments);
+    char piece[512];
+    const int length = av_log_format_line2(object, level, format, arguments, piece, sizeof piece, &printPrefix);
+    if (length >= static_cast<int>(sizeof piece)) {
+        std::vector<char> whole(static_cast<size_t>(length) + 1);
+        int ignoredPrefix = 1;
+        av_log_format_line2(object, level, format, again, whole.data(), static_cast<int>(whole.size()),
+                            &ignoredPrefix);
+        pending += whole.data();
+    } else if (length > 0) {
+        pending += piece;
+    }
+    va_end(again);
+    for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+        std::string line = pending.substr(0, end);
+        pending.erase(0, end + 1);
+        if (!line.empty())
+            Log::line(withUrlsRedacted(std::move(line)));
+    }
+}
+
+// Only http and https stream; the scheme compares without case.
+bool isRemoteLocation(const std::string& location)
+{
+    const Url parsed = Url::parse(location);
+    return parsed.hasHost() && (parsed.scheme() == "http" || parsed.scheme() == "https");
+}
 
 } // namespace
 
 struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
+    // Members of Core rather than of the file's anonymous namespace: the
+    // fields below use them, and Core has linkage of its own.
+    struct FormatDeleter {
+        void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+    };
+    struct CodecDeleter {
+        void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+    };
+    struct FrameDeleter {
+        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+    };
+    struct PacketDeleter {
+        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+    };
+    struct ScalerDeleter {
+        void operator()(SwsContext* context) const { sws_freeContext(context); }
+    };
+    struct ResamplerDeleter {
+        void operator()(SwrContext* context) const { swr_free(&context); }
+    };
+
     struct Frame {
         double pts = 0;
         std::shared_ptr<const Bitmap> image;
     };
 
     std::string url;
+    bool remote = false;
     const void* owner = nullptr; // the player, the notifications' object
 
     mutable std::mutex mutex;
@@ -117,6 +202,9 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     std::shared_ptr<const Bitmap> shown;
     bool inputEnded = false;
     double lastVideoEnd = 0;
+    double lastAudioEnd = 0;
+    // The end of the sound decoded since the last seek.
+    double audioReadTo = 0;
     // The playback clock: the movie time at the anchor, and the platform
     // clock then. While the sound plays the decoding thread moves the
     // anchor to the sound's position.
@@ -149,8 +237,18 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     {
         if (state != PlaybackState::Playing)
             return anchorTime;
-        return anchorTime + std::max(0.0, Clock::now() - anchorClock);
+        double elapsed = std::max(0.0, Clock::now() - anchorClock);
+        // Virtual time is a sum of steps at the magnitude of the machine's
+        // uptime, so its last bits differ from run to run; on a millisecond
+        // grid it reads the same on every run, and so do the refreshes at
+        // which a picture or the end falls due.
+        if (Clock::isVirtual())
+            elapsed = std::round(elapsed * 1000) / 1000;
+        return anchorTime + elapsed;
     }
+
+    // Where what has been decoded so far ends.
+    double decodedEnd() const { return std::max(lastVideoEnd, lastAudioEnd); }
 
     void setAnchor(double time)
     {
@@ -219,11 +317,12 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     void serviceAudio(bool shouldPlay);
     void clearAudio();
     void seekTo(double seconds);
+    void endOfInput();
     bool reachedEnd();
     void fail(const std::string& why);
 };
 
-std::unique_ptr<AVCodecContext, CodecDeleter> MoviePlayer::Core::openCodec(int stream)
+auto MoviePlayer::Core::openCodec(int stream) -> std::unique_ptr<AVCodecContext, CodecDeleter>
 {
     const AVCodecParameters* parameters = format->streams[stream]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
@@ -247,10 +346,14 @@ bool MoviePlayer::Core::open()
     raw->interrupt_callback.opaque = this;
     // Streams come only over http(s); anything else is a file on disk,
     // whatever its text looks like to the demuxer.
-    const bool remote = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-    const std::string location = remote ? url : "file:" + url;
+    const std::string location = remote ? withLowerCaseScheme(url) : "file:" + url;
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", remote ? "http,https,tcp,tls,crypto" : "file", 0);
+    if (remote) {
+        // Microseconds; a socket wait (connecting, or any read later on) that
+        // sees no byte for that long fails.
+        av_dict_set_int(&options, "timeout", networkTimeoutMilliseconds.load() * 1000, 0);
+    }
     int status = avformat_open_input(&raw, location.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
@@ -328,7 +431,7 @@ bool MoviePlayer::Core::open()
 
 void MoviePlayer::Core::fail(const std::string& why)
 {
-    Log::line("MoviePlayer: cannot play " + url + ": " + why);
+    Log::line("MoviePlayer: cannot play " + Url::redacted(url) + ": " + why);
     {
         std::lock_guard lock(mutex);
         failed = true;
@@ -368,10 +471,8 @@ void MoviePlayer::Core::loop()
             if (!frames.empty() || (videoStream < 0 && !alQueue.empty()) || inputEnded)
                 break;
         }
-        if (!readPacket(packet.get(), frame.get())) {
-            std::lock_guard lock(mutex);
-            inputEnded = true;
-        }
+        if (!readPacket(packet.get(), frame.get()))
+            endOfInput();
     }
     {
         std::lock_guard lock(mutex);
@@ -400,11 +501,16 @@ void MoviePlayer::Core::loop()
         {
             std::unique_lock lock(mutex);
             advanceFrames();
-            const double ahead = audioRate > 0 ? static_cast<double>(queuedAudioFrames) / audioRate : 0.0;
+            const bool followsSound = !Clock::isVirtual();
+            double ahead = audioReadTo - movieTime();
+            if (followsSound)
+                ahead = audioRate > 0 ? static_cast<double>(queuedAudioFrames) / audioRate : 0.0;
             needData = !inputEnded && frames.size() < kMostFramesAhead
                 && ((videoStream >= 0 && frames.size() < kFramesAhead)
                     || (audioStream >= 0 && ahead < kAudioSecondsAhead));
-            if (!needData && shouldPlay && reachedEnd()) {
+            // Under the virtual clock the main thread tells the end, at a
+            // refresh of its own (MoviePlayer::checkForEnd).
+            if (!needData && shouldPlay && followsSound && reachedEnd()) {
                 if (repeats) {
                     seekTarget = 0.0;
                     setAnchor(0);
@@ -423,11 +529,18 @@ void MoviePlayer::Core::loop()
                 continue;
             }
         }
-        if (!readPacket(packet.get(), frame.get())) {
-            std::lock_guard lock(mutex);
-            inputEnded = true;
-        }
+        if (!readPacket(packet.get(), frame.get()))
+            endOfInput();
     }
+}
+
+void MoviePlayer::Core::endOfInput()
+{
+    {
+        std::lock_guard lock(mutex);
+        inputEnded = true;
+    }
+    wake.notify_all();
 }
 
 bool MoviePlayer::Core::reachedEnd()
@@ -476,10 +589,9 @@ void MoviePlayer::Core::receiveFrames(AVCodecContext* codec, AVFrame* frame, boo
 void MoviePlayer::Core::takePicture(AVFrame* frame)
 {
     const AVStream* stream = format->streams[videoStream];
-    const double base = av_q2d(stream->time_base);
     const int64_t stamp = frame->best_effort_timestamp;
-    const double pts = stamp == AV_NOPTS_VALUE ? lastVideoEnd : stamp * base;
-    double length = frame->pkt_duration > 0 ? frame->pkt_duration * base : 0;
+    const double pts = stamp == AV_NOPTS_VALUE ? lastVideoEnd : secondsOf(stamp, stream->time_base);
+    double length = frame->pkt_duration > 0 ? secondsOf(frame->pkt_duration, stream->time_base) : 0;
     if (!(length > 0)) {
         const AVRational rate = av_guess_frame_rate(format.get(), const_cast<AVStream*>(stream), frame);
         length = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 25;
@@ -514,7 +626,7 @@ void MoviePlayer::Core::takeSound(AVFrame* frame)
 {
     if (!resampler || !source)
         return;
-    const double base = av_q2d(format->streams[audioStream]->time_base);
+    const AVRational base = format->streams[audioStream]->time_base;
     const int64_t stamp = frame->best_effort_timestamp;
     const int capacity = swr_get_out_samples(resampler.get(), frame->nb_samples);
     if (capacity <= 0)
@@ -525,8 +637,20 @@ void MoviePlayer::Core::takeSound(AVFrame* frame)
                                 frame->nb_samples);
     if (got <= 0)
         return;
-    const double pts = stamp == AV_NOPTS_VALUE ? -1 : stamp * base;
-    if (pts >= 0 && pts + static_cast<double>(got) / audioRate <= dropBefore)
+    const double pts = stamp == AV_NOPTS_VALUE ? -1 : secondsOf(stamp, base);
+    const double length = static_cast<double>(got) / audioRate;
+    bool lagging = false;
+    {
+        std::lock_guard lock(mutex);
+        audioReadTo = (pts >= 0 ? pts : audioReadTo) + length;
+        lastAudioEnd = std::max(lastAudioEnd, audioReadTo);
+        lagging = Clock::isVirtual() && static_cast<double>(queuedAudioFrames) / audioRate > kVirtualSoundLagSeconds;
+    }
+    // The main thread may be waiting to learn how far the movie goes.
+    wake.notify_all();
+    if (lagging)
+        return;
+    if (pts >= 0 && pts + length <= dropBefore)
         return;
     ALuint buffer = 0;
     alGetError();
@@ -567,8 +691,9 @@ void MoviePlayer::Core::serviceAudio(bool shouldPlay)
         alSourcePause(source);
     alGetSourcei(source, AL_SOURCE_STATE, &stateNow);
     alPlaying = stateNow == AL_PLAYING;
-    if (alPlaying && state == PlaybackState::Playing && audioRate > 0) {
-        // The sound is the clock while it plays.
+    if (alPlaying && state == PlaybackState::Playing && audioRate > 0 && !Clock::isVirtual()) {
+        // The sound is the clock while it plays (on the real clock only: a
+        // virtual one moves at its own pace, and the movie with it).
         ALint offset = 0;
         alGetSourcei(source, AL_SAMPLE_OFFSET, &offset);
         setAnchor(audioBase + static_cast<double>(processedFrames + offset) / audioRate);
@@ -605,6 +730,7 @@ void MoviePlayer::Core::seekTo(double seconds)
     shown.reset();
     inputEnded = false;
     dropBefore = seconds;
+    audioReadTo = seconds;
     audioBase = seconds;
     setAnchor(seconds);
 }
@@ -622,11 +748,13 @@ std::shared_ptr<MoviePlayer> MoviePlayer::create(const std::string& url)
 MoviePlayer::MoviePlayer(std::string url) : url_(std::move(url)), core_(std::make_shared<Core>())
 {
     core_->url = url_;
+    core_->remote = isRemoteLocation(url_);
     core_->owner = this;
 }
 
 MoviePlayer::~MoviePlayer()
 {
+    stopWatchingForEnd();
     {
         std::lock_guard lock(core_->mutex);
         core_->quit = true;
@@ -643,10 +771,15 @@ void MoviePlayer::prepareToPlay()
     if (core_->thread.joinable())
         return;
     static std::once_flag networkOnce;
-    std::call_once(networkOnce, [] { avformat_network_init(); });
+    std::call_once(networkOnce, [] {
+        av_log_set_callback(&logFromFfmpeg);
+        avformat_network_init();
+    });
     std::shared_ptr<Core> core = core_;
     core_->thread = std::thread([core] { guardedCall("the movie decoding thread", [&core] { core->run(); }); });
-    if (Clock::isVirtual()) {
+    // A stream may take as long as the network likes: only files are
+    // waited for.
+    if (Clock::isVirtual() && !core_->remote) {
         std::unique_lock lock(core_->mutex);
         core_->wake.wait_for(lock, kVirtualWaitLimit, [this] { return core_->openDone; });
     }
@@ -680,10 +813,13 @@ void MoviePlayer::play()
         core_->setAnchor(core_->anchorTime);
     }
     core_->wake.notify_all();
+    if (Clock::isVirtual())
+        watchForEnd();
 }
 
 void MoviePlayer::pause()
 {
+    stopWatchingForEnd();
     {
         std::lock_guard lock(core_->mutex);
         if (core_->state != PlaybackState::Playing)
@@ -696,6 +832,7 @@ void MoviePlayer::pause()
 
 void MoviePlayer::stop()
 {
+    stopWatchingForEnd();
     {
         std::lock_guard lock(core_->mutex);
         if (core_->state == PlaybackState::Stopped)
@@ -759,7 +896,7 @@ void MoviePlayer::setCurrentPlaybackTime(double seconds)
 std::shared_ptr<const Bitmap> MoviePlayer::currentFrame()
 {
     std::unique_lock lock(core_->mutex);
-    if (Clock::isVirtual() && core_->prepared && core_->width > 0) {
+    if (Clock::isVirtual() && !core_->remote && core_->prepared && core_->width > 0) {
         // Repeatable runs: the picture for this time, however slow the
         // decoding thread is.
         core_->wake.wait_for(lock, kVirtualWaitLimit, [this] {
@@ -782,6 +919,69 @@ int MoviePlayer::naturalHeight() const
 {
     std::lock_guard lock(core_->mutex);
     return core_->height;
+}
+
+void MoviePlayer::watchForEnd()
+{
+    if (endWatch_)
+        return;
+    std::weak_ptr<MoviePlayer> weak = weak_from_this();
+    endWatch_ = DelayedWork::after(kVirtualEndPollSeconds, [weak] {
+        if (std::shared_ptr<MoviePlayer> player = weak.lock())
+            player->checkForEnd();
+    });
+}
+
+void MoviePlayer::stopWatchingForEnd()
+{
+    if (endWatch_)
+        endWatch_->cancel();
+    endWatch_.reset();
+}
+
+void MoviePlayer::checkForEnd()
+{
+    endWatch_.reset();
+    bool ended = false;
+    {
+        std::unique_lock lock(core_->mutex);
+        if (core_->state != PlaybackState::Playing)
+            return;
+        // Whether the movie has ended by now is known once the decoding
+        // thread has read to the end or past this time: the same answer on
+        // every run, however slow the thread.
+        if (!core_->remote) {
+            core_->wake.wait_for(lock, kVirtualWaitLimit, [this] {
+                return core_->quit || core_->failed || core_->inputEnded
+                    || core_->decodedEnd() > core_->movieTime();
+            });
+        }
+        if (core_->inputEnded && core_->movieTime() >= core_->decodedEnd()) {
+            if (core_->repeats) {
+                core_->seekTarget = 0.0;
+                core_->setAnchor(0);
+            } else {
+                core_->state = PlaybackState::Stopped;
+                core_->anchorTime = core_->duration;
+                core_->restartOnPlay = true;
+                ended = true;
+                core_->post(kPlaybackDidFinishNotification);
+            }
+        }
+    }
+    core_->wake.notify_all();
+    if (!ended)
+        watchForEnd();
+}
+
+void MoviePlayer::setNetworkTimeout(std::chrono::milliseconds timeout)
+{
+    networkTimeoutMilliseconds = timeout.count();
+}
+
+std::chrono::milliseconds MoviePlayer::networkTimeout()
+{
+    return std::chrono::milliseconds(networkTimeoutMilliseconds.load());
 }
 
 void MoviePlayer::setStallAfterOpenForTesting(std::chrono::milliseconds stall)

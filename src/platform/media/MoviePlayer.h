@@ -8,21 +8,27 @@
 
 namespace platform {
 
+class DelayedWork;
 class MoviePlayerView;
 
 // Plays a movie file or an http(s) stream: a decoding thread of its own
 // demuxes and decodes it, converts pictures to RGBA for the player's view
 // and queues the sound on an OpenAL source of the current OpenAL context
-// (without one the movie plays silently). Pictures are timed by the sound
-// (or the platform clock when the movie has no sound or there is no
-// context), at the application's music volume.
+// (without one the movie plays silently), at the application's music
+// volume. On the real clock pictures are timed by the sound (or by the
+// clock when the movie has no sound or there is no context); on the
+// virtual clock pictures and the end follow that clock alone, and the sound
+// plays beside it.
 //
 // Readiness and the end of playback are posted as notifications (the
 // player is their object) on the main queue; one that is still queued when
-// the player goes reaches nobody. A movie that cannot be opened reports
-// only its end. Under the virtual clock preparing waits for the decoding
-// thread to open the movie, and the readiness (or end) it reports is on the
-// main queue when prepareToPlay() returns, so runs stay repeatable.
+// the player goes reaches nobody. A movie that cannot be opened, or a
+// stream that brings no data for the network time-out, reports only its
+// end. Under the virtual clock the main thread waits for the decoding
+// thread of a file (never of a stream): preparing waits for it to open the
+// movie, so the readiness (or end) it reports is on the main queue when
+// prepareToPlay() returns, and pictures and the end fall due at the same
+// refreshes on every run.
 //
 // Main thread only, except where noted. Destruction stops and joins the
 // decoding thread before anything it uses is freed.
@@ -77,6 +83,10 @@ public:
     int naturalHeight() const;
     // Whether the sound plays through OpenAL (tests).
     bool hasAudioOutput() const;
+    // How long a stream may bring no data (connecting or reading) before it
+    // fails: 30 seconds unless changed (tests). Taken when a movie opens.
+    static void setNetworkTimeout(std::chrono::milliseconds timeout);
+    static std::chrono::milliseconds networkTimeout();
     // Makes every decoding thread stall that long once it has opened its
     // movie (or failed to), as a preempted thread would (tests; 0 turns it
     // off).
@@ -86,10 +96,16 @@ public:
 
 private:
     explicit MoviePlayer(std::string url);
+    // Under the virtual clock: the end is looked for on the main thread at
+    // every refresh while the movie plays.
+    void watchForEnd();
+    void stopWatchingForEnd();
+    void checkForEnd();
 
     std::string url_;
     std::shared_ptr<Core> core_;
     std::shared_ptr<MoviePlayerView> view_;
+    std::shared_ptr<DelayedWork> endWatch_;
     ScalingMode scalingMode_ = ScalingMode::AspectFit;
     ControlStyle controlStyle_ = ControlStyle::None;
 };

@@ -3,6 +3,7 @@
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
+#include "platform/Log.h"
 #include "platform/media/ApplicationMusicPlayer.h"
 #include "platform/media/MoviePlayer.h"
 #include "platform/media/MoviePlayerView.h"
@@ -42,10 +43,24 @@ void QZBindingVideo::prepareGarbageCollection()
 
 std::string QZBindingVideo::playerLocation(const std::string& path) const
 {
-    if (platform::Url::parse(path).hasHost() || !scriptView)
-        return path;
+    // The player takes a C string: a NUL would cut the text short and name
+    // another movie than the one asked for.
+    if (path.find('\0') != std::string::npos) {
+        platform::Log::line("Video: Refused the source " + sourceForLog(path) + ": it holds a NUL character");
+        return {};
+    }
+    const platform::Url url = platform::Url::parse(path);
+    if (url.hasHost()) {
+        if (url.scheme() == "http" || url.scheme() == "https")
+            return path;
+        platform::Log::line("Video: Refused the source " + sourceForLog(path) +
+                            ": only http and https stream from a host");
+        return {};
+    }
+    if (!scriptView)
+        return {};
     // The whole text: query and fragment stay part of the file name.
-    return scriptView->pathForResource(path);
+    return scriptView->pathForResourceInAppFolder(path).value_or(std::string());
 }
 
 void QZBindingVideo::setSourcePath(const std::string& path)
@@ -77,6 +92,18 @@ void QZBindingVideo::setSourcePath(const std::string& path)
         },
         player_.get());
     player_->prepareToPlay();
+}
+
+std::string QZBindingVideo::sourceForLog(const std::string& path)
+{
+    // One line, without user information.
+    std::string shown = platform::Url::redacted(path);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
 }
 
 bool QZBindingVideo::canPlayType(const std::string& type)

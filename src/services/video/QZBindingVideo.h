@@ -37,9 +37,14 @@ public:
 
     // Native operations.
     void setSourcePath(const std::string& path);
-    // The location the player opens for a `src` text: the URL itself when it
-    // names a host, else the file of that path in the application folder.
+    // The location the player opens for a `src` text: an http or https URL
+    // (scheme in any case) as it stands, else the file of that path inside
+    // the application folder. Empty, after a log line, for a text that may
+    // name neither (a NUL, another scheme with a host, a path leading out of
+    // the folder): such a movie fails like a missing file.
     std::string playerLocation(const std::string& path) const;
+    // A source text as log lines show it: no password, no control characters.
+    static std::string sourceForLog(const std::string& path);
     static bool canPlayType(const std::string& type);
     void playerPreparedToPlayDidChange();
     void playerPlaybackDidFinish();

@@ -13,12 +13,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +53,97 @@ std::string readFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// A server on 127.0.0.1 that lets a movie down: it never answers (it does
+// not even accept the connection), or it answers with a movie's length and
+// sends only its first bytes, one at a time with a pause between them, then
+// nothing more while it lives.
+class StallingServer {
+public:
+    StallingServer(std::string movie, size_t bytesSent, double secondsBetweenBytes, bool answers)
+        : movie_(std::move(movie)), bytesSent_(bytesSent), pause_(secondsBetweenBytes)
+    {
+        listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listenFd_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        if (answers)
+            thread_ = std::thread([this] { serve(); });
+    }
+
+    ~StallingServer()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        ::close(listenFd_);
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+    // Waits for the fd to be readable, a slice at a time, until stopped.
+    bool readable(int fd)
+    {
+        while (!stopping_) {
+            pollfd pfd{fd, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) > 0)
+                return true;
+        }
+        return false;
+    }
+
+    void serve()
+    {
+        if (!readable(listenFd_))
+            return;
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0)
+            return;
+        std::string request;
+        char buffer[1024];
+        while (request.find("\r\n\r\n") == std::string::npos && readable(fd)) {
+            const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            request.append(buffer, static_cast<size_t>(got));
+        }
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                                 std::to_string(movie_.size()) + "\r\n\r\n";
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        for (size_t i = 0; i < bytesSent_ && i < movie_.size() && !stopping_; ++i) {
+            ::send(fd, movie_.data() + i, 1, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::duration<double>(pause_));
+        }
+        while (!stopping_)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(fd);
+    }
+
+    std::string movie_;
+    size_t bytesSent_;
+    double pause_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+// Shortens the player's network time-out for one test.
+struct NetworkTimeoutGuard {
+    explicit NetworkTimeoutGuard(std::chrono::milliseconds timeout)
+        : saved(platform::MoviePlayer::networkTimeout())
+    {
+        platform::MoviePlayer::setNetworkTimeout(timeout);
+    }
+    ~NetworkTimeoutGuard() { platform::MoviePlayer::setNetworkTimeout(saved); }
+    std::chrono::milliseconds saved;
+};
 
 class QZBindingVideoTest : public ScriptViewFixture {
 protected:
@@ -256,14 +354,149 @@ TEST_F(QZBindingVideoTest, ATapOnTheMovieIsAClickAndTheControlsWork)
 
 TEST_F(QZBindingVideoTest, AMovieWithSoundPlaysToItsEndOnTheSoundClock)
 {
+    // On the real clock, where the sound is the movie's clock.
+    struct RealClock {
+        RealClock() { platform::Clock::useVirtualTime(false); }
+        ~RealClock() { platform::Clock::useVirtualTime(true); }
+    } realClock;
     ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/tone.mp4", "0x00FF00", 0.4, true));
     eval("var v = watch(new Quazel.Video(), 'v'); v.src = 'movies/tone.mp4';");
     ASSERT_TRUE(waitFor("events.length >= 2", 0));
     ASSERT_TRUE(video("v")->player()->hasAudioOutput());
     eval("v.play();");
-    // The virtual clock stands still: only the sound moves the movie on.
     ASSERT_TRUE(waitFor("events.indexOf('v:ended') >= 0", 0));
     EXPECT_TRUE(evalBool("v.ended"));
+}
+
+// On the virtual clock a movie with sound follows the clock, not the sound
+// (which plays in real time beside it): a picture every tenth of a second,
+// the end after three seconds of refreshes, the same refreshes on every run.
+TEST_F(QZBindingVideoTest, OnTheVirtualClockPicturesAndTheEndComeAtTheSameRefreshesOnEveryRun)
+{
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/three.mp4", "0x00FF00", 3, true));
+    struct Run {
+        std::vector<int> pictures; // the refreshes at which a new picture showed
+        int ended = -1;
+    };
+    auto playOnce = [this] {
+        eval("events = []; var v = watch(new Quazel.Video(), 'v');"
+             "v.oncanplaythrough = function () { v.play(); }; v.src = 'movies/three.mp4';");
+        EXPECT_TRUE(video("v")->player()->hasAudioOutput());
+        Run run;
+        std::shared_ptr<const platform::Bitmap> shown;
+        for (int refresh = 1; refresh <= 360 && run.ended < 0; ++refresh) {
+            platform::Clock::advance(1.0 / 60);
+            for (int turn = 0; turn < 3; ++turn)
+                platform::RunLoop::main().iterate(false);
+            std::shared_ptr<const platform::Bitmap> picture = video("v")->player()->currentFrame();
+            if (picture && picture != shown)
+                run.pictures.push_back(refresh);
+            shown = picture;
+            if (evalBool("events.indexOf('v:ended') >= 0"))
+                run.ended = refresh;
+        }
+        eval("v = null;");
+        return run;
+    };
+    const Run first = playOnce();
+    const Run second = playOnce();
+    EXPECT_EQ(first.pictures, second.pictures);
+    EXPECT_EQ(first.ended, second.ended);
+    // Ten pictures a second, one every six refreshes.
+    ASSERT_EQ(first.pictures.size(), 30u);
+    for (size_t i = 1; i < first.pictures.size(); ++i)
+        EXPECT_EQ(first.pictures[i] - first.pictures[i - 1], 6) << i;
+    EXPECT_NEAR(first.ended, 182, 6);
+}
+
+// A stream that never answers, or stalls, ends with "ended" once it has
+// brought no data for the network time-out; waiting for it never holds up
+// the main thread, even on the virtual clock.
+TEST_F(QZBindingVideoTest, AStreamThatNeverAnswersOrStallsEndsAfterTheNetworkTimeOut)
+{
+    const NetworkTimeoutGuard timeout(std::chrono::milliseconds(500));
+    const std::string movie = readFile(resourceDir_ + "/App/movies/red.mp4");
+    struct Case {
+        const char* name;
+        bool answers;
+        size_t bytesSent;
+        double secondsBetweenBytes;
+    };
+    for (const Case& c : {Case{"NeverAnswers", false, 0, 0},
+                          // Longer in all than the time-out, never that long without a byte.
+                          Case{"Trickles", true, 20, 0.05},
+                          Case{"StallsHalfWay", true, movie.size() / 2, 0}}) {
+        SCOPED_TRACE(c.name);
+        StallingServer server(movie, c.bytesSent, c.secondsBetweenBytes, c.answers);
+        eval("events = []; var v = watch(new Quazel.Video(), 'v');"
+             "v.oncanplaythrough = function () { v.play(); }; v.src = '" + server.url("/clip.mp4") + "';");
+        EXPECT_FALSE(video("v")->player()->failed());
+        ASSERT_TRUE(waitFor("events.indexOf('v:ended') >= 0"));
+        EXPECT_TRUE(evalBool("v.ended"));
+        eval("v = null;");
+    }
+}
+
+// Sources follow the rule of every other resource: files inside the
+// application folder only, a NUL refused, http and https in any letter case,
+// and no password in any log line. What may not be played ends at once.
+TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword)
+{
+    const std::string movie = readFile(resourceDir_ + "/App/movies/red.mp4");
+    writeResource("outside.mp4", movie);
+    fs::create_symlink("../../outside.mp4", resourceDir_ + "/App/movies/link.mp4");
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/segment.ts", "0xFF0000", 0.5, false));
+    TestHttpServer server;
+    server.handle("/clip.mp4", [&movie](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = movie;
+    });
+    const std::string segment = readFile(resourceDir_ + "/App/segment.ts");
+    server.handle("/list.m3u8", [](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nsegment.ts\n#EXT-X-ENDLIST\n";
+    });
+    server.handle("/segment.ts", [&segment](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = segment;
+    });
+    const std::string host = server.url("").substr(std::string("http://").size());
+    struct Case {
+        const char* name;
+        std::string src; // script text
+        bool plays;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"ParentFolder", "../outside.mp4", false,
+         "Error: Refused to read ../outside.mp4: it lies outside the application folder"},
+        {"ParentFolderBackInside", "movies/../movies/red.mp4", true, ""},
+        {"LinkLeadingOut", "movies/link.mp4", false,
+         "Error: Refused to read movies/link.mp4: it lies outside the application folder"},
+        {"Nul", "movies/red.mp4\\u0000.txt", false,
+         "Video: Refused the source movies/red.mp4?.txt: it holds a NUL character"},
+        {"UpperCaseScheme", "HTTP://" + host + "/clip.mp4", true, ""},
+        {"MixedCaseScheme", "hTTp://" + host + "/clip.mp4", true, ""},
+        {"AnotherSchemeWithAHost", "ftp://" + host + "/clip.mp4", false,
+         "Video: Refused the source ftp://" + host + "/clip.mp4: only http and https stream from a host"},
+        {"HostWithoutScheme", "//" + host + "/clip.mp4", false,
+         "Video: Refused the source //" + host + "/clip.mp4: only http and https stream from a host"},
+        {"PasswordOfAMissingMovie", "http://user:hunter2@" + host + "/missing.mp4", false,
+         "MoviePlayer: cannot play http://***@" + host + "/missing.mp4"},
+        {"PasswordOfAPlaylist", "http://user:hunter2@" + host + "/list.m3u8", true, "http://***@" + host + "/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        eval("events = []; var v = watch(new Quazel.Video(), 'v'); v.src = '" + c.src + "';");
+        ASSERT_TRUE(waitFor("events.length >= (" + std::string(c.plays ? "2" : "1") + ")"));
+        EXPECT_EQ(eval("events.join()"), c.plays ? "v:canplaythrough,v:loadedmetadata" : "v:ended");
+        if (!c.logged.empty()) {
+            EXPECT_NE(logText().find(c.logged), std::string::npos) << logText();
+        }
+        EXPECT_EQ(logText().find("hunter2"), std::string::npos) << logText();
+        eval("v = null;");
+    }
+    // The playlist's stream named its segment's address in a log line (the
+    // case's expected line), password hidden.
+    EXPECT_GE(server.requestCount("/segment.ts"), 1u);
 }
 
 TEST_F(QZBindingVideoTest, GoingAwayWhileDecoding)
@@ -345,6 +578,39 @@ movie.loop = true;
     EXPECT_LT(middle[1], 40);
     EXPECT_LT(middle[2], 40);
     EXPECT_EQ(pixel(160, 40), (std::array<int, 3>{0, 0, 0}));
+    fs::remove_all(dir);
+}
+
+// The executable with --fixed-step, twice: a three-second movie with sound
+// ends after about three seconds of refreshes, at the same refresh each time.
+TEST(QZBindingVideoFixedStepTest, AMovieEndsAtTheSameRefreshOnEveryRun)
+{
+    const fs::path dir = fs::temp_directory_path() / ("tiku-video-steps-" + std::to_string(getpid()));
+    fs::create_directories(dir / "App");
+    ASSERT_TRUE(makeMovie((dir / "App" / "movies" / "three.mp4").string(), "0x00FF00", 3, true));
+    std::ofstream(dir / "App" / "play.js") << R"JS(
+var refresh = 0;
+function count() { refresh++; requestAnimationFrame(count); }
+requestAnimationFrame(count);
+var movie = new Quazel.Video();
+movie.oncanplaythrough = function () { console.log('movie plays at refresh ' + refresh); movie.play(); };
+movie.onended = function () { console.log('movie ended at refresh ' + refresh); };
+movie.src = 'movies/three.mp4';
+)JS";
+    auto endedAt = [&dir] {
+        const CommandRun run = CommandRun::of(std::string(TIKU_EXECUTABLE) +
+                                              " --headless --fixed-step --frames 360 --resources " + dir.string() +
+                                              " --script play.js");
+        EXPECT_EQ(run.status, 0) << run.output;
+        const std::string marker = "movie ended at refresh ";
+        const size_t at = run.output.find(marker);
+        EXPECT_NE(at, std::string::npos) << run.output;
+        return at == std::string::npos ? -1 : std::stoi(run.output.substr(at + marker.size()));
+    };
+    const int first = endedAt();
+    const int second = endedAt();
+    EXPECT_EQ(first, second);
+    EXPECT_NEAR(first, 182, 6);
     fs::remove_all(dir);
 }
 
