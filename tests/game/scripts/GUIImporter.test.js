@@ -328,12 +328,19 @@ test('AtlasFaultsDoNotStopTheImport', function (t) {
             var node = layouts[path].elements.FixtureFrame.element;
             t.eq(node instanceof PIXI.Graphics || node instanceof PIXI.Sprite, true, path);
         });
+        // Each fault names its file.
         var lines = t.logLines();
-        t.eq(lines.filter(function (line) {
-            return line === 'K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON!';
-        }).length, 2, 'text and broken JSON');
-        t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: The atlas image of fixtures/imageless-atlas.json '
-            + 'could not be loaded.') !== -1, 'the image');
+        ['fixtures/text-atlas.json', 'fixtures/broken-atlas.json'].forEach(function (path) {
+            t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON! '
+                + path) !== -1, path);
+        });
+        ['fixtures/missing-atlas.json', 'fixtures/empty-atlas.json'].forEach(function (path) {
+            t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: Could not load the atlas ' + path) !== -1, path);
+        });
+        t.ok(lines.some(function (line) {
+            return line.indexOf('K4.DataLoader ERROR: Cannot load fixtures/imageless-atlas.json: its image '
+                + 'fixtures/imageless.png') === 0;
+        }), 'the image');
         t.done();
     });
 });

@@ -211,6 +211,36 @@ TEST_F(GameScriptTest, PlatformTouchesBecomePointerEvents)
         << logText();
 }
 
+// A finger put down in one scene and lifted in the next: the stage that
+// first draws after the change never saw the touch begin, and must not
+// trip over it; the input manager still reports the whole touch.
+TEST_F(GameScriptTest, ATouchSpanningASceneChangeRaisesNoError)
+{
+    startWorld();
+    eval("var log = [];"
+         "var manager = K4.SceneManager();"
+         "manager.setStartScene(new K4.Scene('First'));"
+         "manager.render(16);"
+         "['pointerInputBegan', 'pointerInputMoved', 'pointerInputEnded'].forEach(function (method) {"
+         "  var target = {}; target[method] = function (e) { log.push(method); };"
+         "  manager.inputManager.addTarget(target, 0); });");
+    auto touch = std::make_shared<platform::Touch>(10, 20, platform::Touch::Phase::Began);
+    platform::TouchEvent event;
+    event.allTouches = {touch};
+    view_->touchesBegan({touch}, event);
+    eval("manager.replaceRunningScene(new K4.Scene('Second'));"
+         "manager.render(32);");
+    touch->moveTo(15, 25, platform::Touch::Phase::Moved);
+    view_->touchesMoved({touch}, event);
+    touch->moveTo(15, 25, platform::Touch::Phase::Ended);
+    view_->touchesEnded({touch}, event);
+    // What a script throws is logged as "... at line N in ...".
+    EXPECT_EQ(logText().find(" at line "), std::string::npos) << logText();
+    EXPECT_EQ(eval("log.join('|')"), "pointerInputBegan|pointerInputMoved|pointerInputEnded") << logText();
+    // The stage of the scene that went hears the canvas no more.
+    EXPECT_EQ(eval("manager.runningScene.interactionManager.interactionDOMElement === canvas"), "true");
+}
+
 // The scene manager's forwarder is the native one: the platform's memory
 // warning reaches the event bus as (name, null); other names do not.
 TEST_F(GameScriptTest, MemoryWarningsReachTheEventBus)
