@@ -139,8 +139,25 @@ protected:
         // The game's generated layouts, atlases, skeletons and font, copied
         // (the host refuses files reached through a link out of its folder).
         const fs::path generated = fs::path(TIKU_BINARY_DIR) / "App/resources";
-        if (fs::exists(generated))
+        if (fs::exists(generated)) {
             fs::copy(generated, fs::path(resourceDir_) / "App/resources", fs::copy_options::recursive);
+            writeDamagedSkeletons(generated / "spine");
+        }
+    }
+
+    // A skeleton damaged in each way the data loader must name: its own
+    // text, its ".atlas" text, the atlas's page image, a missing atlas.
+    void writeDamagedSkeletons(const fs::path& spine)
+    {
+        const std::string skeleton = readText(spine / "Tiku_menu.json");
+        const std::string atlas = readText(spine / "Tiku_menu.atlas");
+        writeResource("App/fixtures/truncated-skeleton.json", skeleton.substr(0, skeleton.size() / 2));
+        writeResource("App/fixtures/garbled-atlas.json", skeleton);
+        writeResource("App/fixtures/garbled-atlas.atlas", "Tiku_menu.png\nthis line has no colon\n");
+        writeResource("App/fixtures/pageless-atlas.json", skeleton);
+        writeResource("App/fixtures/pageless-atlas.atlas",
+                      std::regex_replace(atlas, std::regex("Tiku_menu\\.png"), "nowhere.png"));
+        writeResource("App/fixtures/atlasless.json", skeleton);
     }
 
     // Evaluates a script file of this folder under its own name, so errors
