@@ -80,10 +80,13 @@
             return;
         if (scene.updateLoaded)
             scene.updateLoaded.call(scene, this.dt);
+        // The update may have replaced the scene (the game's end destroys
+        // the game): what runs now is what is drawn.
+        scene = this.runningScene;
         // A scene still loading would show only its background: once any
         // scene has been drawn, the screen keeps that last frame instead
         // (nothing drawn is nothing presented) until the new scene can draw.
-        if (!scene.loaded && this.m_hasDrawn)
+        if (!scene || (!scene.loaded && this.m_hasDrawn))
             return;
         this.renderer.render(scene);
         this.m_hasDrawn = true;
