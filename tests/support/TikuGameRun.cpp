@@ -82,13 +82,29 @@ CommandRun TikuGameRun::run(const std::string& arguments) const
                           + " --headless --resources " + quoted(resourceDir_) + " " + arguments);
 }
 
-std::optional<std::string> TikuGameRun::stored(const std::string& suffix) const
+std::string TikuGameRun::bundleIdentifier() const
 {
     const std::string info = readText(resourceDir_ / "Info.json");
     std::smatch match;
     if (!std::regex_search(info, match, std::regex(R"re("CFBundleIdentifier"\s*:\s*"([^"]*)")re")))
+        return {};
+    return match[1];
+}
+
+std::optional<std::string> TikuGameRun::stored(const std::string& suffix) const
+{
+    const std::string identifier = bundleIdentifier();
+    if (identifier.empty())
         return std::nullopt;
-    const std::string identifier = match[1];
     platform::UserDefaults defaults((configDir_ / "tiku" / (identifier + ".json")).string());
     return defaults.string(identifier + suffix);
+}
+
+void TikuGameRun::store(const std::string& suffix, const std::string& value) const
+{
+    const std::string identifier = bundleIdentifier();
+    fs::create_directories(configDir_ / "tiku");
+    platform::UserDefaults defaults((configDir_ / "tiku" / (identifier + ".json")).string());
+    defaults.setString(identifier + suffix, value);
+    defaults.synchronize();
 }
