@@ -7,6 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -25,7 +30,8 @@ TEST(TikuGameTest, FirstLaunchStoresTheDefaultsAndEachLaunchCounts)
     EXPECT_EQ(game.stored(".showAds"), "true");
     EXPECT_EQ(game.stored(".muteMusic"), "false");
     EXPECT_EQ(game.stored(".muteSFX"), "false");
-    EXPECT_EQ(game.stored(".highScore"), "0");
+    // (At most the start of a damaged value in the message.)
+    EXPECT_EQ(game.stored(".highScore").value_or("none").substr(0, 40), "0");
 
     CommandRun second = game.run("--fixed-step --frames 20");
     ASSERT_EQ(second.status, 0) << second.output;
@@ -90,6 +96,88 @@ TEST(TikuGameTest, ALiftedFingerSkipsTheIntro)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(has(run, "Scene path: /IntroAnimation")) << run.output;
     EXPECT_TRUE(has(run, "Scene path: /MainMenu")) << run.output;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct DamagedFile {
+    const char* name;
+    const char* path; // below App/
+    std::function<std::string(const std::string&)> damage;
+    const char* logged; // the line that names the file
+};
+
+// The first half of the file.
+std::string truncated(const std::string& text)
+{
+    return text.substr(0, text.size() / 2);
+}
+
+class TikuDamagedInstallTest : public ::testing::TestWithParam<DamagedFile> {};
+
+// A damaged file of the install is named in the log, and the game goes on
+// without it to the menu (an empty one when the menu's own layout is gone).
+TEST_P(TikuDamagedInstallTest, NamesTheFileAndReachesTheMenu)
+{
+    TikuGameRun game;
+    const std::string path = GetParam().path;
+    game.writeFile("App/" + path, GetParam().damage(readFile(game.resourceDir() / "App" / path)));
+    CommandRun run = game.run("--fixed-step --frames 600");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_TRUE(has(run, GetParam().logged)) << run.output;
+    EXPECT_TRUE(has(run, "Scene path: /MainMenu")) << run.output;
+    EXPECT_FALSE(has(run, " at line ")) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TikuDamagedInstallTest,
+    ::testing::Values(
+        DamagedFile{"IntroSkeletonCutShort", "resources/spine/Tiku_introAnimation.json", truncated,
+                    "JS LOG: K4.DataLoader ERROR: Cannot load resources/spine/Tiku_introAnimation.json: "},
+        DamagedFile{"IntroAtlasGarbled", "resources/spine/Tiku_introAnimation.atlas",
+                    [](const std::string&) { return std::string("Tiku_introAnimation.png\nnot an atlas line\n"); },
+                    "JS LOG: K4.DataLoader ERROR: Cannot load resources/spine/Tiku_introAnimation.atlas: "},
+        DamagedFile{"IntroAtlasPageRenamed", "resources/spine/Tiku_introAnimation.atlas",
+                    [](const std::string& text) {
+                        return std::regex_replace(text, std::regex("Tiku_introAnimation\\.png"), "missing.png");
+                    },
+                    "JS LOG: K4.DataLoader ERROR: Cannot load resources/spine/Tiku_introAnimation.atlas: its image "
+                    "resources/spine/missing.png"},
+        DamagedFile{"MenuLayoutCutShort", "resources/gui/Tiku_menu.json", truncated,
+                    "JS LOG: K4.DataLoader ERROR: Cannot load resources/gui/Tiku_menu.json: "}),
+    [](const ::testing::TestParamInfo<DamagedFile>& info) { return std::string(info.param.name); });
+
+// Counts and scores stored damaged read as none: the games played start
+// again at 1, and an endless run of nines as the best score is neither kept
+// nor reported to the game network (where it would become the largest
+// 64-bit number).
+TEST(TikuGameTest, DamagedStoredNumbersReadAsNone)
+{
+    TikuGameRun game;
+    game.store(".highScore", std::string(5 * 1024 * 1024, '9'));
+    game.store(".gamesPlayed", "-7");
+    game.store(".runCount", "NaN");
+    // One tap ends the intro, the next starts a game.
+    const auto input = game.writeFile("taps.txt", "250 began 159.5 445\n251 ended 159.5 445\n"
+                                                  "300 began 159.5 445\n301 ended 159.5 445\n");
+    CommandRun run = game.run("--fixed-step --frames 340 --input " + input.string());
+    ASSERT_EQ(run.status, 0) << run.output.substr(0, 4000);
+    EXPECT_TRUE(has(run, "Scene path: /Game")) << run.output.substr(0, 4000);
+    EXPECT_EQ(game.stored(".runCount"), "1");
+    EXPECT_EQ(game.stored(".gamesPlayed"), "1");
+    // (At most the start of a damaged value in the message.)
+    EXPECT_EQ(game.stored(".highScore").value_or("none").substr(0, 40), "0");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game.configDir())) {
+        if (entry.is_regular_file()) {
+            EXPECT_EQ(readFile(entry.path()).find("9223372036854775807"), std::string::npos) << entry.path();
+        }
+    }
 }
 
 } // namespace

@@ -7,13 +7,17 @@
 #include "game/K4AppViewController.h"
 
 #include "host/QZJavaScriptView.h"
+#include "platform/ads/AdBannerView.h"
+#include "platform/ads/AdNetwork.h"
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/Window.h"
 #include "shell/handlers/K4GameCenterHandler.h"
@@ -50,6 +54,31 @@ std::string seededRandom(uint32_t seed)
            "return ((t ^ (t >>> 14)) >>> 0) / 4294967296; }; }(this));";
 }
 
+bool overlaps(const platform::Rect& a, const platform::Rect& b)
+{
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+std::string describeRect(const platform::Rect& r)
+{
+    std::ostringstream out;
+    out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+    return out.str();
+}
+
+// True when every sampled pixel is black: what a scene still loading shows.
+bool isBlank(const platform::CapturedFrame& frame)
+{
+    for (int y = frame.height / 16; y < frame.height; y += frame.height / 8) {
+        for (int x = frame.width / 16; x < frame.width; x += frame.width / 8) {
+            const Pixel p = capturedPixel(frame, x, y);
+            if (p[0] || p[1] || p[2])
+                return false;
+        }
+    }
+    return true;
+}
+
 class GameEndToEndTest : public ScriptViewFixture {
 protected:
     void SetUp() override
@@ -69,6 +98,9 @@ protected:
     void TearDown() override
     {
         quit();
+        // The next test's settings start from its own folder.
+        platform::UserDefaults::resetStandard();
+        platform::AdNetwork::shared().setAutomatic(true);
         platform::GLLayer::setCaptureEnabled(false);
         platform::GameNetworkService::resetShared();
         ScriptViewFixture::TearDown();
@@ -76,9 +108,11 @@ protected:
 
     static std::string identifier() { return platform::Bundle::main().bundleIdentifier(); }
 
-    void launch()
+    // The game on a main screen of that many points at that scale.
+    void launch(float width = 320, float height = 568, float scale = 2)
     {
-        window_ = std::make_shared<platform::Window>(platform::Rect{0, 0, 320, 568});
+        platform::Screen::main().configure(width, height, scale);
+        window_ = std::make_shared<platform::Window>(platform::Rect{0, 0, width, height});
         controller_ = std::make_shared<K4AppViewController>();
         window_->setRootViewController(controller_);
         window_->makeKeyAndVisible();
@@ -103,6 +137,8 @@ protected:
         platform::Clock::advance(1.0 / 60);
         ++refresh_;
         tick();
+        if (afterFrame_)
+            afterFrame_();
     }
 
     // Frames until the condition holds: the number of frames, or -1.
@@ -146,9 +182,58 @@ protected:
 
     Pixel pixel(int x, int y) { return capturedPixel(platform::GLLayer::lastCapturedFrame(), x, y); }
 
+    // A finger down and up at a point, a refresh apart, through the window:
+    // what lies over the game (the banner) takes the touches on it.
+    void tapThroughWindow(float x, float y)
+    {
+        auto touch = std::make_shared<platform::Touch>(x, y, platform::Touch::Phase::Began);
+        window_->sendTouches(platform::Touch::Phase::Began, {touch}, platform::TouchEvent{{touch}});
+        frame();
+        touch->moveTo(x, y, platform::Touch::Phase::Ended);
+        window_->sendTouches(platform::Touch::Phase::Ended, {touch}, platform::TouchEvent{{touch}});
+        frame();
+    }
+
+    // The element's rectangle on screen, in points.
+    platform::Rect elementRect(const std::string& name)
+    {
+        const std::string bounds =
+            "K4.SceneManager().runningScene.layout.elements['" + name + "'].element.getBounds()";
+        auto number = [&](const std::string& field) {
+            return static_cast<float>(evalNumber(bounds + "." + field + " / devicePixelRatio"));
+        };
+        return {number("x"), number("y"), number("width"), number("height")};
+    }
+
+    // The banner the game shows, or null when none is on screen.
+    std::shared_ptr<platform::AdBannerView> bannerOnScreen()
+    {
+        for (const auto& banner : platform::AdNetwork::shared().banners()) {
+            if (banner->superview() && !banner->isHidden() && banner->isBannerLoaded())
+                return banner;
+        }
+        return nullptr;
+    }
+
+    // From the start to the menu with a banner loaded in time to be shown
+    // there and no interstitial (one would cover the settings scene).
+    void launchToTheMenuWithTheBanner(float width, float height, float scale)
+    {
+        platform::AdNetwork::shared().setAutomatic(false);
+        launch(width, height, scale);
+        ASSERT_GE(runUntil([&] { return scenePath() == "/LogoAnimation"; }, 300), 0) << logText();
+        platform::AdNetwork::shared().loadBanners();
+        ASSERT_GE(runUntil([&] { return scenePath() == "/IntroAnimation"; }, 600), 0) << logText();
+        tap(width / 2, height / 2);
+        ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 600), 0) << logText();
+        frame();
+        ASSERT_TRUE(bannerOnScreen());
+    }
+
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<K4AppViewController> controller_;
     int refresh_ = 0;
+    std::function<void()> afterFrame_;
 };
 
 TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
@@ -273,5 +358,167 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
         frame();
     EXPECT_EQ(eval("K4.SceneManager().runningScene.layout.elements.BestScoreLabel.element.text"), "012");
 }
+
+// Every scene change on the fixed clock: the screen keeps showing the last
+// drawn frame while the next scene loads, never a blank one.
+TEST_F(GameEndToEndTest, NoBlankFrameBetweenScenes)
+{
+    std::vector<std::string> blank;
+    int presented = 0;
+    afterFrame_ = [&] {
+        const auto& shown = platform::GLLayer::lastCapturedFrame();
+        if (shown.width == 0)
+            return;
+        ++presented;
+        if (isBlank(shown))
+            blank.push_back(std::to_string(refresh_) + " " + scenePath());
+    };
+    // No interstitial: it would stop the frame loop over the settings.
+    platform::AdNetwork::shared().setAutomatic(false);
+    launch();
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
+    const auto settings = elementCentre("SettingsButton");
+    tap(settings[0], settings[1]);
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu/Settings"); }, 600), 0) << logText();
+    const auto back = elementCentre("BackButton");
+    tap(back[0], back[1]);
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 600), 0) << logText();
+    // A player past the tutorial: the first tap caps the ladder, and
+    // without more the police catch the hero.
+    eval("localStorage.setItem(Tiku.bundleIdentifier + '.gamesPlayed', '10'); g_tikuHighScore = 10;");
+    const auto play = elementCentre("PlayButton");
+    tap(play[0], play[1]);
+    ASSERT_GE(runUntil([&] { return sceneReady("/Game"); }, 600), 0) << logText();
+    tap(160, 300);
+    ASSERT_GE(runUntil([&] { return sceneReady("/GameOver"); }, 1200), 0) << logText();
+    const auto retry = elementCentre("RetryButton");
+    tap(retry[0], retry[1]);
+    ASSERT_GE(runUntil([&] { return sceneReady("/Game"); }, 600), 0) << logText();
+    for (int i = 0; i < 5; ++i)
+        frame();
+    afterFrame_ = nullptr;
+    EXPECT_GT(presented, 0);
+    std::string frames;
+    for (const auto& entry : blank)
+        frames += entry + "\n";
+    EXPECT_TRUE(blank.empty()) << blank.size() << " blank frames:\n" << frames;
+}
+
+struct ScreenCase {
+    float width;
+    float height;
+    float scale;
+};
+
+class GameScreenTest : public GameEndToEndTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    // No control lies under the banner (or out of the screen); a tap at its
+    // centre, through the window, does what the control does and starts no
+    // banner action.
+    void expectControlsClear(const std::vector<std::string>& controls)
+    {
+        const auto banner = bannerOnScreen();
+        ASSERT_TRUE(banner) << scenePath();
+        const platform::Rect band = banner->frame();
+        for (const auto& name : controls) {
+            const platform::Rect control = elementRect(name);
+            EXPECT_FALSE(overlaps(control, band)) << scenePath() << " " << name << " " << describeRect(control)
+                                                  << " under the banner " << describeRect(band);
+            EXPECT_TRUE(control.x >= 0 && control.y >= 0 && control.x + control.width <= GetParam().width &&
+                        control.y + control.height <= GetParam().height)
+                << scenePath() << " " << name << " " << describeRect(control);
+        }
+    }
+
+    void tapControl(const std::string& name)
+    {
+        const platform::Rect control = elementRect(name);
+        tapThroughWindow(control.x + control.width / 2, control.y + control.height / 2);
+        for (const auto& banner : platform::AdNetwork::shared().banners())
+            EXPECT_FALSE(banner->isBannerViewActionInProgress()) << name;
+    }
+
+    // The leaderboards come over the game; closed again once they are up
+    // (an animated presentation takes a moment).
+    void expectLeaderboardsShown(const std::string& from)
+    {
+        EXPECT_TRUE(controller_->presentedViewController()) << from;
+        EXPECT_GE(runUntil([&] {
+            return !controller_->presentedViewController() || controller_->dismissViewController(false);
+        }, 120), 0) << from;
+        EXPECT_GE(runUntil([&] { return !controller_->presentedViewController(); }, 120), 0) << from;
+    }
+
+    void openGameOver()
+    {
+        eval("K4.SceneManager().replaceRunningScene(new K4.GUIScene('resources/gui/Tiku_gameOver.json', 'GameOver',"
+             "  { fonts: 'resources/fonts', atlases: 'resources/graphics/atlases' }))");
+        ASSERT_GE(runUntil([&] { return sceneReady("/GameOver"); }, 600), 0) << logText();
+        frame();
+    }
+};
+
+TEST_P(GameScreenTest, TheBannerCoversNoControlAndEachControlAnswersItsTap)
+{
+    launchToTheMenuWithTheBanner(GetParam().width, GetParam().height, GetParam().scale);
+
+    // The menu's parts do not overlap one another.
+    const std::vector<std::string> parts = {"Menu_title", "Menu_character", "Menu_score", "PlayButton",
+                                            "LeaderboardButton", "SettingsButton"};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (size_t j = i + 1; j < parts.size(); ++j) {
+            EXPECT_FALSE(overlaps(elementRect(parts[i]), elementRect(parts[j])))
+                << parts[i] << " " << describeRect(elementRect(parts[i])) << " and " << parts[j] << " "
+                << describeRect(elementRect(parts[j]));
+        }
+    }
+    EXPECT_FALSE(overlaps(elementRect("BEST"), elementRect("BestScoreLabel")))
+        << describeRect(elementRect("BEST")) << " " << describeRect(elementRect("BestScoreLabel"));
+
+    expectControlsClear({"PlayButton", "LeaderboardButton", "SettingsButton"});
+    tapControl("LeaderboardButton");
+    expectLeaderboardsShown("the menu");
+    tapControl("SettingsButton");
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu/Settings"); }, 600), 0) << logText();
+    frame();
+
+    expectControlsClear({"MusicSwitch", "SFXSwitch", "RemoveAdsButton", "BackButton"});
+    tapControl("MusicSwitch");
+    tapControl("SFXSwitch");
+    EXPECT_EQ(eval("g_muteMusic + ' ' + g_muteSFX"), "true true");
+    tapControl("MusicSwitch");
+    tapControl("SFXSwitch");
+    EXPECT_EQ(eval("g_muteMusic + ' ' + g_muteSFX"), "false false");
+    tapControl("RemoveAdsButton");
+    EXPECT_FALSE(bannerOnScreen()) << "ads switched off";
+    tapControl("RemoveAdsButton");
+    EXPECT_TRUE(bannerOnScreen()) << "ads switched on";
+    tapControl("BackButton");
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 600), 0) << logText();
+
+    tapControl("PlayButton");
+    EXPECT_EQ(scenePath(), "/Game");
+    frame();
+    EXPECT_FALSE(bannerOnScreen()) << "no banner in the game";
+
+    openGameOver();
+    expectControlsClear({"HomeButton", "RetryButton", "LeaderboardButton"});
+    tapControl("LeaderboardButton");
+    expectLeaderboardsShown("game over");
+    tapControl("HomeButton");
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 600), 0) << logText();
+    openGameOver();
+    tapControl("RetryButton");
+    EXPECT_EQ(scenePath(), "/Game");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, GameScreenTest,
+                         ::testing::Values(ScreenCase{320, 568, 2}, ScreenCase{320, 480, 2}, ScreenCase{768, 1024, 1}),
+                         [](const ::testing::TestParamInfo<ScreenCase>& info) {
+                             const auto& screen = info.param;
+                             return std::to_string(static_cast<int>(screen.width)) + "x" +
+                                    std::to_string(static_cast<int>(screen.height)) + "at" +
+                                    std::to_string(static_cast<int>(screen.scale));
+                         });
 
 } // namespace

@@ -100,3 +100,12 @@ std::optional<std::string> TikuGameRun::stored(const std::string& suffix) const
     platform::UserDefaults defaults((configDir_ / "tiku" / (identifier + ".json")).string());
     return defaults.string(identifier + suffix);
 }
+
+void TikuGameRun::store(const std::string& suffix, const std::string& value) const
+{
+    const std::string identifier = bundleIdentifier();
+    fs::create_directories(configDir_ / "tiku");
+    platform::UserDefaults defaults((configDir_ / "tiku" / (identifier + ".json")).string());
+    defaults.setString(identifier + suffix, value);
+    defaults.synchronize();
+}

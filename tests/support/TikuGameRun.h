@@ -35,11 +35,15 @@ public:
     // A setting the game stored (its key without the bundle identifier
     // prefix, such as ".runCount"); none when missing.
     std::optional<std::string> stored(const std::string& suffix) const;
+    // Stores a setting as the game would find it at its next start.
+    void store(const std::string& suffix, const std::string& value) const;
 
     const std::filesystem::path& resourceDir() const { return resourceDir_; }
     const std::filesystem::path& configDir() const { return configDir_; }
 
 private:
+    std::string bundleIdentifier() const;
+
     std::filesystem::path root_;
     std::filesystem::path resourceDir_;
     std::filesystem::path configDir_;

@@ -166,7 +166,14 @@ class PackedRegion:
 
 def pack(named_images, page_width=1024, padding=2):
     """Shelf packing, tallest first (ties by name), into one page whose height
-    is the next power of two. Returns (page image, regions in input order)."""
+    is the next power of two. Returns (page image, regions in input order).
+    Each region's edge pixels are repeated into the padding around it:
+    drawn scaled with linear filtering, a region samples up to half a pixel
+    beyond its edge, which would otherwise blend in its neighbour or the
+    page's transparent background (grey bands along a stretched sky, seams
+    between wall tiles)."""
+    if padding < 2:
+        raise ValueError("regions need 2 pixels of padding for their repeated edges")
     order = sorted(range(len(named_images)),
                    key=lambda i: (-named_images[i][1].height, named_images[i][0]))
     widest = max(image.width for _, image in named_images)
@@ -188,7 +195,18 @@ def pack(named_images, page_width=1024, padding=2):
     page = Image.new("RGBA", (page_width, height), (0, 0, 0, 0))
     for region in placed.values():
         page.paste(region.image, (region.x, region.y))
+        extrude(page, region)
     return page, [placed[i] for i in range(len(named_images))]
+
+
+def extrude(page, region):
+    """Repeats the region's outermost pixels one pixel outwards, corners
+    included."""
+    x, y, w, h = region.x, region.y, region.width, region.height
+    page.paste(region.image.crop((0, 0, 1, h)), (x - 1, y))
+    page.paste(region.image.crop((w - 1, 0, w, h)), (x + w, y))
+    page.paste(page.crop((x - 1, y, x + w + 1, y + 1)), (x - 1, y - 1))
+    page.paste(page.crop((x - 1, y + h - 1, x + w + 1, y + h)), (x - 1, y + h))
 
 
 def write_sprite_sheet(folder, stem, named_images):

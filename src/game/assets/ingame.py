@@ -68,13 +68,14 @@ def brick_tile(variant):
     canvas = Canvas(width, height, background=art.rgba("mortar"))
     shades = ["brick", "brick_light", "brick_dark", "brick", "brick_light"]
     main = shades[variant]
-    other = shades[(variant + 2) % 5]
     half = height // 2
     # Running bond: one whole brick above, two half bricks below; tiles meet
     # with a 2-pixel mortar margin each, so joints are 4 pixels everywhere.
+    # The half bricks join the halves of the next tile, whichever variant it
+    # is, so they have one shade in every variant.
     canvas.rounded(2, 2, width - 2, half - 2, 3, main)
-    canvas.rounded(-4, half + 2, width // 2 - 2, height - 2, 3, other)
-    canvas.rounded(width // 2 + 2, half + 2, width + 4, height - 2, 3, main)
+    canvas.rounded(-4, half + 2, width // 2 - 2, height - 2, 3, "brick")
+    canvas.rounded(width // 2 + 2, half + 2, width + 4, height - 2, 3, "brick")
     canvas.rect(6, 6, width - 6, 11, "brick_light" if main != "brick_light" else "cream_dark")
     details = {
         1: lambda: canvas.line([(40, 14), (52, 26), (48, 40)], 3, "brick_dark"),

@@ -51,14 +51,18 @@ def rect(x, y, w, h):
 
 
 def element(cls, name, box, element_id=None, children=None, misc=None, properties=None,
-            placement="K4GUI_relative", relative_scale=True):
+            placement="K4GUI_relative", relative_scale=True, vertical=None, vertical_snap=None):
+    """`vertical` (with `vertical_snap` for "K4GUI_snap") overrides the
+    vertical placement rule."""
     out = {"class": cls, "name": name}
     if element_id:
         out["id"] = element_id
     out["rect"] = rect(*box)
     out["maintainRelativeScale"] = relative_scale
     out["horizontalPosition"] = placement
-    out["verticalPosition"] = placement
+    out["verticalPosition"] = vertical or placement
+    if vertical_snap:
+        out["verticalSnapTo"] = vertical_snap
     if children is not None:
         out["children"] = children
     if misc is not None:
@@ -86,8 +90,24 @@ def static_label(text, centre_x, top, height):
     return label("K4TTF.Label", text, text, centre_x, top, height)
 
 
-def sprite(name, box, element_id=None):
-    return element("PIXI.Sprite", name, box, element_id=element_id)
+def sprite(name, box, element_id=None, **placement):
+    return element("PIXI.Sprite", name, box, element_id=element_id, **placement)
+
+
+# Placement over screens of every shape. Horizontally everything follows the
+# preferred scale (the width's), so only the vertical rules differ. Titles
+# keep their distance from the top, below the ad banner's band (at most 50
+# points: 170 design units at 320 points wide); the hero stretches with the
+# screen's height between the title and what is below it; panels and
+# buttons are placed by their centres, each panel with its content as one
+# group so that nothing inside moves against it. On a 4:3 screen the height
+# shrinks a third faster than the scale, which the spacing below allows for.
+TITLE = {"vertical": "K4GUI_snap", "vertical_snap": "K4GUI_top"}
+HERO = {"vertical": "K4GUI_elastic"}
+
+
+def group(name, box, children):
+    return element("PIXI.DisplayObjectContainer", name, box, children=children)
 
 
 def post_event(event):
@@ -109,17 +129,19 @@ def layout(name, elements):
 # ---- art -------------------------------------------------------------------------
 
 def brick_tile(base, mortar, variant):
+    """A 216 x 216 wall tile of four courses in running bond. The bricks of
+    the odd courses that the tile's edges cut in half join the halves of the
+    next tile, whichever variant it is: their shade depends on the course
+    only, so that no brick shows two tones."""
     c = Canvas(216, 216, background=mortar + (255,))
     shades = [base, tuple(min(255, v + 10) for v in base), tuple(max(0, v - 10) for v in base)]
     for row in range(4):
         offset = 0 if row % 2 == 0 else -54
         for col in range(3):
             x = offset + col * 108
-            shade = shades[(row + col + variant) % 3]
+            crosses_edge = row % 2 and col != 1
+            shade = shades[row % 3] if crosses_edge else shades[(row + col + variant) % 3]
             c.rounded(x + 2, row * 54 + 2, x + 106, row * 54 + 52, 3, shade)
-        if row % 2:
-            x = offset + 3 * 108
-            c.rounded(x + 2, row * 54 + 2, x + 106, row * 54 + 52, 3, shades[(row + variant) % 3])
     return c.finish()
 
 
@@ -248,17 +270,19 @@ def menu():
         element("K4.TiledSprite", "Menu_background", (0, 0, 1080, 1920), placement="K4GUI_elastic",
                 misc={"direction": "horizontal", "tiles": ["Menu_bg_tile_01.png", "Menu_bg_tile_02.png",
                                                            "Menu_bg_tile_03.png"]}),
-        sprite("Menu_title", (190, 150, 700, 260)),
-        element("Tiku.SpineRandom", "Menu_character", (340, 480, 400, 620), element_id="resources/spine/Tiku_menu.json",
+        sprite("Menu_title", (190, 170, 700, 260), **TITLE),
+        element("Tiku.SpineRandom", "Menu_character", (340, 580, 400, 510), element_id="resources/spine/Tiku_menu.json",
                 misc={"availableSkins": SKIN_NAMES, "availableAnimations": ["Idle", "Wave"],
                       "defaultAnimation": "Idle", "defaultSkin": SKIN_NAMES[0],
-                      "loadSavedSkin": False, "deleteSavedSkin": False}),
-        element("K4.Scale9", "Menu_score_panel", (290, 1150, 500, 210),
-                misc={"centerRect": {"x": 44, "y": 44, "width": 32, "height": 32}}),
-        sprite("Menu_bestScore_icon", (318, 1208, 96, 96)),
-        sprite("Menu_new_bestScore_icon", (318, 1208, 96, 96)),
-        static_label("BEST", 580, 1170, 60),
-        label("Tiku.HighScoreLabel", "BestScoreLabel", "000", 580, 1240, 100),
+                      "loadSavedSkin": False, "deleteSavedSkin": False}, **HERO),
+        group("Menu_score", (290, 1130, 500, 210), [
+            element("K4.Scale9", "Menu_score_panel", (290, 1130, 500, 210),
+                    misc={"centerRect": {"x": 44, "y": 44, "width": 32, "height": 32}}),
+            sprite("Menu_bestScore_icon", (318, 1188, 96, 96)),
+            sprite("Menu_new_bestScore_icon", (318, 1188, 96, 96)),
+            static_label("BEST", 580, 1150, 60),
+            label("Tiku.HighScoreLabel", "BestScoreLabel", "000", 580, 1220, 100),
+        ]),
         button("K4.ButtonShrink", "PlayButton", (340, 1420, 400, 170), [sprite("Menu_play_button", (340, 1420, 400, 170))],
                action=post_event("StartGame"), shrinkScale=0.9),
         button("Tiku.LeaderboardButton", "LeaderboardButton", (200, 1660, 170, 170),
@@ -289,25 +313,28 @@ def settings():
                       onState=stem + "_on", offState=stem + "_off", tracking=tracking)
 
     rows = [
-        static_label("MUSIC", 400, 640, 80),
-        switch("K4.SwitchShrink", "MusicSwitch", 620, "Settings_music", "global.shouldPlayMusic"),
-        static_label("SOUND", 400, 820, 80),
-        switch("K4.Switch", "SFXSwitch", 800, "Settings_sfx", "global.shouldPlaySFX"),
-        static_label("ADS", 400, 1000, 80),
-        switch("K4.Switch", "RemoveAdsButton", 980, "Settings_ads", "global.showAdsDummy"),
+        static_label("MUSIC", 400, 580, 80),
+        switch("K4.SwitchShrink", "MusicSwitch", 560, "Settings_music", "global.shouldPlayMusic"),
+        static_label("SOUND", 400, 760, 80),
+        switch("K4.Switch", "SFXSwitch", 740, "Settings_sfx", "global.shouldPlaySFX"),
+        static_label("ADS", 400, 940, 80),
+        switch("K4.Switch", "RemoveAdsButton", 920, "Settings_ads", "global.showAdsDummy"),
     ]
     elements = [
         element("K4.Scale9", "Settings_background", (0, 0, 1080, 1920), placement="K4GUI_elastic",
                 misc={"arbitraryScale": True, "arbitraryLook": True,
                       "centerRect": {"x": 24, "y": 24, "width": 16, "height": 16}}),
-        element("K4.Scale9", "Settings_panel", (140, 340, 800, 1120),
-                misc={"centerRect": {"x": 48, "y": 48, "width": 32, "height": 32}}),
-        static_label("SETTINGS", 540, 420, 110),
-        element("K4.Node", "Settings_rows", (200, 600, 680, 520), children=rows),
-        element("K4.Spine", "Settings_character", (440, 1160, 200, 280), element_id="resources/spine/Tiku_menu.json",
-                misc={"defaultAnimation": "Wave", "defaultSkin": SKIN_NAMES[0], "timeScale": 1}),
-        button("K4.ButtonShrink", "BackButton", (390, 1560, 300, 150), [sprite("Settings_back_button", (390, 1560, 300, 150))],
-               action={"name": "PopLayoutScene"}),
+        group("Settings_content", (140, 340, 800, 1230), [
+            element("K4.Scale9", "Settings_panel", (140, 340, 800, 1020),
+                    misc={"centerRect": {"x": 48, "y": 48, "width": 32, "height": 32}}),
+            static_label("SETTINGS", 540, 380, 110),
+            element("K4.Node", "Settings_rows", (200, 540, 680, 520), children=rows),
+            element("K4.Spine", "Settings_character", (440, 1080, 200, 260),
+                    element_id="resources/spine/Tiku_menu.json",
+                    misc={"defaultAnimation": "Wave", "defaultSkin": SKIN_NAMES[0], "timeScale": 1}),
+            button("K4.ButtonShrink", "BackButton", (390, 1420, 300, 150),
+                   [sprite("Settings_back_button", (390, 1420, 300, 150))], action={"name": "PopLayoutScene"}),
+        ]),
     ]
     return layout("Tiku_settings", elements), frames
 
@@ -340,20 +367,22 @@ def game_over():
     elements = [
         element("K4.TiledSprite", "GameOver_background", (0, 0, 1080, 1920), placement="K4GUI_elastic",
                 misc={"direction": "horizontal", "tiles": ["GameOver_bg_tile_01.png", "GameOver_bg_tile_02.png"]}),
-        sprite("GameOver_title", (160, 130, 760, 200)),
-        element("Tiku.SpineRandom", "GameOver_character", (370, 380, 340, 480),
+        sprite("GameOver_title", (160, 170, 760, 200), **TITLE),
+        element("Tiku.SpineRandom", "GameOver_character", (370, 500, 340, 440),
                 element_id="resources/spine/GameOver_tiku.json",
                 misc={"availableSkins": SKIN_NAMES, "defaultAnimation": "Caught", "defaultSkin": SKIN_NAMES[0],
-                      "loadSavedSkin": True, "deleteSavedSkin": True}),
-        element("K4.Scale9", "GameOver_panel", (190, 900, 700, 440),
-                misc={"centerRect": {"x": 44, "y": 44, "width": 32, "height": 32}}),
-        static_label("SCORE", 365, 930, 60),
-        label("Tiku.ScoreLabel", "ScoreLabel", "000", 365, 1010, 110),
-        static_label("BEST", 715, 930, 60),
-        label("Tiku.HighScoreLabel", "BestScoreLabel", "000", 715, 1010, 110),
-        sprite("Menu_bestScore_icon", (667, 1170, 96, 96)),
-        sprite("Menu_new_bestScore_icon", (667, 1170, 96, 96)),
-        element("PIXI.DisplayObjectContainer", "GameOver_buttons", (150, 1440, 780, 240), children=buttons),
+                      "loadSavedSkin": True, "deleteSavedSkin": True}, **HERO),
+        group("GameOver_score", (190, 1000, 700, 340), [
+            element("K4.Scale9", "GameOver_panel", (190, 1000, 700, 340),
+                    misc={"centerRect": {"x": 44, "y": 44, "width": 32, "height": 32}}),
+            static_label("SCORE", 365, 1020, 60),
+            label("Tiku.ScoreLabel", "ScoreLabel", "000", 365, 1090, 110),
+            static_label("BEST", 715, 1020, 60),
+            label("Tiku.HighScoreLabel", "BestScoreLabel", "000", 715, 1090, 110),
+            sprite("Menu_bestScore_icon", (667, 1215, 96, 96)),
+            sprite("Menu_new_bestScore_icon", (667, 1215, 96, 96)),
+        ]),
+        element("PIXI.DisplayObjectContainer", "GameOver_buttons", (150, 1450, 780, 220), children=buttons),
     ]
     return layout("Tiku_gameOver", elements), frames
 

@@ -7,6 +7,7 @@
 
     K4.Scene = function (name, interactive) {
         PIXI.Stage.call(this, 0x000000, interactive || true);
+        ignoreTouchesBegunElsewhere(this.interactionManager);
         this.name = name;
         this.m_loaded = false;
         this.m_running = false;
@@ -18,11 +19,64 @@
             this.onInitialLoadComplete();
             return;
         }
-        this.m_loader = new PIXI.AssetLoader(toLoad);
-        this.m_loader.onProgress = this.onInitialLoadProgress.bind(this);
-        this.m_loader.onComplete = this.onInitialLoadComplete.bind(this);
-        this.m_loader.load();
+        var loader = this.m_loader = new PIXI.AssetLoader(toLoad);
+        loader.loadersByType.json = K4.DataLoader;
+        loader.onProgress = this.onInitialLoadProgress.bind(this);
+        loader.onComplete = this.onInitialLoadComplete.bind(this);
+        loadCountingFailures(loader);
     };
+
+    // The library's asset loader waits only for "loaded": one file missing or
+    // damaged would hold the scene for ever. A failed asset, which its loader
+    // has named, counts as done, and the scene goes on without it.
+    function loadCountingFailures(assets) {
+        assets.loadCount = assets.assetURLs.length;
+        assets.assetURLs.forEach(function (url) {
+            var type = url.split('?').shift().split('.').pop().toLowerCase();
+            var Loader = assets.loadersByType[type];
+            if (!Loader)
+                throw new Error(type + ' is an unsupported file type');
+            var loader = new Loader(url, assets.crossorigin);
+            var counted = false;
+            var count = function () {
+                if (counted)
+                    return;
+                counted = true;
+                assets.onAssetLoaded(loader);
+            };
+            loader.on('loaded', count);
+            loader.on('error', count);
+            loader.load();
+        });
+    }
+
+    // Every stage's interaction manager listens to the screen canvas from its
+    // first drawing on, and it knows only the touches that began since then:
+    // a finger put down in one scene and lifted (or moved) in the next would
+    // make the library read a touch it never recorded. Such touches are left
+    // out; the scene's own input goes through the input manager anyway.
+    function ignoreTouchesBegunElsewhere(interaction) {
+        ['onTouchMove', 'onTouchEnd'].forEach(function (name) {
+            var handle = interaction[name];
+            interaction[name] = function (event) {
+                var changed = event && event.changedTouches ? event.changedTouches : [];
+                var known = [];
+                for (var i = 0; i < changed.length; ++i) {
+                    if (changed[i] && interaction.touches[changed[i].identifier])
+                        known.push(changed[i]);
+                }
+                if (!known.length)
+                    return;
+                if (known.length === changed.length) {
+                    handle(event);
+                    return;
+                }
+                var filtered = Object.create(event);
+                Object.defineProperty(filtered, 'changedTouches', { value: known });
+                handle(filtered);
+            };
+        });
+    }
 
     K4.Scene.prototype = Object.create(PIXI.Stage.prototype);
     K4.Scene.prototype.constructor = K4.Scene;
@@ -56,7 +110,8 @@
     };
 
     K4.Scene.prototype.onInitialLoadProgress = function (loader) {
-        new K4.AssetCache().registerAsset(loader);
+        if (!loader.failed)
+            new K4.AssetCache().registerAsset(loader);
         this.onLoadProgress(loader);
     };
 
@@ -103,5 +158,7 @@
         for (var i = this.children.length - 1; i >= 0; --i)
             this.removeChild(this.children[i]);
         this.m_loader = null;
+        // A gone scene's stage no longer hears the canvas.
+        this.interactionManager.removeEvents();
     };
 }(this));

@@ -26,6 +26,26 @@
         return value === null ? null : parseInt(value, 10);
     };
 
+    // A count or score: a whole number from 0 to 2^53 - 1 written in digits.
+    // Anything else stored under the key (a damaged "NaN", a run of digits
+    // too long to be exact, "-7") reads as the fallback, with a warning, so
+    // that no count goes negative and no score is unbeatable or infinite.
+    // A missing key gives null; a fallback of null reads damage as missing.
+    K4.Storage.prototype.wholeNumberForKey = function (key, fallback) {
+        var value = stored(key);
+        if (value === null)
+            return null;
+        var text = String(value);
+        var number = /^\s*[0-9]+\s*$/.test(text) ? Number(text) : NaN;
+        if (Number.isSafeInteger(number))
+            return number;
+        var shown = text.length > 32 ? text.substring(0, 32) + '... (' + text.length + ' characters)' : text;
+        console.log('K4.Storage WARNING: The key ' + key + ' holds "' + shown
+            + '", which is not a whole number from 0 to ' + Number.MAX_SAFE_INTEGER + '; reading it as '
+            + (fallback === null ? 'missing' : fallback) + '.');
+        return fallback;
+    };
+
     K4.Storage.prototype.floatForKey = function (key) {
         var value = stored(key);
         return value === null ? null : parseFloat(value);

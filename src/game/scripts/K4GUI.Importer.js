@@ -87,10 +87,11 @@
         });
     };
 
-    // Loads a JSON file with the library's data loader; done(loader) once it
-    // has loaded, done(null) when the file is missing, empty or no JSON.
+    // Loads a JSON file with the framework's data loader, which names a file
+    // that is missing or damaged; done(loader) once it has loaded, done(null)
+    // when it failed.
     Importer.loadJSON = function (path, done) {
-        var loader = new PIXI.JsonLoader(path);
+        var loader = new K4.DataLoader(path);
         var finished = false;
         var finish = function (result) {
             if (finished)
@@ -100,34 +101,31 @@
         };
         loader.addEventListener('loaded', function () { finish(loader); });
         loader.addEventListener('error', function () { finish(null); });
-        var parse = loader.onJSONLoaded;
-        loader.onJSONLoaded = function () {
-            try {
-                parse.call(loader);
-            } catch (error) {
-                console.log(PREFIX + path + ': ' + error);
-                finish(null);
-            }
-        };
         loader.load();
     };
 
     // done() runs whether or not the atlas loaded: the import goes on without
     // it, and its sprites become placeholders.
     Importer.tryToLoadAtlas = function (path, done) {
-        var loader = new PIXI.JsonLoader(path);
+        var loader = new K4.DataLoader(path);
         var finished = false;
-        loader.addEventListener('loaded', function () {
+        var finish = function () {
             if (finished)
                 return;
             finished = true;
             done();
-        });
+        };
+        loader.addEventListener('loaded', finish);
+        // An atlas whose image fails has been named by the loader.
+        loader.addEventListener('error', finish);
 
         var request = new global.XMLHttpRequest();
-        var failed = function () { loader.onLoaded(); };
+        var failed = function () {
+            console.log('K4GImporter.tryToLoadAtlas ERROR: Could not load the atlas ' + path);
+            loader.onLoaded();
+        };
         var parseFailed = function () {
-            console.log('K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON!');
+            console.log('K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON! ' + path);
             loader.onLoaded();
         };
         request.onerror = failed;
@@ -141,17 +139,12 @@
                 parseFailed();
                 return;
             }
-            var atlas;
             try {
-                atlas = JSON.parse(text);
+                JSON.parse(text);
             } catch (error) {
                 parseFailed();
                 return;
             }
-            watchAtlasPage(loader, atlas, function () {
-                console.log('K4GImporter.tryToLoadAtlas ERROR: The atlas image of ' + path + ' could not be loaded.');
-                loader.onLoaded();
-            });
             loader.ajaxRequest = request;
             loader.onJSONLoaded();
         };
@@ -164,25 +157,6 @@
             failed();
         }
     };
-
-    // The library waits for the atlas image's load only, and its frames
-    // throw when a loaded image is smaller than they are: an image that fails
-    // or comes without pixels would hold the import for ever. The page is
-    // made (and cached) here first, so this listener runs before the frames'.
-    function watchAtlasPage(loader, atlas, failed) {
-        if (!atlas.frames || !atlas.meta || !atlas.meta.image)
-            return;
-        var page = PIXI.BaseTexture.fromImage(loader.baseUrl + atlas.meta.image, loader.crossorigin);
-        if (page.hasLoaded)
-            return;
-        page.addEventListener('error', failed);
-        page.addEventListener('loaded', function (event) {
-            if (page.width > 0 && page.height > 0)
-                return;
-            event.stopImmediatePropagation();
-            failed();
-        });
-    }
 
     // A missing step of the dotted path, or a class without an importer,
     // gives none.
@@ -245,8 +219,25 @@
         });
     };
 
-    // Strictly one after the other: the next element is imported from the
-    // completion of the one before.
+    // Strictly one after the other. Each import's completion only queues the
+    // next step, and one loop per layout runs the queue: a completion that
+    // comes at once (most do) returns before the next element starts, so
+    // neither a long list nor deeply nested groups deepen the stack. A
+    // completion that comes later (an asset loaded) starts the loop again.
+    function runImportStep(layout, step) {
+        var steps = layout.k4_importSteps || (layout.k4_importSteps = { queue: [], running: false });
+        steps.queue.push(step);
+        if (steps.running)
+            return;
+        steps.running = true;
+        try {
+            while (steps.queue.length)
+                steps.queue.shift()();
+        } finally {
+            steps.running = false;
+        }
+    }
+
     Importer.createElementsInGroup = function (layout, parent, elements, container, callbacks, done) {
         var self = this;
         var list = Array.isArray(elements) ? elements : [];
@@ -265,10 +256,10 @@
                 layout.addElement(node, name, id);
                 parent.addChild(node);
                 callbacks.onElementCreated(layout.name, node, name, id);
-                importAt(index + 1);
+                runImportStep(layout, function () { importAt(index + 1); });
             });
         };
-        importAt(0);
+        runImportStep(layout, function () { importAt(0); });
     };
 
     // An importer that throws would leave the layout unfinished, so its
@@ -276,8 +267,12 @@
     Importer.importElementInGroup = function (layout, parent, element, container, callbacks, completion) {
         var className = element['class'];
         var importer = this.findImporterForClass(className, container)
-            || callbacks.provideImporterFunctionForClass(layout.name, className)
-            || this.createMissingClassImporterElement;
+            || callbacks.provideImporterFunctionForClass(layout.name, className);
+        if (!importer) {
+            console.log(PREFIX + 'The class ' + className + ' of the element ' + element.name
+                + ' was not found; a placeholder takes its place.');
+            importer = this.createMissingClassImporterElement;
+        }
         var rect = this.calculateDesiredRectForElement(element, parent);
         var completed = false;
         var complete = function (node, name, id) {

@@ -126,7 +126,7 @@
         var manager = K4.SceneManager();
         var storage = manager.storage;
         var gamesKey = Tiku.bundleIdentifier + '.gamesPlayed';
-        var gamesPlayed = (storage.intForKey(gamesKey) || 0) + 1;
+        var gamesPlayed = (storage.wholeNumberForKey(gamesKey, null) || 0) + 1;
         storage.setIntForKey(gamesKey, gamesPlayed);
 
         var width = manager.canvasSize.width;

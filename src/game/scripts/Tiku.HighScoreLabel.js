@@ -42,7 +42,7 @@
 
         var storage = K4.SceneManager().storage;
         var key = Tiku.bundleIdentifier + '.highScore';
-        var stored = storage.intForKey(key);
+        var stored = storage.wholeNumberForKey(key, null);
         if (stored === null ? best > 0 : stored < best) {
             storage.setIntForKey(key, best);
             takeOut(layoutElement(kBestIcon));

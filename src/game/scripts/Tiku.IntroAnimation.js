@@ -20,7 +20,11 @@
     Tiku.IntroAnimation.prototype.constructor = Tiku.IntroAnimation;
     Tiku.IntroAnimation.prototype.assetsToLoad = [kAsset];
 
+    // A skeleton that could not be loaded (its loader named the file) leaves
+    // the scene empty, and the menu follows at once.
     Tiku.IntroAnimation.prototype.onLoaded = function () {
+        if (!PIXI.AnimCache[kAsset])
+            return;
         var manager = K4.SceneManager.sharedInstance;
         var width = manager.canvasWidth;
         var height = manager.canvasHeight;
@@ -42,8 +46,9 @@
     };
 
     Tiku.IntroAnimation.prototype.update = function (dt) {
-        this.m_spine.update(dt);
-        if (!this.m_spine.state.getCurrent(0))
+        if (this.m_spine)
+            this.m_spine.update(dt);
+        if (!this.m_spine || !this.m_spine.state.getCurrent(0))
             this.showMenu();
     };
 

@@ -26,7 +26,13 @@
         return height < width ? height / 1920 : width / 1080;
     }
 
+    // Without its skeleton (its loader named the file) the logo scene shows
+    // nothing and hands over to the intro at its first update.
     Tiku.LogoAnimation.prototype.onLoaded = function () {
+        if (!PIXI.AnimCache[kAsset]) {
+            this.m_introAnimation = new Tiku.IntroAnimation();
+            return;
+        }
         var manager = K4.SceneManager.sharedInstance;
         var width = manager.canvasWidth;
         var height = manager.canvasHeight;
@@ -52,8 +58,9 @@
             this.m_firstFrameDone = true;
             return;
         }
-        this.m_spine.update(dt);
-        if (!this.m_spine.state.getCurrent(0))
+        if (this.m_spine)
+            this.m_spine.update(dt);
+        if (!this.m_spine || !this.m_spine.state.getCurrent(0))
             K4.SceneManager.sharedInstance.replaceRunningScene(this.m_introAnimation);
     };
 

@@ -81,7 +81,7 @@
         defineMuteSetting(storage, audio, '.muteSFX', 'g_muteSFX', 'shouldPlaySFX', 'muteSFX');
 
         global.g_tikuCurrentScore = 0;
-        var highScore = storage.intForKey(key('.highScore'));
+        var highScore = storage.wholeNumberForKey(key('.highScore'), null);
         if (highScore === null) {
             highScore = 0;
             storage.setIntForKey(key('.highScore'), highScore);
@@ -294,7 +294,7 @@
         var manager = new K4.SceneManager();
         manager.animating = true;
         var storage = manager.storage;
-        storage.setIntForKey(key('.runCount'), (storage.intForKey(key('.runCount')) || 0) + 1);
+        storage.setIntForKey(key('.runCount'), (storage.wholeNumberForKey(key('.runCount'), null) || 0) + 1);
 
         var audio = new K4.AudioManager();
         defineSettings(storage, audio);

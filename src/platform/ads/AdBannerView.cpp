@@ -13,7 +13,7 @@ namespace platform {
 std::shared_ptr<AdBannerView> AdBannerView::create()
 {
     const Rect screen = Screen::main().bounds();
-    return create({0, screen.height - kHeight, screen.width, kHeight});
+    return create({0, 0, screen.width, kHeight});
 }
 
 std::shared_ptr<AdBannerView> AdBannerView::create(Rect frame)

@@ -11,7 +11,7 @@ class AdBannerViewDelegate;
 struct AdError;
 
 // A banner advertisement of the simulated ad network: a strip of the
-// screen's width at the bottom of the main screen (or where its owner puts
+// screen's width at the top of the main screen (or where its owner puts
 // it), drawn as a placeholder ad once loaded. It registers with the network when made and loads what
 // the network sends it. A tap on a loaded banner starts its ad action.
 // Main thread only.
@@ -24,6 +24,8 @@ public:
     // landscape the screen's long side by kLandscapeHeight.
     enum class ContentSize { Portrait, Landscape };
 
+    // At the top of the main screen: the game keeps its controls out of
+    // that band, and a banner over the bottom would cover them.
     static std::shared_ptr<AdBannerView> create();
     // At the frame's origin; an empty frame takes the size of the current
     // content size.

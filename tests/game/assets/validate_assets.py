@@ -81,6 +81,24 @@ def check_font(app):
 ALL_FRAMES = {}
 
 
+def check_repeated_edges(where, page, name, x, y, w, h):
+    """Scaled with linear filtering a region samples up to half a pixel
+    beyond its edge: the pixels around it must repeat its edge pixels, or a
+    neighbour or the page's transparent background bleeds in."""
+    if not check(x >= 1 and y >= 1 and x + w < page.width and y + h < page.height,
+                 "%s: %s has no room around it on its page" % (where, name)):
+        return
+
+    def strip(box):
+        return page.crop(box).tobytes()
+
+    same = (strip((x - 1, y, x, y + h)) == strip((x, y, x + 1, y + h))
+            and strip((x + w, y, x + w + 1, y + h)) == strip((x + w - 1, y, x + w, y + h))
+            and strip((x - 1, y - 1, x + w + 1, y)) == strip((x - 1, y, x + w + 1, y + 1))
+            and strip((x - 1, y + h, x + w + 1, y + h + 1)) == strip((x - 1, y + h - 1, x + w + 1, y + h)))
+    check(same, "%s: the pixels around %s do not repeat its edges" % (where, name))
+
+
 def load_sheet(app, stem):
     path = os.path.join(app, "resources/graphics/atlases", stem + ".json")
     sheet = load_json(path)
@@ -99,6 +117,7 @@ def load_sheet(app, stem):
         check(rect["x"] >= 0 and rect["y"] >= 0 and rect["x"] + rect["w"] <= image.width
               and rect["y"] + rect["h"] <= image.height, "%s lies outside its page" % name)
         ALL_FRAMES.setdefault(name, []).append((stem, image.crop((rect["x"], rect["y"], rect["x"] + rect["w"], rect["y"] + rect["h"]))))
+        check_repeated_edges(stem, image, name, rect["x"], rect["y"], rect["w"], rect["h"])
     return sheet, image
 
 
@@ -312,10 +331,16 @@ def load_skeleton(app, stem):
     except (ValueError, IndexError) as error:
         check(False, "%s.atlas does not parse: %s" % (stem, error))
         return None, None
+    images = {}
     for page in pages:
         path = os.path.join(folder, page["name"])
         if check(os.path.isfile(path), "%s: page %s missing" % (stem, page["name"])):
-            check(list(Image.open(path).size) == page["size"], "%s: page size differs from the atlas" % stem)
+            images[page["name"]] = Image.open(path).convert("RGBA")
+            check(list(images[page["name"]].size) == page["size"], "%s: page size differs from the atlas" % stem)
+    for name, region in regions.items():
+        if region["page"] in images:
+            check_repeated_edges(stem + ".atlas", images[region["page"]], name, region["xy"][0], region["xy"][1],
+                                 region["size"][0], region["size"][1])
     for name, region in regions.items():
         check(region["size"] == region["orig"] and region["offset"] == [0, 0] and region["rotate"] == "false",
               "%s: region %s is trimmed or rotated" % (stem, name))

@@ -184,6 +184,69 @@ test('BuildsAFixtureLayoutInOrder', function (t) {
     t.async();
 });
 
+// A class the file names but nobody has is named in the log.
+test('AnUnknownClassIsLogged', function (t) {
+    var callbacks = new K4GUI.ImportCallbacks(null);
+    callbacks.providePathForAsset = function () { return null; };
+    callbacks.onLayoutLoaded = t.step(function (layout) {
+        t.eq(layout.elements.Ghost.element instanceof PIXI.Graphics, true, 'a placeholder');
+        t.ok(t.logLines().indexOf('K4GUI.Importer: The class Game.NoSuchClass of the element Ghost was not found; '
+            + 'a placeholder takes its place.') !== -1, 'logged');
+        t.done();
+    });
+    t.async();
+    Importer.layoutFromDescriptor({ 'export-name': 'Unknown', 'export-rect': { width: 100, height: 100 },
+        layout: [item('Game.NoSuchClass', 'Ghost', [0, 0, 10, 10])] }, null, callbacks);
+});
+
+// Imports a descriptor whose classes come from the fixture container; done
+// gets the layout.
+function importFixture(elements, done) {
+    var callbacks = new K4GUI.ImportCallbacks(null);
+    callbacks.providePathForAsset = function () { return null; };
+    callbacks.onLayoutLoaded = done;
+    var classes = fixtureClasses([]);
+    classes.PIXI = PIXI;
+    Importer.layoutFromDescriptor({ 'export-name': 'Large', 'export-rect': { width: 1080, height: 1920 },
+        layout: elements }, classes, callbacks);
+}
+
+// A long list imports whole and in order, its elements completing at once
+// (the last a frame later).
+test('FiveThousandElementsImport', function (t) {
+    var elements = [];
+    for (var i = 0; i < 5000; ++i)
+        elements.push(item(i === 4999 ? 'Fixture.Later' : 'K4.Node', 'E' + i, [0, 0, 1, 1]));
+    importFixture(elements, t.step(function (layout) {
+        t.eq([layout.children.length, Object.keys(layout.elements).length], [5000, 5000], 'every element');
+        t.eq([layout.children[0] === layout.elements.E0.element, layout.children[4999] === layout.elements.E4999.element],
+            [true, true], 'in order');
+        t.done();
+    }));
+    t.async();
+});
+
+// Groups inside groups, each holding the next, 5000 deep.
+test('DeeplyNestedGroupsImport', function (t) {
+    var depth = 5000;
+    var root = item('PIXI.DisplayObjectContainer', 'G0', [0, 0, 1080, 1920]);
+    var at = root;
+    for (var i = 1; i < depth; ++i) {
+        at.children = [item('PIXI.DisplayObjectContainer', 'G' + i, [0, 0, 1080, 1920])];
+        at = at.children[0];
+    }
+    at.children = [item('Fixture.Later', 'Leaf', [540, 960, 10, 10])];
+    importFixture([root], t.step(function (layout) {
+        t.eq(Object.keys(layout.elements).length, depth + 1, 'every group and the leaf');
+        var levels = 0;
+        for (var node = layout.elements.Leaf.element; node && node !== layout; node = node.parent)
+            ++levels;
+        t.eq(levels, depth + 1, 'each inside the one before');
+        t.done();
+    }));
+    t.async();
+});
+
 test('InvalidLayoutsReportNoLayout', function (t) {
     var results = [];
     var callbacks = new K4GUI.ImportCallbacks(null);
@@ -328,12 +391,19 @@ test('AtlasFaultsDoNotStopTheImport', function (t) {
             var node = layouts[path].elements.FixtureFrame.element;
             t.eq(node instanceof PIXI.Graphics || node instanceof PIXI.Sprite, true, path);
         });
+        // Each fault names its file.
         var lines = t.logLines();
-        t.eq(lines.filter(function (line) {
-            return line === 'K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON!';
-        }).length, 2, 'text and broken JSON');
-        t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: The atlas image of fixtures/imageless-atlas.json '
-            + 'could not be loaded.') !== -1, 'the image');
+        ['fixtures/text-atlas.json', 'fixtures/broken-atlas.json'].forEach(function (path) {
+            t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: Received response but failed to parse JSON! '
+                + path) !== -1, path);
+        });
+        ['fixtures/missing-atlas.json', 'fixtures/empty-atlas.json'].forEach(function (path) {
+            t.ok(lines.indexOf('K4GImporter.tryToLoadAtlas ERROR: Could not load the atlas ' + path) !== -1, path);
+        });
+        t.ok(lines.some(function (line) {
+            return line.indexOf('K4.DataLoader ERROR: Cannot load fixtures/imageless-atlas.json: its image '
+                + 'fixtures/imageless.png') === 0;
+        }), 'the image');
         t.done();
     });
 });

@@ -97,6 +97,15 @@ test('FirstTapCapsTheStartingLadder', function (t) {
     });
 });
 
+// A damaged count of games played reads as none: this is the first game,
+// with the tutorial, and the count starts again at 1.
+test('DamagedGamesPlayedCountStartsAgain', function (t) {
+    startGame(t, '-7', 0, function (game) {
+        t.eq(localStorage.getItem(kPrefix + '.gamesPlayed'), '1', 'stored');
+        t.eq(game.m_tutorialEnabled, true, 'the first game has the tutorial');
+    });
+});
+
 test('JumpsSpeedUpTheWorld', function (t) {
     startGame(t, 10, 10, function (game) {
         var v = game.m_ladderSpeed;

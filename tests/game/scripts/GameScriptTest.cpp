@@ -139,8 +139,25 @@ protected:
         // The game's generated layouts, atlases, skeletons and font, copied
         // (the host refuses files reached through a link out of its folder).
         const fs::path generated = fs::path(TIKU_BINARY_DIR) / "App/resources";
-        if (fs::exists(generated))
+        if (fs::exists(generated)) {
             fs::copy(generated, fs::path(resourceDir_) / "App/resources", fs::copy_options::recursive);
+            writeDamagedSkeletons(generated / "spine");
+        }
+    }
+
+    // A skeleton damaged in each way the data loader must name: its own
+    // text, its ".atlas" text, the atlas's page image, a missing atlas.
+    void writeDamagedSkeletons(const fs::path& spine)
+    {
+        const std::string skeleton = readText(spine / "Tiku_menu.json");
+        const std::string atlas = readText(spine / "Tiku_menu.atlas");
+        writeResource("App/fixtures/truncated-skeleton.json", skeleton.substr(0, skeleton.size() / 2));
+        writeResource("App/fixtures/garbled-atlas.json", skeleton);
+        writeResource("App/fixtures/garbled-atlas.atlas", "Tiku_menu.png\nthis line has no colon\n");
+        writeResource("App/fixtures/pageless-atlas.json", skeleton);
+        writeResource("App/fixtures/pageless-atlas.atlas",
+                      std::regex_replace(atlas, std::regex("Tiku_menu\\.png"), "nowhere.png"));
+        writeResource("App/fixtures/atlasless.json", skeleton);
     }
 
     // Evaluates a script file of this folder under its own name, so errors
@@ -209,6 +226,36 @@ TEST_F(GameScriptTest, PlatformTouchesBecomePointerEvents)
     view_->touchesEnded({touch}, event);
     EXPECT_EQ(eval("log.join('|')"), "pointerInputBegan 10,20|pointerInputMoved 15,25|pointerInputEnded 15,25")
         << logText();
+}
+
+// A finger put down in one scene and lifted in the next: the stage that
+// first draws after the change never saw the touch begin, and must not
+// trip over it; the input manager still reports the whole touch.
+TEST_F(GameScriptTest, ATouchSpanningASceneChangeRaisesNoError)
+{
+    startWorld();
+    eval("var log = [];"
+         "var manager = K4.SceneManager();"
+         "manager.setStartScene(new K4.Scene('First'));"
+         "manager.render(16);"
+         "['pointerInputBegan', 'pointerInputMoved', 'pointerInputEnded'].forEach(function (method) {"
+         "  var target = {}; target[method] = function (e) { log.push(method); };"
+         "  manager.inputManager.addTarget(target, 0); });");
+    auto touch = std::make_shared<platform::Touch>(10, 20, platform::Touch::Phase::Began);
+    platform::TouchEvent event;
+    event.allTouches = {touch};
+    view_->touchesBegan({touch}, event);
+    eval("manager.replaceRunningScene(new K4.Scene('Second'));"
+         "manager.render(32);");
+    touch->moveTo(15, 25, platform::Touch::Phase::Moved);
+    view_->touchesMoved({touch}, event);
+    touch->moveTo(15, 25, platform::Touch::Phase::Ended);
+    view_->touchesEnded({touch}, event);
+    // What a script throws is logged as "... at line N in ...".
+    EXPECT_EQ(logText().find(" at line "), std::string::npos) << logText();
+    EXPECT_EQ(eval("log.join('|')"), "pointerInputBegan|pointerInputMoved|pointerInputEnded") << logText();
+    // The stage of the scene that went hears the canvas no more.
+    EXPECT_EQ(eval("manager.runningScene.interactionManager.interactionDOMElement === canvas"), "true");
 }
 
 // The scene manager's forwarder is the native one: the platform's memory

@@ -98,6 +98,21 @@ test('StoredSettingsAreReadAndTheAccessorsStoreThem', function (t) {
     });
 });
 
+// A damaged count or best score reads as missing: the default is used and
+// stored, so an unbeatable "NaN" or an infinite best goes away.
+test('DamagedStoredNumbersReadAsTheirDefaults', function (t) {
+    localStorage.clear();
+    localStorage.setItem(key('.runCount'), '-7');
+    localStorage.setItem(key('.highScore'), new Array(5 * 1024 * 1024 + 1).join('9'));
+    startGame(t, function (world) {
+        t.eq([localStorage.getItem(key('.runCount')), localStorage.getItem(key('.highScore'))], ['1', '0'],
+            'stored again');
+        t.eq(g_tikuHighScore, 0, 'the best score');
+        var warnings = t.logLines().filter(function (line) { return line.indexOf('K4.Storage WARNING') === 0; });
+        t.eq(warnings.length, 2, 'one warning each');
+    });
+});
+
 test('MemoryWarningUnloadsTheScenesOffThePath', function (t) {
     var cases = [
         ['/GameOver', ['/MainMenu']],

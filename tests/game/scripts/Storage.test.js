@@ -83,3 +83,44 @@ test('UnstringifiableObjectIsNotStored', function (t) {
     storage.setObjectForKey('c', function () {});
     t.eq(localStorage.getItem('c'), 'before', 'values without JSON text are not stored either');
 });
+
+// Counts and scores: only a whole number from 0 to 2^53 - 1 in digits reads
+// as itself; anything else reads as the fallback (null: as missing), with a
+// warning naming the key and showing at most the start of a long text.
+test('WholeNumbersReadOnlyWhenInRange', function (t) {
+    var nines = new Array(5 * 1024 * 1024 + 1).join('9');
+    var rows = [
+        // stored text (null: missing), fallback, result, warned
+        ['12', 0, 12, false],
+        ['0', 5, 0, false],
+        [' 7 ', 0, 7, false],
+        ['9007199254740991', 0, 9007199254740991, false],
+        [null, 0, null, false],
+        ['NaN', 0, 0, true],
+        ['Infinity', 0, 0, true],
+        [nines, 0, 0, true],
+        ['9007199254740992', 3, 3, true],
+        ['-7', 0, 0, true],
+        ['-0', 0, 0, true],
+        ['3.5', 0, 0, true],
+        ['1e3', 0, 0, true],
+        ['12abc', 0, 0, true],
+        ['', 0, 0, true],
+        ['true', null, null, true]
+    ];
+    rows.forEach(function (row, index) {
+        var key = 'n' + index;
+        storage.removeKey(key);
+        if (row[0] !== null)
+            localStorage.setItem(key, row[0]);
+        t.clearLog();
+        var what = 'the text ' + (row[0] === null ? 'missing' : JSON.stringify(row[0].substring(0, 20)));
+        t.eq(storage.wholeNumberForKey(key, row[1]), row[2], what);
+        var lines = t.logLines();
+        t.eq(lines.length, row[3] ? 1 : 0, what + ' warned');
+        if (row[3]) {
+            t.ok(lines[0].indexOf('K4.Storage WARNING: The key ' + key + ' holds "') === 0, what + ' names the key');
+            t.ok(lines[0].length < 200, what + ' shows only the start of the text');
+        }
+    });
+});
