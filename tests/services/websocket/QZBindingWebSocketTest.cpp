@@ -171,6 +171,11 @@ TEST_F(QZBindingWebSocketTest, ClosesFromEitherSide)
         {"server close with reason", "this.send('!close 4001 bye now');", "close:3 4001 \"bye now\" true"},
         {"server close without reason", "this.send('!close 4002');", "close:3 4002 \"\" true"},
         {"dropped connection", "this.send('!drop');", "close:3 1006 \"\" false"},
+        // The server ends TCP right after its close frame, without waiting
+        // for the socket's: a clean close whenever the last bytes meet.
+        {"server close and end", "this.send('!close-fin 4003 gone');", "close:3 4003 \"gone\" true"},
+        // The close frame's code and reason, whatever ends TCP after it.
+        {"server close and reset", "this.send('!close-reset 4004 reset');", "close:3 4004 \"reset\" false"},
     };
     for (const Case& c : cases) {
         eval("var s = socket(" + quoted(url()) + "); var log = s.log;"
