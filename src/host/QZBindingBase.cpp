@@ -40,12 +40,7 @@ JSObjectRef QZBindingBase::createJSObjectWithContext(JSContextRef context, QZJav
         return nullptr;
     const QZLoadedJSClass& loaded = view->classLoader()->getJSClass(instance->bindingClass());
     JSObjectRef object = JSObjectMake(context, loaded.jsClass(), nullptr);
-    constexpr JSPropertyAttributes constantAttributes = kJSPropertyAttributeReadOnly | kJSPropertyAttributeDontDelete;
-    for (const auto& constant : loaded.constantValues()) {
-        JSValueRef value = constant.isString ? stringToScriptValue(context, constant.stringValue)
-                                             : JSValueMakeNumber(context, constant.numberValue);
-        JSObjectSetProperty(context, object, constant.name, value, constantAttributes, nullptr);
-    }
+    loaded.defineConstants(context, object);
     QZBindingBase* binding = instance.get();
     JSObjectSetPrivate(object, new QZBindingReference(std::move(instance)));
     binding->createWithJSObject(object, view);

@@ -21,15 +21,18 @@ struct QZBindingMember {
 };
 
 // What the class loader knows of a binding class: its script name, its base
-// class (none for the root binding class), its own members and how to make
-// an instance for `new`.
+// class (none for the root binding class), its own members, how to make an
+// instance for `new` and whether its constructor objects show its constants
+// too (instances always do).
 struct QZBindingClassInfo {
     using Factory = std::shared_ptr<QZBindingBase> (*)();
+    enum class ConstantsOnConstructor { No, Yes };
 
     const char* name;
     const QZBindingClassInfo* parent;
     std::span<const QZBindingMember> members;
     Factory create;
+    ConstantsOnConstructor constantsOnConstructor = ConstantsOnConstructor::No;
 
     bool isSubclassOf(const QZBindingClassInfo* other) const
     {

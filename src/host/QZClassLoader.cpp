@@ -116,7 +116,10 @@ QZClassLoader::~QZClassLoader()
 
 JSObjectRef QZClassLoader::makeConstructor(JSContextRef context, const QZBindingClassInfo& info)
 {
-    return JSObjectMake(context, jsConstructorClass_, new QZConstructorRecord(&info, view_));
+    JSObjectRef constructor = JSObjectMake(context, jsConstructorClass_, new QZConstructorRecord(&info, view_));
+    if (info.constantsOnConstructor == QZBindingClassInfo::ConstantsOnConstructor::Yes)
+        getJSClass(info).defineConstants(context, constructor);
+    return constructor;
 }
 
 const QZLoadedJSClass& QZClassLoader::getJSClass(const QZBindingClassInfo& info)

@@ -93,11 +93,21 @@ std::u16string QZUTF8ToUTF16(std::string_view utf8)
     const size_t size = utf8.size();
     size_t i = 0;
     while (i < size) {
-        const uint8_t byte = static_cast<uint8_t>(utf8[i++]);
-        if (byte < 0x80) {
-            out.push_back(byte);
+        // Runs of ASCII, most of most texts, are widened in one step: long
+        // texts (a streaming response read at every refresh) convert at
+        // memory speed.
+        size_t asciiEnd = i;
+        while (asciiEnd < size && static_cast<uint8_t>(utf8[asciiEnd]) < 0x80)
+            ++asciiEnd;
+        if (asciiEnd > i) {
+            const size_t at = out.size();
+            out.resize(at + (asciiEnd - i));
+            for (size_t k = i; k < asciiEnd; ++k)
+                out[at + (k - i)] = static_cast<uint8_t>(utf8[k]);
+            i = asciiEnd;
             continue;
         }
+        const uint8_t byte = static_cast<uint8_t>(utf8[i++]);
         UTF8Lead lead;
         if (!readLead(byte, lead)) {
             out.push_back(char16_t(kReplacementCharacter));

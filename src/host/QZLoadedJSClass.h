@@ -25,6 +25,8 @@ public:
 
     JSClassRef jsClass() const { return jsClass_; }
     const std::vector<Constant>& constantValues() const { return constants_; }
+    // Defines every constant on the object, read-only and undeletable.
+    void defineConstants(JSContextRef context, JSObjectRef object) const;
 
 private:
     JSClassRef jsClass_;

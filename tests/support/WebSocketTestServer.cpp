@@ -116,7 +116,9 @@ private:
 
     private:
         struct Outgoing {
-            enum class Kind { Text, Binary, Ping, Close } kind;
+            // CloseThenFin and CloseThenReset write a close frame of their
+            // own and end TCP at once, without waiting for the client's.
+            enum class Kind { Text, Binary, Ping, Close, CloseThenFin, CloseThenReset } kind;
             std::string payload;
             std::optional<websocket::close_reason> reason;
         };
@@ -168,16 +170,23 @@ private:
             });
         }
 
+        static websocket::close_reason closeReason(const std::string& rest)
+        {
+            const size_t space = rest.find(' ');
+            websocket::close_reason reason(static_cast<uint16_t>(std::stoi(rest.substr(0, space))));
+            if (space != std::string::npos)
+                reason.reason = rest.substr(space + 1);
+            return reason;
+        }
+
         void obey(const std::string& text)
         {
             if (text.rfind("!close ", 0) == 0) {
-                const std::string rest = text.substr(7);
-                const size_t space = rest.find(' ');
-                const auto code = static_cast<uint16_t>(std::stoi(rest.substr(0, space)));
-                websocket::close_reason reason(code);
-                if (space != std::string::npos)
-                    reason.reason = rest.substr(space + 1);
-                queue({Outgoing::Kind::Close, {}, reason});
+                queue({Outgoing::Kind::Close, {}, closeReason(text.substr(7))});
+            } else if (text.rfind("!close-fin ", 0) == 0) {
+                queue({Outgoing::Kind::CloseThenFin, {}, closeReason(text.substr(11))});
+            } else if (text.rfind("!close-reset ", 0) == 0) {
+                queue({Outgoing::Kind::CloseThenReset, {}, closeReason(text.substr(13))});
             } else if (text.rfind("!binary ", 0) == 0) {
                 std::string bytes;
                 const int count = std::stoi(text.substr(8));
@@ -238,7 +247,33 @@ private:
             case Outgoing::Kind::Close:
                 stream_.async_close(*next.reason, [done](const error_code& error) { done(error); });
                 break;
+            case Outgoing::Kind::CloseThenFin:
+            case Outgoing::Kind::CloseThenReset:
+                writeCloseAndEnd(next.kind == Outgoing::Kind::CloseThenReset, *next.reason);
+                break;
             }
+        }
+
+        // A server frame is unmasked: opcode, length, code, reason.
+        void writeCloseAndEnd(bool reset, const websocket::close_reason& reason)
+        {
+            auto frame = std::make_shared<std::string>();
+            frame->push_back(static_cast<char>(0x88));
+            frame->push_back(static_cast<char>(2 + reason.reason.size()));
+            frame->push_back(static_cast<char>(reason.code >> 8));
+            frame->push_back(static_cast<char>(reason.code & 0xFF));
+            frame->append(reason.reason.data(), reason.reason.size());
+            auto self = this->shared_from_this();
+            net::async_write(stream_.next_layer(), net::buffer(*frame), [self, frame, reset](const error_code&, size_t) {
+                self->ended_ = true;
+                auto& socket = beast::get_lowest_layer(self->stream_).socket();
+                error_code ignored;
+                if (reset)
+                    socket.set_option(net::socket_base::linger(true, 0), ignored);
+                else
+                    socket.shutdown(tcp::socket::shutdown_send, ignored);
+                socket.close(ignored);
+            });
         }
 
         static std::string hex(const std::string& bytes)

@@ -4,6 +4,10 @@
 // thread of its own, plain or TLS. It echoes every message, and obeys text
 // commands:
 //   "!close <code> [reason]"  closes with that code (and reason)
+//   "!close-fin <code> [reason]"    sends that close frame and ends TCP
+//                                   normally at once, without waiting for
+//                                   the client's close frame
+//   "!close-reset <code> [reason]"  sends that close frame and resets TCP
 //   "!binary <n>"             sends n bytes 0, 1, 2, ...
 //   "!ping"                   sends a ping "p"
 //   "!flood"                  sends text messages until the connection ends

@@ -178,6 +178,14 @@ private:
         // The connect deadline covers the handshake.
         stream_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(), websocket::stream_base::none(), false});
         stream_.read_message_max(kMaxMessageBytes);
+        // Beast answers pings and close frames itself; the close frame is
+        // noted so that its code and reason outlive what the TCP connection
+        // does afterwards. The stream owns the callback, so `this` is alive
+        // whenever it runs.
+        stream_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+            if (kind == websocket::frame_type::close)
+                closeFrameReceived_ = true;
+        });
         stream_.async_handshake(request_.hostHeader(), request_.target, [self = this->shared_from_this()](const error_code& error) {
             self->onHandshakeDone(error);
         });
@@ -320,7 +328,11 @@ private:
         }
     }
 
-    void finishCleanly()
+    void finishCleanly() { finishWithReceivedClose(true); }
+
+    // Ends with the code and reason of the peer's close frame (1005 when it
+    // had none).
+    void finishWithReceivedClose(bool wasClean)
     {
         const websocket::close_reason& received = stream_.reason();
         const int code = received.code == websocket::close_code::none ? kCloseNoStatus : static_cast<int>(received.code);
@@ -329,11 +341,34 @@ private:
             reason = std::string(received.reason.data(), received.reason.size());
         finish();
         if (!abandoned_)
-            reportClose(client_, code, std::move(reason), true);
+            reportClose(client_, code, std::move(reason), wasClean);
+    }
+
+    // The close handshake reads the peer's close frame without the control
+    // callback when we closed first; a code in the stream's close reason
+    // still tells that it came.
+    bool receivedCloseFrame() const
+    {
+        return closeFrameReceived_ || stream_.reason().code != websocket::close_code::none;
     }
 
     void failOpenConnection(const error_code& error)
     {
+        // After both close frames the teardown reads to the end of the
+        // peer's stream and then shuts our side down. A peer that closed at
+        // once resets the connection when our close frame reaches it, and
+        // the shutdown then finds it gone: the handshake and the peer's end
+        // were clean all the same.
+        if (error == net::error::not_connected && (closeFrameReceived_ || phase_ == Phase::Closing)) {
+            finishCleanly();
+            return;
+        }
+        // Once the peer's close frame came, its code and reason are the
+        // connection's, whatever ended TCP after it (RFC 6455 7.1.5).
+        if (receivedCloseFrame()) {
+            finishWithReceivedClose(false);
+            return;
+        }
         if (isDrop(error)) {
             finish();
             if (!abandoned_)
@@ -375,6 +410,7 @@ private:
     std::deque<Outgoing> queue_;
     Phase phase_ = Phase::Connecting;
     bool writing_ = false;
+    bool closeFrameReceived_ = false;
     // The client went: nothing is reported any more.
     bool abandoned_ = false;
 };

@@ -10,6 +10,7 @@
 #include "platform/net/Url.h"
 #include "platform/net/UrlSession.h"
 #include "platform/net/UrlTask.h"
+#include "platform/runloop/DisplayLink.h"
 
 #include <cstring>
 #include <new>
@@ -75,6 +76,8 @@ QZBindingHttpRequest::~QZBindingHttpRequest()
     if (connection)
         connection->cancel();
     connection.reset();
+    if (progressLink)
+        progressLink->invalidate();
 }
 
 void QZBindingHttpRequest::prepareGarbageCollection()
@@ -93,6 +96,7 @@ void QZBindingHttpRequest::clearConnection()
     connection.reset();
     response.reset();
     responseBody.reset();
+    stopProgressRefreshes();
     unprotect();
     ++generation;
 }
@@ -192,6 +196,60 @@ void QZBindingHttpRequest::fireProgress()
         {nullptr, nullptr},
     };
     triggerEvent("progress", properties);
+}
+
+void QZBindingHttpRequest::reportDataProgress()
+{
+    if (progressFiredThisRefresh) {
+        progressPending = true;
+        return;
+    }
+    fireProgressNow();
+}
+
+void QZBindingHttpRequest::fireProgressNow()
+{
+    progressFiredThisRefresh = true;
+    if (!progressLink) {
+        std::weak_ptr<QZBindingHttpRequest> weak = std::static_pointer_cast<QZBindingHttpRequest>(shared_from_this());
+        progressLink = platform::DisplayLink::create([weak] {
+            if (auto self = weak.lock())
+                self->progressRefresh();
+        });
+    }
+    progressLink->addToRunLoop();
+    fireInOrder({"progress", "readystatechange"}, generation);
+}
+
+// Each refresh lets data progress fire once more; the link leaves the run
+// loop after a refresh that had nothing to fire.
+void QZBindingHttpRequest::progressRefresh()
+{
+    progressFiredThisRefresh = false;
+    if (!progressPending) {
+        if (progressLink)
+            progressLink->removeFromRunLoop();
+        return;
+    }
+    progressPending = false;
+    progressFiredThisRefresh = true;
+    fireInOrder({"progress", "readystatechange"}, generation);
+}
+
+bool QZBindingHttpRequest::flushPendingProgress(uint64_t expected)
+{
+    if (!progressPending)
+        return true;
+    progressPending = false;
+    return fireInOrder({"progress", "readystatechange"}, expected);
+}
+
+void QZBindingHttpRequest::stopProgressRefreshes()
+{
+    progressPending = false;
+    progressFiredThisRefresh = false;
+    if (progressLink)
+        progressLink->removeFromRunLoop();
 }
 
 bool QZBindingHttpRequest::fireInOrder(std::initializer_list<const char*> types, uint64_t expected)
@@ -470,7 +528,9 @@ void QZBindingHttpRequest::urlTaskDidReceiveResponse(platform::UrlTask& task, co
         return;
     state = 2;
     response = received;
-    fireInOrder({"progress", "readystatechange"}, generation);
+    // The response's own events never wait (its readyState would be gone);
+    // the first piece's may.
+    fireProgressNow();
 }
 
 void QZBindingHttpRequest::urlTaskDidReceiveData(platform::UrlTask& task, const uint8_t* bytes, size_t length)
@@ -491,16 +551,19 @@ void QZBindingHttpRequest::urlTaskDidReceiveData(platform::UrlTask& task, const 
         urlTaskDidFail(task, error);
         return;
     }
-    fireInOrder({"progress", "readystatechange"}, generation);
+    reportDataProgress();
 }
 
 void QZBindingHttpRequest::urlTaskDidFinish(platform::UrlTask& task)
 {
     if (!isCurrent(task))
         return;
+    const uint64_t finishing = generation;
+    if (!flushPendingProgress(finishing))
+        return;
+    stopProgressRefreshes();
     connection.reset();
     state = 4;
-    const uint64_t finishing = generation;
     fireInOrder({"load", "loadend", "readystatechange"}, finishing);
     // A listener that started over already let go of this request's
     // protection and may hold one of its own.
@@ -512,10 +575,16 @@ void QZBindingHttpRequest::urlTaskDidFail(platform::UrlTask& task, const platfor
 {
     if (!isCurrent(task))
         return;
+    const uint64_t failing = generation;
+    if (!flushPendingProgress(failing))
+        return;
+    stopProgressRefreshes();
     connection.reset();
     state = 4;
+    // What arrived is not the response: it reads as empty, as after a
+    // failed synchronous request, and its memory goes now.
+    responseBody.emplace();
     platform::Log::line("XHR: Request " + urlForLog() + " failed: " + error.description);
-    const uint64_t failing = generation;
     const bool timedOut = error.code == platform::UrlError::Code::TimedOut;
     fireInOrder({timedOut ? "timeout" : "error", "loadend", "readystatechange"}, failing);
     if (generation == failing)

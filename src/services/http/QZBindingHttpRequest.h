@@ -14,6 +14,7 @@
 #include <vector>
 
 namespace platform {
+class DisplayLink;
 class UrlTask;
 }
 
@@ -22,7 +23,10 @@ class UrlTask;
 // the main thread). A URL without a host names a file in the application
 // folder. While an asynchronous request is in flight the script object is
 // protected, so the binding cannot be collected under it; the protection is
-// dropped once however the request ends.
+// dropped once however the request ends. The "progress" and
+// "readystatechange" of received data reach the script at most once per
+// display refresh: a streaming response would otherwise run them for every
+// piece and starve the frame loop.
 class QZBindingHttpRequest : public QZBindingEventedBase, public platform::UrlTaskDelegate {
 public:
     static const QZBindingClassInfo classInfo;
@@ -87,6 +91,16 @@ private:
     // The running connection, or none when the report is from an older one.
     bool isCurrent(const platform::UrlTask& task) const { return connection.get() == &task; }
     void fireProgress();
+    // The received data's "progress" and "readystatechange": now when none
+    // fired since the last refresh began, else at the next refresh (or just
+    // before the request ends).
+    void reportDataProgress();
+    void fireProgressNow();
+    void progressRefresh();
+    // Fires the progress held back, if any; false when a listener started
+    // over.
+    bool flushPendingProgress(uint64_t expected);
+    void stopProgressRefreshes();
     // Fires the events in order; stops, returning false, when a listener
     // started over (open, send, abort) or the script object went.
     bool fireInOrder(std::initializer_list<const char*> types, uint64_t generation);
@@ -112,4 +126,9 @@ private:
     // The script object, kept alive while a request runs.
     QZProtectedValue protection;
     uint64_t generation = 0;
+
+    // In the run loop while data progress fired in this refresh.
+    std::shared_ptr<platform::DisplayLink> progressLink;
+    bool progressFiredThisRefresh = false;
+    bool progressPending = false;
 };

@@ -4,7 +4,6 @@
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
 #include "platform/Log.h"
-#include "platform/net/Url.h"
 #include "platform/net/WebSocketClient.h"
 #include "platform/net/WebSocketRequest.h"
 
@@ -20,19 +19,6 @@ constexpr const char* kBinaryTypeNames[] = {"blob", "arraybuffer"};
 void logError(const std::string& text)
 {
     platform::Log::line("WebSocket Error: " + text);
-}
-
-// A URL text as a log line shows it: without user information, and with
-// control characters as '?', so that it stays one line.
-std::string urlForLog(const std::string& text)
-{
-    std::string shown = platform::Url::redacted(text);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return shown;
 }
 
 } // namespace
@@ -55,11 +41,11 @@ void QZBindingWebSocket::initWithContext(JSContextRef context, size_t argc, cons
         return;
     // A value whose string conversion throws is kept as no URL at all.
     url = scriptValueToString(context, argv[0]).value_or("");
+    // A URL that does not parse or has another scheme makes a closed
+    // socket, without a word.
     auto request = platform::WebSocketRequest::withUrl(url);
-    if (!request) {
-        logError("Can't connect to " + urlForLog(url) + ": not a ws, wss, http or https URL.");
+    if (!request)
         return;
-    }
     socket = platform::WebSocketClient::create(std::move(*request));
     auto self = std::static_pointer_cast<QZBindingWebSocket>(shared_from_this());
     socket->setDelegate(std::weak_ptr<platform::WebSocketClientDelegate>(self));
@@ -288,5 +274,7 @@ constexpr QZBindingMember kQZBindingWebSocketMembers[] = {
 };
 } // namespace
 
+// WebSocket.OPEN and the other states are read from the class as well.
 const QZBindingClassInfo QZBindingWebSocket::classInfo = {"WebSocket", &QZBindingEventedBase::classInfo, kQZBindingWebSocketMembers,
-                                                          &QZMakeBinding<QZBindingWebSocket>};
+                                                          &QZMakeBinding<QZBindingWebSocket>,
+                                                          QZBindingClassInfo::ConstantsOnConstructor::Yes};

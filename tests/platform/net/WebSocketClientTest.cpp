@@ -155,24 +155,34 @@ TEST(WebSocketClientTest, EndsOfAnOpenConnection)
     struct Case {
         const char* command;
         const char* last;
+        int runs = 1;
     };
     const Case cases[] = {
         {"!close 4000 done", "close:4000:done:clean"},
         {"!close 4001", "close:4001:(none):clean"},
         {"!drop", "close:1006:(none):unclean"},
+        // The server does not wait for the client's close frame, which then
+        // meets a closed socket: its end was clean all the same. Whether the
+        // reset it draws comes before the client's last step is a matter of
+        // timing, hence several runs.
+        {"!close-fin 4002 gone", "close:4002:gone:clean", 5},
+        // The close frame's code and reason, whatever ends TCP after it.
+        {"!close-reset 4003 reset", "close:4003:reset:unclean"},
     };
     WebSocketTestServer server;
     for (const Case& c : cases) {
-        const std::string command = c.command;
-        auto connection = connect(server.url(), [command](WebSocketClient& client) { client.sendText(command); });
-        ASSERT_TRUE(waitFor([&] { return connection.delegate->ended(); })) << c.command;
-        settle();
-        EXPECT_EQ(connection.delegate->events.back(), c.last) << c.command;
-        EXPECT_EQ(connection.delegate->countStartingWith("close:") + connection.delegate->countStartingWith("fail"), 1u) << c.command;
-        // Nothing is sent once the connection ended.
-        connection.client->sendText("late");
-        connection.client->close();
-        EXPECT_EQ(connection.client->state(), WebSocketClient::State::Ended);
+        for (int run = 0; run < c.runs; ++run) {
+            const std::string command = c.command;
+            auto connection = connect(server.url(), [command](WebSocketClient& client) { client.sendText(command); });
+            ASSERT_TRUE(waitFor([&] { return connection.delegate->ended(); })) << c.command;
+            settle();
+            EXPECT_EQ(connection.delegate->events.back(), c.last) << c.command;
+            EXPECT_EQ(connection.delegate->countStartingWith("close:") + connection.delegate->countStartingWith("fail"), 1u) << c.command;
+            // Nothing is sent once the connection ended.
+            connection.client->sendText("late");
+            connection.client->close();
+            EXPECT_EQ(connection.client->state(), WebSocketClient::State::Ended);
+        }
     }
     EXPECT_FALSE(server.hasReceived("text:late"));
 }

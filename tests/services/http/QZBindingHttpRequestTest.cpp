@@ -20,6 +20,9 @@ namespace {
 
 constexpr double kGenerousSeconds = 20.0;
 
+// "/stream" sends this many ten-byte pieces, a twentieth of a second apart.
+constexpr size_t kStreamPieces = 8;
+
 std::string quoted(const std::string& text)
 {
     std::string out = "'";
@@ -160,6 +163,16 @@ protected:
             response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
             response.chunks = {"alpha,", "beta,", "gamma"};
             response.chunkPauseSeconds = 0.02;
+        });
+        server_->handle("/stream", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Type", "text/plain");
+            response.chunks.assign(kStreamPieces, "0123456789");
+            response.chunkPauseSeconds = 0.05;
+        });
+        // The connection ends five bytes into a hundred.
+        server_->handle("/cut", [](const auto&, auto& response) {
+            textReply(response, "text/plain", "short");
+            response.headers.emplace_back("Content-Length", "100");
         });
     }
 
@@ -583,6 +596,67 @@ TEST_F(QZBindingHttpRequestTest, AChunkedReplyOfUnknownLengthReportsProgressWith
     EXPECT_EQ(eval("progress.map(function (p) { return +p.split('/')[2]; })"
                    ".every(function (n, i, all) { return i === 0 || n > all[i - 1]; })"),
               "true");
+}
+
+TEST_F(QZBindingHttpRequestTest, StreamedDataReachesTheScriptAtMostOncePerRefresh)
+{
+    // `refresh` numbers the display refreshes; the test sets it before each.
+    eval("var refresh = 0, seen = [];"
+         "var r = request(['GET', " + quoted(url("/stream")) + "]);"
+         "r.x.addEventListener('progress', function (e) { seen.push('p' + this.readyState + '@' + refresh + ':' + e.loaded); });"
+         "r.x.addEventListener('readystatechange', function () { seen.push('r' + this.readyState + '@' + refresh); });"
+         "r.x.addEventListener('load', function () { seen.push('load@' + refresh); });");
+    // Without a refresh the pieces wait: only the response was reported.
+    waitFor("(r.x.responseText || '').length >= 30");
+    EXPECT_EQ(eval("seen.join()"), "p2@0:0,r2@0");
+    // The next refresh reports everything that came so far, once.
+    const std::string loadedBefore = eval("r.x.responseText.length");
+    eval("refresh = 1;");
+    tick(1);
+    EXPECT_EQ(eval("seen.slice(2).join()"), "p3@1:" + loadedBefore + ",r3@1");
+
+    // A refresh after each new piece, till the end.
+    for (int refresh = 2; !evalBool("r.done"); ++refresh) {
+        const std::string length = eval("r.x.responseText.length");
+        RunLoop::main().runUntil([&] { return evalBool("r.done || r.x.responseText.length !== " + length); }, kGenerousSeconds);
+        eval("refresh = " + std::to_string(refresh) + ";");
+        tick(1);
+    }
+    fence();
+    // Data progress fires at most once per refresh; only the one that
+    // reports the whole body just before "load" may share its refresh.
+    EXPECT_EQ(eval("var perRefresh = {};"
+                   "seen.forEach(function (s, i) {"
+                   "  if (s.indexOf('p3@') !== 0 || seen[i + 2].indexOf('load@') === 0) return;"
+                   "  var k = s.split('@')[1].split(':')[0]; perRefresh[k] = (perRefresh[k] || 0) + 1;"
+                   "});"
+                   "Object.keys(perRefresh).filter(function (k) { return perRefresh[k] > 1; }).join()"),
+              "") << eval("seen.join()");
+    const std::string whole = std::to_string(10 * kStreamPieces);
+    EXPECT_EQ(eval("var last = seen.filter(function (s) { return s.indexOf('p3@') === 0; }).pop(); last.split(':')[1]"), whole);
+    EXPECT_EQ(eval("seen[seen.length - 2].split('@')[0] + ',' + seen[seen.length - 1].split('@')[0]"), "load,r4");
+    EXPECT_EQ(eval("r.x.responseText.length"), whole);
+}
+
+TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
+{
+    struct Case {
+        bool async;
+        const char* events;
+    };
+    const Case cases[] = {
+        {true, "loadstart:1,sent:3,progress:2,readystatechange:2,progress:3,readystatechange:3,error:4,loadend:4,readystatechange:4"},
+        {false, "loadstart:1,error:4,loadend:4,readystatechange:4,sent:4"},
+    };
+    for (const Case& c : cases) {
+        eval("var atError = null; var r = request(['GET', " + quoted(url("/cut")) + ", " + (c.async ? "true" : "false") +
+             "], function (x) { x.addEventListener('error', function () { atError = JSON.stringify(this.responseText); }); });");
+        waitFor("r.done");
+        EXPECT_EQ(eval("r.log.join()"), c.events) << c.async;
+        EXPECT_EQ(eval("atError"), "\"\"") << c.async;
+        EXPECT_EQ(eval("JSON.stringify([r.x.responseText, r.x.response])"), "[\"\",\"\"]") << c.async;
+        EXPECT_EQ(eval("r.x.responseType = 'arraybuffer'; r.x.response.byteLength"), "0") << c.async;
+    }
 }
 
 TEST_F(QZBindingHttpRequestTest, KnownLengthsAreComputable)

@@ -171,6 +171,11 @@ TEST_F(QZBindingWebSocketTest, ClosesFromEitherSide)
         {"server close with reason", "this.send('!close 4001 bye now');", "close:3 4001 \"bye now\" true"},
         {"server close without reason", "this.send('!close 4002');", "close:3 4002 \"\" true"},
         {"dropped connection", "this.send('!drop');", "close:3 1006 \"\" false"},
+        // The server ends TCP right after its close frame, without waiting
+        // for the socket's: a clean close whenever the last bytes meet.
+        {"server close and end", "this.send('!close-fin 4003 gone');", "close:3 4003 \"gone\" true"},
+        // The close frame's code and reason, whatever ends TCP after it.
+        {"server close and reset", "this.send('!close-reset 4004 reset');", "close:3 4004 \"reset\" false"},
     };
     for (const Case& c : cases) {
         eval("var s = socket(" + quoted(url()) + "); var log = s.log;"
@@ -268,9 +273,8 @@ TEST_F(QZBindingWebSocketTest, UrlTable)
     settle();
     // Sockets that never connected report nothing.
     EXPECT_EQ(eval("made.filter(function (s) { return s.log.length > 0; }).length"), "5");
-    EXPECT_EQ(logText().find("hidden"), std::string::npos) << logText();
-    EXPECT_TRUE(logged("WebSocket Error: Can't connect to ftp://127.0.0.1/: not a ws, wss, http or https URL.")) << logText();
-    EXPECT_TRUE(logged("WebSocket Error: Can't connect to ws://a?b/: not a ws, wss, http or https URL.")) << logText();
+    // A URL that is refused makes a closed socket without a word.
+    EXPECT_EQ(logText().find("WebSocket"), std::string::npos) << logText();
 }
 
 TEST_F(QZBindingWebSocketTest, MembersAndBinaryType)
@@ -278,6 +282,9 @@ TEST_F(QZBindingWebSocketTest, MembersAndBinaryType)
     eval("var ws = new Quazel.WebSocket();");
     EXPECT_EQ(eval("[ws.CONNECTING, ws.OPEN, ws.CLOSING, ws.CLOSED, ws.readyState, JSON.stringify(ws.url), ws instanceof Quazel.WebSocket].join()"),
               "0,1,2,3,3,\"\",true");
+    // The states are on the class too, read-only.
+    EXPECT_EQ(eval("var WS = Quazel.WebSocket; WS.OPEN = 9; delete WS.CLOSED; [WS.CONNECTING, WS.OPEN, WS.CLOSING, WS.CLOSED].join()"),
+              "0,1,2,3");
     EXPECT_EQ(eval("var b = [ws.binaryType]; ws.binaryType = 'arraybuffer'; b.push(ws.binaryType);"
                    "ws.binaryType = 'ArrayBuffer'; b.push(ws.binaryType); ws.binaryType = 'bogus'; b.push(ws.binaryType);"
                    "ws.binaryType = 'blob'; b.push(ws.binaryType); b.join()"),
