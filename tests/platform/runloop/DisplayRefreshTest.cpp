@@ -38,6 +38,8 @@ const char* modeName(Mode mode)
     switch (mode) {
     case Mode::RealTime60Hz:
         return "RealTime60Hz";
+    case Mode::DisplayRate:
+        return "DisplayRate";
     case Mode::Continuous:
         return "Continuous";
     case Mode::FixedStep:
