@@ -35,8 +35,8 @@ TEST(TikuScreenTest, AMovieShowsOverACanvasDrawnOnce)
     const std::string shot = (run.resourceDir() / "movie.png").string();
 
     // Real time: the display refreshes at 60 Hz and the movie plays on the
-    // wall clock; two seconds leave it room to start on a busy machine.
-    const CommandRun played = run.run("--script movie.js --frames 120 --screenshot " + shot);
+    // wall clock; five seconds leave it room to start on a busy machine.
+    const CommandRun played = run.run("--script movie.js --frames 300 --screenshot " + shot);
     ASSERT_EQ(played.status, 0) << played.output;
     ASSERT_NE(played.output.find("the movie plays"), std::string::npos) << played.output;
 

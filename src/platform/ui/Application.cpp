@@ -83,16 +83,16 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
         GLLayer::setCaptureEnabled(true);
 
     DisplayRefresh& refresh = DisplayRefresh::shared();
-    if (options_.fixedStep)
+    if (options_.fixedStep) {
         refresh.setMode(DisplayRefresh::Mode::FixedStep);
-    else if (windowHost_) {
+    } else if (windowHost_) {
         // Frames at the display's rate (60 Hz where it does not say), timed
         // by the clock: not every driver's swap waits for the display.
         refresh.setDisplayRate(windowHost_->displayRefreshRate());
         refresh.setMode(DisplayRefresh::Mode::DisplayRate);
-    }
-    else
+    } else {
         refresh.setMode(DisplayRefresh::Mode::RealTime60Hz);
+    }
     if (options_.frames > 0)
         refresh.setRefreshLimit(options_.frames, [this] { terminate(); });
 
