@@ -35,8 +35,9 @@ TEST(TikuScreenTest, AMovieShowsOverACanvasDrawnOnce)
     const std::string shot = (run.resourceDir() / "movie.png").string();
 
     // Real time: the display refreshes at 60 Hz and the movie plays on the
-    // wall clock; five seconds leave it room to start on a busy machine.
-    const CommandRun played = run.run("--script movie.js --frames 300 --screenshot " + shot);
+    // wall clock; four seconds leave it room to start on a busy machine. A
+    // small screen keeps each refresh short in sanitizer builds too.
+    const CommandRun played = run.run("--screen 64x96@1 --script movie.js --frames 240 --screenshot " + shot);
     ASSERT_EQ(played.status, 0) << played.output;
     ASSERT_NE(played.output.find("the movie plays"), std::string::npos) << played.output;
 
@@ -46,7 +47,9 @@ TEST(TikuScreenTest, AMovieShowsOverACanvasDrawnOnce)
         const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
         return std::array<int, 4>{p[0], p[1], p[2], p[3]};
     };
-    for (auto [x, y] : {std::pair{320, 568}, {40, 40}, {600, 1100}}) {
+    ASSERT_EQ(image.width, 64);
+    ASSERT_EQ(image.height, 96);
+    for (auto [x, y] : {std::pair{32, 48}, {4, 4}, {60, 92}}) {
         const auto at = pixel(x, y);
         EXPECT_TRUE(at[0] > 200 && at[1] < 60 && at[2] < 60)
             << x << "," << y << ": " << at[0] << " " << at[1] << " " << at[2] << "\n" << played.output;
