@@ -1,8 +1,9 @@
 // The executable in a window of a virtual X server of the test's own
-// (Xvfb), losing that window as a player's desktop may take it: destroyed
-// from outside (as a window manager or `xdotool windowclose` does), or with
-// the whole display gone. Skipped where Xvfb is not installed
-// (scripts/install-deps installs it).
+// (Xvfb), whose buffer swap does not wait for any display: what the window
+// shows, read back from the server, and the loss of the window as a
+// player's desktop may take it: destroyed from outside (as a window manager
+// or `xdotool windowclose` does), or with the whole display gone. Skipped
+// where Xvfb is not installed (scripts/install-deps installs it).
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <unistd.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 extern char** environ;
 
@@ -50,6 +52,19 @@ function draw() {
 }
 requestAnimationFrame(draw);
 window.addEventListener('pagehide', function () { console.log('the page is hidden'); });
+)";
+
+// Draws green once, then shows a banner at the bottom once one has loaded
+// (about a second later): nothing is drawn by the script after the first
+// frame.
+constexpr const char* kBannerPage = R"(
+var context = canvas.getContext('2d');
+context.fillStyle = '#00ff00';
+context.fillRect(0, 0, canvas.width, canvas.height);
+var banner = new Quazel.AdBanner();
+banner.isAtBottom = true;
+banner.onload = function () { console.log('the banner loaded'); };
+banner.show();
 )";
 
 std::string findProgram(const std::string& name)
@@ -176,6 +191,145 @@ Window findWindow(Display* display, const char* name)
     return found;
 }
 
+// A virtual X server of the test's own and the executable in a window of it.
+class XvfbSession {
+public:
+    XvfbSession() = default;
+    ~XvfbSession()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+    }
+    XvfbSession(const XvfbSession&) = delete;
+    XvfbSession& operator=(const XvfbSession&) = delete;
+
+    // Starts the server and the executable running `page`; false (with a
+    // failure) when either cannot start or no window shows.
+    bool start(const std::string& xvfb, const std::string& page)
+    {
+        if (temporary_.path().empty()) {
+            ADD_FAILURE() << "no temporary folder";
+            return false;
+        }
+        temporary_.write("resources/App/page.js", page);
+        // The server picks a free display and writes its number to the pipe.
+        int pipeFds[2] = {-1, -1};
+        if (pipe(pipeFds) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return false;
+        }
+        const bool started = server_.start(
+            {xvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1400x24"}, {"PATH=/usr/bin:/bin"},
+            (folder() / "xvfb.log").string(), pipeFds[1], 3);
+        close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (started && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeFds[0]);
+        if (number.empty()) {
+            ADD_FAILURE() << "Xvfb did not start\n" << readText(folder() / "xvfb.log");
+            return false;
+        }
+        const std::string displayName = ":" + number;
+        display_ = XOpenDisplay(displayName.c_str());
+        if (!display_) {
+            ADD_FAILURE() << "no connection to " << displayName;
+            return false;
+        }
+
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string text = *entry;
+            if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0
+                && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0)
+                environment.push_back(text);
+        }
+        environment.push_back("DISPLAY=" + displayName);
+        environment.push_back("XDG_CONFIG_HOME=" + (folder() / "config").string());
+        if (!game_.start({TIKU_EXECUTABLE, "--resources", (folder() / "resources").string(), "--script", "page.js"},
+                         environment, log().string())) {
+            ADD_FAILURE() << "tiku did not start";
+            return false;
+        }
+        for (const auto deadline = Clock::now() + kPatience; !window_ && Clock::now() < deadline && game_.running();
+             std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+            window_ = findWindow(display_, "tiku");
+        if (!window_)
+            ADD_FAILURE() << "no window showed\n" << readText(log());
+        return window_ != 0;
+    }
+
+    // The window's pixel at (x, y) as the server shows it: 0xRRGGBB.
+    unsigned long pixel(int x, int y)
+    {
+        XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
+    void destroyWindow()
+    {
+        XDestroyWindow(display_, window_);
+        XSync(display_, False);
+        closeConnection();
+    }
+    void stopServer()
+    {
+        // Nothing more is asked of a connection whose server goes.
+        closeConnection();
+        server_.signal(SIGTERM);
+    }
+
+    Child& game() { return game_; }
+    fs::path folder() const { return temporary_.path(); }
+    fs::path log() const { return folder() / "tiku.log"; }
+
+private:
+    void closeConnection()
+    {
+        if (display_)
+            XCloseDisplay(display_);
+        display_ = nullptr;
+    }
+
+    TemporaryFolder temporary_;
+    Child server_;
+    Child game_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+};
+
+// The script draws once and never again; the banner that appears a second
+// later reaches the window all the same.
+TEST(TikuWindowTest, ABannerReachesTheWindowWhileTheScriptDrawsNothing)
+{
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    XvfbSession session;
+    ASSERT_TRUE(session.start(xvfb, kBannerPage));
+    // The window is the screen's 320 x 568 points at scale 2; the banner
+    // covers the bottom 50 points, its label in the middle.
+    auto bannerShows = [&] {
+        const unsigned long at = session.pixel(40, 1136 - 50);
+        return ((at >> 16) & 0xFF) < 100 && ((at >> 8) & 0xFF) < 140 && (at & 0xFF) > 150;
+    };
+    bool shown = false;
+    for (const auto deadline = Clock::now() + std::chrono::seconds(20); !shown && Clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        shown = bannerShows();
+    const std::string output = readText(session.log());
+    EXPECT_TRUE(shown) << std::hex << session.pixel(40, 1136 - 50) << "\n" << output;
+    EXPECT_NE(output.find("the banner loaded"), std::string::npos) << output;
+    EXPECT_EQ(session.pixel(320, 300), 0x00FF00u) << "the script's frame stays underneath";
+    session.destroyWindow();
+    EXPECT_TRUE(session.game().waitForEnd().has_value());
+}
+
 enum class Loss { WindowDestroyed, DisplayGone };
 
 struct LossCase {
@@ -189,73 +343,26 @@ void PrintTo(const LossCase& loss, std::ostream* out)
     *out << loss.name;
 }
 
-class TikuWindowTest : public testing::TestWithParam<LossCase> {};
+class TikuWindowLossTest : public testing::TestWithParam<LossCase> {};
 
-TEST_P(TikuWindowTest, LosingTheWindowQuitsThroughTheLifecycle)
+TEST_P(TikuWindowLossTest, LosingTheWindowQuitsThroughTheLifecycle)
 {
     const std::string xvfb = findProgram("Xvfb");
     if (xvfb.empty())
         GTEST_SKIP() << "Xvfb is not installed";
-
-    TemporaryFolder temporary;
-    ASSERT_FALSE(temporary.path().empty());
-    const fs::path folder = temporary.path();
-    const fs::path resources = folder / "resources";
-    temporary.write("resources/App/page.js", kPage);
-
-    // The server picks a free display and writes its number to the pipe.
-    int pipeFds[2] = {-1, -1};
-    ASSERT_EQ(pipe(pipeFds), 0);
-    Child server;
-    ASSERT_TRUE(server.start({xvfb, "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1400x24"},
-                             {"PATH=/usr/bin:/bin"}, (folder / "xvfb.log").string(), pipeFds[1], 3));
-    close(pipeFds[1]);
-    std::string number;
-    char c = 0;
-    while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-        number += c;
-    close(pipeFds[0]);
-    ASSERT_FALSE(number.empty()) << readText(folder / "xvfb.log");
-    const std::string displayName = ":" + number;
-
-    Display* display = XOpenDisplay(displayName.c_str());
-    ASSERT_NE(display, nullptr);
-
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("DISPLAY=", 0) != 0
-            && text.rfind("WAYLAND_DISPLAY=", 0) != 0 && text.rfind("XDG_CONFIG_HOME=", 0) != 0)
-            environment.push_back(text);
-    }
-    environment.push_back("DISPLAY=" + displayName);
-    environment.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());
-    const fs::path log = folder / "tiku.log";
-    Child game;
-    ASSERT_TRUE(game.start({TIKU_EXECUTABLE, "--resources", resources.string(), "--script", "page.js"}, environment,
-                           log.string()));
-
-    Window window = 0;
-    for (const auto deadline = Clock::now() + kPatience; !window && Clock::now() < deadline && game.running();
-         std::this_thread::sleep_for(std::chrono::milliseconds(50)))
-        window = findWindow(display, "tiku");
-    ASSERT_NE(window, 0u) << readText(log);
+    XvfbSession session;
+    ASSERT_TRUE(session.start(xvfb, kPage));
     // A few frames into the window first.
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ASSERT_TRUE(game.running()) << readText(log);
+    ASSERT_TRUE(session.game().running()) << readText(session.log());
 
-    if (GetParam().loss == Loss::WindowDestroyed) {
-        XDestroyWindow(display, window);
-        XSync(display, False);
-        XCloseDisplay(display);
-    } else {
-        // Nothing more is asked of a connection whose server goes.
-        XCloseDisplay(display);
-        server.signal(SIGTERM);
-    }
+    if (GetParam().loss == Loss::WindowDestroyed)
+        session.destroyWindow();
+    else
+        session.stopServer();
 
-    const std::optional<int> status = game.waitForEnd();
-    const std::string output = readText(log);
+    const std::optional<int> status = session.game().waitForEnd();
+    const std::string output = readText(session.log());
     ASSERT_TRUE(status.has_value()) << "still running\n" << output;
     ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << output;
     EXPECT_EQ(WEXITSTATUS(*status), 0) << output;
@@ -265,7 +372,7 @@ TEST_P(TikuWindowTest, LosingTheWindowQuitsThroughTheLifecycle)
     EXPECT_EQ(output.find("X Error"), std::string::npos) << output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Losses, TikuWindowTest,
+INSTANTIATE_TEST_SUITE_P(Losses, TikuWindowLossTest,
     testing::Values(LossCase{"WindowDestroyed", Loss::WindowDestroyed,
                              "SDLWindowHost: the window was destroyed from outside; quitting"},
                     LossCase{"DisplayGone", Loss::DisplayGone,
