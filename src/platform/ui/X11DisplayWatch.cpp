@@ -64,8 +64,13 @@ struct X11DisplayWatch::Handlers {
 
 X11DisplayWatch::X11DisplayWatch()
 {
-    if (Handlers::active())
+    if (Handlers::active()) {
+        // The handlers are in place already: saving them again would make
+        // them pass errors on to themselves.
         Log::line("X11DisplayWatch: a second watch replaces the first");
+        Handlers::active() = this;
+        return;
+    }
     Handlers::active() = this;
     Handlers::previousError() = XSetErrorHandler(&Handlers::onError);
     Handlers::previousIOError() = XSetIOErrorHandler(&Handlers::onIOError);
