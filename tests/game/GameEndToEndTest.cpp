@@ -9,6 +9,7 @@
 #include "host/QZJavaScriptView.h"
 #include "platform/ads/AdBannerView.h"
 #include "platform/ads/AdNetwork.h"
+#include "platform/ads/InterstitialAd.h"
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/gl/GLLayer.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/TouchTracker.h"
 #include "platform/ui/Window.h"
 #include "shell/handlers/K4GameCenterHandler.h"
 #include "support/Pixel.h"
@@ -520,5 +522,65 @@ INSTANTIATE_TEST_SUITE_P(Screens, GameScreenTest,
                                     std::to_string(static_cast<int>(screen.height)) + "at" +
                                     std::to_string(static_cast<int>(screen.scale));
                          });
+
+// The game stops drawing while an interstitial shows (it paused for it): the
+// advertisement, and a second later its close button, reach the screen all
+// the same. Closing it with its ad action open lets the game run again.
+TEST_F(GameEndToEndTest, AnInterstitialShowsOverTheStoppedGameAndClosingItResumesTheGame)
+{
+    platform::AdNetwork::shared().setAutomatic(true);
+    launch();
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
+    auto loadedInterstitial = [] {
+        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
+            if (ad->isLoaded() && !ad->isPresented())
+                return ad;
+        }
+        return std::shared_ptr<platform::InterstitialAd>();
+    };
+    ASSERT_GE(runUntil([&] { return loadedInterstitial() != nullptr; }, 600), 0);
+    const auto ad = loadedInterstitial();
+    eval("var hides = 0; K4.SceneManager().eventCenter.on(K4IADHandler.InterstitialDidHide, function () { hides++; });");
+    for (int i = 0; i < 10; ++i)
+        frame();
+
+    // Settings shows the interstitial, and the game stops its frame loop.
+    const auto settings = elementCentre("SettingsButton");
+    tap(settings[0], settings[1]);
+    ASSERT_TRUE(ad->isPresented()) << scenePath();
+    ASSERT_GE(runUntil([&] { return !evalBool("K4.SceneManager().animating"); }, 60), 0);
+    for (int i = 0; i < 120; ++i)
+        frame();
+    const Pixel orange{242, 140, 26, 255};
+    expectPixel(pixel(320, 900), orange, "the advertisement", 2);
+    // The close button: white inside, its dark grey ring, the advertisement
+    // around it (points times 2).
+    expectPixel(pixel(28, 40), {255, 255, 255, 255}, "inside the close button", 2);
+    expectPixel(pixel(40, 18), {85, 85, 85, 255}, "the close button's ring", 8);
+    expectPixel(pixel(80, 80), orange, "beside the close button", 2);
+
+    // A finger on the advertisement opens its action; one on the close
+    // button closes it all.
+    auto fingerTap = [&](int64_t finger, float x, float y) {
+        platform::TouchTracker::shared().down({7, finger}, x, y);
+        frame();
+        platform::TouchTracker::shared().up({7, finger}, x, y);
+        frame();
+    };
+    fingerTap(1, 160, 300);
+    ASSERT_TRUE(ad->isActionInProgress());
+    fingerTap(2, 10, 10);
+    ASSERT_GE(runUntil([&] { return evalBool("K4.SceneManager().animating"); }, 60), 0) << logText();
+    EXPECT_FALSE(ad->isActionInProgress());
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(evalNumber("hides"), 1);
+    EXPECT_NE(pixel(320, 900), orange);
+    const std::vector<uint8_t> shown = platform::GLLayer::lastCapturedFrame().pixels;
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_NE(platform::GLLayer::lastCapturedFrame().pixels, shown) << "the game draws again";
+    EXPECT_EQ(scenePath(), "/MainMenu/Settings");
+}
 
 } // namespace

@@ -27,7 +27,11 @@ class GameNetworkScreen::Content : public View {
 public:
     Content(Rect frame, std::string title) : View(frame), title_(std::move(title)) {}
 
-    void setLines(std::vector<std::string> lines) { lines_ = std::move(lines); }
+    void setLines(std::vector<std::string> lines)
+    {
+        lines_ = std::move(lines);
+        setNeedsDisplay();
+    }
     void addControl(std::shared_ptr<Button> button, Side side)
     {
         addSubview(button);

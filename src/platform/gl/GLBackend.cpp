@@ -16,6 +16,7 @@ namespace {
 struct BackendChoice {
     std::mutex mutex;
     SDL_Window* window = nullptr;
+    std::function<bool()> windowCheck;
     GLBackend* backend = nullptr;
     GLBackendSDL* windowBackend = nullptr;
 };
@@ -37,6 +38,7 @@ GLBackend& GLBackend::shared()
         // after every static of this file is gone.
         if (state.window) {
             state.windowBackend = new GLBackendSDL(state.window);
+            state.windowBackend->setWindowCheck(state.windowCheck);
             state.backend = state.windowBackend;
         } else {
             state.backend = new GLBackendSurfaceless();
@@ -62,6 +64,15 @@ void GLBackend::useWindow(SDL_Window* window)
         return;
     }
     state.window = window;
+}
+
+void GLBackend::setWindowCheck(std::function<bool()> check)
+{
+    BackendChoice& state = choice();
+    std::lock_guard lock(state.mutex);
+    state.windowCheck = std::move(check);
+    if (state.windowBackend)
+        state.windowBackend->setWindowCheck(state.windowCheck);
 }
 
 bool GLBackend::isHeadless()

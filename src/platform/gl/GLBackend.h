@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 struct SDL_Window;
@@ -22,6 +23,11 @@ public:
     // True once shared() has made its choice; a window offered later is
     // refused.
     static bool isChosen();
+    // Asked right before every swap in a window: false when the window can
+    // no longer be shown (destroyed from outside, or its display gone), and
+    // the swap is skipped: a driver may spin on a broken connection. Null
+    // asks nothing.
+    static void setWindowCheck(std::function<bool()> check);
 
     // Handles are opaque to callers (EGLContext or SDL_GLContext).
     virtual void* createContext(void* shareWith) = 0;

@@ -86,9 +86,21 @@ bool GLBackendSDL::makeCurrent(void* handle)
     return true;
 }
 
+void GLBackendSDL::setWindowCheck(std::function<bool()> check)
+{
+    std::lock_guard lock(mutex_);
+    windowCheck_ = std::move(check);
+}
+
 void GLBackendSDL::swapBuffers()
 {
-    if (SDL_Window* target = window())
+    SDL_Window* target = window();
+    std::function<bool()> check;
+    {
+        std::lock_guard lock(mutex_);
+        check = windowCheck_;
+    }
+    if (target && (!check || check()))
         SDL_GL_SwapWindow(target);
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/gl/GLBackend.h"
 
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -21,12 +22,15 @@ public:
     // The window is about to close: from now on contexts can only be
     // released and destroyed, never made current.
     void detachWindow();
+    // See GLBackend::setWindowCheck.
+    void setWindowCheck(std::function<bool()> check);
 
 private:
     SDL_Window* window() const;
 
     mutable std::mutex mutex_;
     SDL_Window* window_;
+    std::function<bool()> windowCheck_;
     bool reportedDetached_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
 #include "platform/Log.h"
+#include "platform/runloop/DisplayRefresh.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -36,9 +37,20 @@ float sanitizedExtent(float value)
 
 struct CaptureState {
     bool enabled = false;
+    // What the screen shows (the capture). Kept whenever something shows it
+    // (capturing, or a window), since a changed overlay is shown over it
+    // again without a present.
     CapturedFrame frame;
+    // The last presented frame as the script drew it, while `frame` has the
+    // overlay painted over it; when frameIsPresented, `frame` is that frame.
+    CapturedFrame presented;
+    bool frameIsPresented = true;
     GLLayer::Overlay overlay;
+    // The description of the overlay that `frame` shows.
+    std::vector<uint64_t> shownOverlay;
+    bool followsRefresh = false;
     uint64_t presents = 0;
+    uint64_t overlayOnlyShows = 0;
 };
 
 CaptureState& captureState()
@@ -210,11 +222,78 @@ void showComposedInWindow(const CapturedFrame& frame)
     glPixelStorei(GL_UNPACK_SKIP_ROWS, unpackSkipRows);
 }
 
+std::vector<uint64_t> describeOverlay(const CaptureState& state)
+{
+    std::vector<uint64_t> description;
+    if (state.overlay.describe && state.overlay.paint)
+        state.overlay.describe(description);
+    return description;
+}
+
+// `frame` becomes the presented frame with the overlay painted over it.
+void composeFrame(CaptureState& state)
+{
+    state.frame.width = state.presented.width;
+    state.frame.height = state.presented.height;
+    state.frame.pixels = state.presented.pixels;
+    state.overlay.paint(state.frame);
+    state.frameIsPresented = false;
+}
+
+// At the end of every display refresh: a view over the GL layer that
+// appeared, changed or went away since the screen was last shown is shown
+// now over the last presented frame, so that it does not wait for the
+// script's next present (the script may have stopped drawing because of
+// that very view). Nothing is drawn while the overlay stays as shown.
+void showOverlayChanges()
+{
+    CaptureState& state = captureState();
+    const bool headless = GLBackend::isHeadless();
+    // Headless without a capture nothing shows the screen; before the first
+    // present there is no frame to lay the views over.
+    if ((headless && !state.enabled) || state.frame.width <= 0 || state.frame.height <= 0)
+        return;
+    std::vector<uint64_t> overlay = describeOverlay(state);
+    if (overlay == state.shownOverlay)
+        return;
+    // The window is drawn with whatever context is current, as a present
+    // does; without one the change waits for the next refresh.
+    if (!headless && !GLContext::current())
+        return;
+    if (state.frameIsPresented)
+        state.presented = state.frame;
+    if (overlay.empty()) {
+        state.frame = state.presented;
+        state.frameIsPresented = true;
+    } else {
+        composeFrame(state);
+    }
+    state.shownOverlay = std::move(overlay);
+    ++state.overlayOnlyShows;
+    if (headless)
+        return;
+    {
+        SavedState saved;
+        showComposedInWindow(state.frame);
+    }
+    GLBackend::shared().swapBuffers();
+}
+
 } // namespace
 
 void GLLayer::setOverlay(Overlay overlay)
 {
-    captureState().overlay = std::move(overlay);
+    CaptureState& state = captureState();
+    state.overlay = std::move(overlay);
+    if (!state.followsRefresh) {
+        state.followsRefresh = true;
+        DisplayRefresh::shared().setAfterEachRefresh([] { showOverlayChanges(); });
+    }
+}
+
+uint64_t GLLayer::overlayOnlyShowCount()
+{
+    return captureState().overlayOnlyShows;
 }
 
 void GLLayer::setBounds(float widthPoints, float heightPoints)
@@ -308,21 +387,19 @@ bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
             Log::line("GLLayer: the renderbuffer cannot be read");
             return false;
         }
-        const bool overlay = state.overlay.isVisible && state.overlay.paint && state.overlay.isVisible();
-        if (overlay) {
-            CapturedFrame composed;
-            captureFrame(width, height, composed);
-            state.overlay.paint(composed);
-            if (!headless)
-                showComposedInWindow(composed);
-            if (state.enabled)
-                state.frame = std::move(composed);
-        } else {
-            if (state.enabled)
-                captureFrame(width, height, state.frame);
+        std::vector<uint64_t> overlay = describeOverlay(state);
+        if (overlay.empty()) {
+            captureFrame(width, height, state.frame);
+            state.frameIsPresented = true;
             if (!headless)
                 showInWindow(width, height);
+        } else {
+            captureFrame(width, height, state.presented);
+            composeFrame(state);
+            if (!headless)
+                showComposedInWindow(state.frame);
         }
+        state.shownOverlay = std::move(overlay);
     }
     // Bindings are back; the swap shows framebuffer 0 whatever is bound.
     if (!headless)

@@ -47,13 +47,21 @@ public:
     static uint64_t presentCount();
 
     // What is drawn above every presented frame (views over the GL layer):
-    // when isVisible answers true, the frame is read back, painted on, and
-    // that is what the window and the capture show.
+    // describe appends what the overlay would paint now (nothing when no
+    // view shows), paint paints it over a frame. When it paints, the frame
+    // is read back, painted on, and that is what the window and the capture
+    // show. At the end of every display refresh the overlay is described
+    // again, and when it would look different from what the screen shows,
+    // the last presented frame is shown again under the new overlay: views
+    // over the GL layer reach the screen whether or not the script draws.
     struct Overlay {
-        std::function<bool()> isVisible;
+        std::function<void(std::vector<uint64_t>&)> describe;
         std::function<void(CapturedFrame&)> paint;
     };
     static void setOverlay(Overlay overlay);
+    // How many times the screen was shown again, for a changed overlay,
+    // without a present (tests).
+    static uint64_t overlayOnlyShowCount();
 
 private:
     float width_ = 0;

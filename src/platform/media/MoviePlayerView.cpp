@@ -4,6 +4,9 @@
 #include "platform/ui/OverlayCanvas.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace platform {
 
@@ -60,6 +63,25 @@ void MoviePlayerView::draw(OverlayCanvas& canvas)
     }
     if (player->controlStyle() == MoviePlayer::ControlStyle::Embedded)
         drawControls(canvas, *player);
+}
+
+void MoviePlayerView::describeContent(std::vector<uint64_t>& out)
+{
+    View::describeContent(out);
+    std::shared_ptr<MoviePlayer> player = player_.lock();
+    describedPicture_ = player ? player->currentFrame() : nullptr;
+    out.push_back(reinterpret_cast<uintptr_t>(describedPicture_.get()));
+    if (!player)
+        return;
+    out.push_back(static_cast<uint64_t>(player->scalingMode()));
+    out.push_back(static_cast<uint64_t>(player->controlStyle()));
+    if (player->controlStyle() != MoviePlayer::ControlStyle::Embedded)
+        return;
+    out.push_back(static_cast<uint64_t>(player->playbackState()));
+    // The progress bar's length, to a quarter of a point.
+    const double duration = player->duration();
+    const double fraction = duration > 0 ? std::clamp(player->currentPlaybackTime() / duration, 0.0, 1.0) : 0.0;
+    out.push_back(std::bit_cast<uint64_t>(std::round(fraction * bounds().width * 4)));
 }
 
 void MoviePlayerView::drawControls(OverlayCanvas& canvas, MoviePlayer& player)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/media/Bitmap.h"
 #include "platform/ui/View.h"
 
 #include <functional>
@@ -30,6 +31,9 @@ public:
 
     bool drawsOverlay() const override { return true; }
     void draw(OverlayCanvas& canvas) override;
+    // The picture of the moment and what the controls show: a playing movie
+    // changes the screen at each new picture, drawn by the script or not.
+    void describeContent(std::vector<uint64_t>& out) override;
     void touchesEnded(const TouchSet& touches, const TouchEvent& event) override;
 
 private:
@@ -38,6 +42,9 @@ private:
 
     std::weak_ptr<MoviePlayer> player_;
     std::function<void()> tapHandler_;
+    // The picture last described, held so that no later picture can be
+    // made at its address and pass for it.
+    std::shared_ptr<const Bitmap> describedPicture_;
 };
 
 } // namespace platform

@@ -19,21 +19,23 @@ namespace platform {
 namespace {
 
 constexpr double fixedStepSeconds = 1.0 / 60.0;
-constexpr gint64 refreshesPerSecond = 60;
-constexpr gint64 microsecondsPerSecond = 1000000;
+constexpr double defaultRefreshesPerSecond = 60;
+constexpr double maxRefreshesPerSecond = 1000;
+constexpr double microsecondsPerSecond = 1000000;
 
-// Paces RealTime60Hz on absolute times (start + n/60 s), so the rate does not
-// drift with the time each refresh takes. A loop that falls a whole refresh
-// behind starts over from now instead of firing a burst to catch up.
+// Paces the timed modes on absolute times (start + n/rate s), so the rate
+// does not drift with the time each refresh takes. A loop that falls a whole
+// refresh behind starts over from now instead of firing a burst to catch up.
 struct FrameSource {
     GSource base;
     gint64 start;
     gint64 frames;
+    double rate;
 };
 
 gint64 frameTime(const FrameSource* self)
 {
-    return self->start + self->frames * microsecondsPerSecond / refreshesPerSecond;
+    return self->start + static_cast<gint64>(static_cast<double>(self->frames) * microsecondsPerSecond / self->rate);
 }
 
 gboolean dispatchFrame(GSource* source, GSourceFunc, gpointer)
@@ -52,12 +54,13 @@ gboolean dispatchFrame(GSource* source, GSourceFunc, gpointer)
 
 GSourceFuncs frameFuncs = {nullptr, nullptr, &dispatchFrame, nullptr, nullptr, nullptr};
 
-GSource* newFrameSource()
+GSource* newFrameSource(double rate)
 {
     GSource* source = g_source_new(&frameFuncs, sizeof(FrameSource));
     auto* self = reinterpret_cast<FrameSource*>(source);
     self->start = g_get_monotonic_time();
     self->frames = 1;
+    self->rate = rate;
     g_source_set_ready_time(source, frameTime(self));
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     return source;
@@ -98,12 +101,16 @@ struct DisplayRefresh::State {
     uint64_t refreshCount = 0;
     bool ticking = false;
 
+    double displayRate = defaultRefreshesPerSecond;
+    std::function<void()> afterEachRefresh;
+
     bool limitPending = false;
     uint64_t limitTarget = 0;
     std::function<void()> onLimitReached;
 
     GLibSource source;
     Mode sourceMode = Mode::Manual;
+    double sourceRate = 0;
     bool madeClockVirtual = false;
 };
 
@@ -143,6 +150,23 @@ DisplayRefresh::Mode DisplayRefresh::mode() const
     return state_->mode;
 }
 
+void DisplayRefresh::setDisplayRate(double refreshesPerSecond)
+{
+    const bool usable = refreshesPerSecond > 0 && refreshesPerSecond <= maxRefreshesPerSecond;
+    state_->displayRate = usable ? refreshesPerSecond : defaultRefreshesPerSecond;
+    scheduleSource();
+}
+
+double DisplayRefresh::displayRate() const
+{
+    return state_->displayRate;
+}
+
+void DisplayRefresh::setAfterEachRefresh(std::function<void()> step)
+{
+    state_->afterEachRefresh = std::move(step);
+}
+
 void DisplayRefresh::tick()
 {
     State& s = *state_;
@@ -173,6 +197,8 @@ void DisplayRefresh::tick()
         keep.reset();
         it = s.links.upper_bound(order);
     }
+    if (s.afterEachRefresh)
+        callGuarded(s.afterEachRefresh, "the step after a refresh");
 
     ++s.refreshCount;
     s.ticking = false;
@@ -242,12 +268,15 @@ void DisplayRefresh::scheduleSource()
 {
     State& s = *state_;
     const bool wanted = s.mode != Mode::Manual && (!s.links.empty() || s.limitPending);
-    if (s.source && (!wanted || s.sourceMode != s.mode))
+    const bool timed = s.mode == Mode::RealTime60Hz || s.mode == Mode::DisplayRate;
+    const double rate = s.mode == Mode::DisplayRate ? s.displayRate : defaultRefreshesPerSecond;
+    if (s.source && (!wanted || s.sourceMode != s.mode || (timed && s.sourceRate != rate)))
         s.source.reset();
     if (!wanted || s.source)
         return;
-    s.source = GLibSource(s.mode == Mode::RealTime60Hz ? newFrameSource() : newIdleSource());
+    s.source = GLibSource(timed ? newFrameSource(rate) : newIdleSource());
     s.sourceMode = s.mode;
+    s.sourceRate = rate;
     s.source.attach();
 }
 

@@ -11,8 +11,14 @@ class DisplayLink;
 
 // The display refresh that drives every DisplayLink.
 //   RealTime60Hz: a 60 Hz run-loop timer (headless runs).
-//   Continuous:   a refresh at every run-loop iteration; in a window the
-//                 buffer swap (vsync) paces it.
+//   DisplayRate:  a run-loop timer at the display's refresh rate (a
+//                 window): each refresh waits for the next refresh time,
+//                 so frames keep the display's pace even where the buffer
+//                 swap returns at once (a virtual X server, some
+//                 compositors); a swap that waits for the display only
+//                 lines them up with it.
+//   Continuous:   a refresh at every run-loop iteration, as fast as the
+//                 loop turns.
 //   FixedStep:    as fast as possible on the virtual clock, which advances
 //                 1/60 s before each refresh (repeatable runs).
 //   Manual:       only tick() refreshes (tests).
@@ -21,12 +27,21 @@ class DisplayLink;
 // leaving it turns it off again unless it was on before. Main thread only.
 class DisplayRefresh {
 public:
-    enum class Mode { RealTime60Hz, Continuous, FixedStep, Manual };
+    enum class Mode { RealTime60Hz, DisplayRate, Continuous, FixedStep, Manual };
 
     static DisplayRefresh& shared();
 
     void setMode(Mode mode);
     Mode mode() const;
+
+    // Refreshes a second in DisplayRate mode; a rate that is not a positive
+    // number up to 1000 gives 60.
+    void setDisplayRate(double refreshesPerSecond);
+    double displayRate() const;
+
+    // Called at the end of every refresh, after the links (the screen shows
+    // what changed over the GL layer then). One step; a new one replaces it.
+    void setAfterEachRefresh(std::function<void()> step);
 
     // One refresh now: advances the virtual clock in FixedStep mode, then
     // fires every link in the run loop.

@@ -45,8 +45,13 @@ void post(const char* name)
 
 Application& Application::shared()
 {
-    static Application application;
-    return application;
+    // Never destroyed: whatever ends the process from inside a library
+    // (Xlib's handlers call exit) must not run the teardown of the windows,
+    // views and script contexts it holds from an exit handler, under the
+    // script engine's feet. run() takes them down in order before it
+    // returns.
+    static Application* application = new Application();
+    return *application;
 }
 
 int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDelegate> delegate)
@@ -78,12 +83,16 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
         GLLayer::setCaptureEnabled(true);
 
     DisplayRefresh& refresh = DisplayRefresh::shared();
-    if (options_.fixedStep)
+    if (options_.fixedStep) {
         refresh.setMode(DisplayRefresh::Mode::FixedStep);
-    else if (windowHost_)
-        refresh.setMode(DisplayRefresh::Mode::Continuous);
-    else
+    } else if (windowHost_) {
+        // Frames at the display's rate (60 Hz where it does not say), timed
+        // by the clock: not every driver's swap waits for the display.
+        refresh.setDisplayRate(windowHost_->displayRefreshRate());
+        refresh.setMode(DisplayRefresh::Mode::DisplayRate);
+    } else {
         refresh.setMode(DisplayRefresh::Mode::RealTime60Hz);
+    }
     if (options_.frames > 0)
         refresh.setRefreshLimit(options_.frames, [this] { terminate(); });
 

@@ -20,24 +20,32 @@ public:
         title_ = std::move(title);
         titleColor_ = color;
         titleSize_ = size;
+        setNeedsDisplay();
     }
     // Moves the title from its centred place (points; top and left).
     void setTitleOffset(float dx, float dy)
     {
         titleDX_ = dx;
         titleDY_ = dy;
+        setNeedsDisplay();
     }
     void setBackgroundColor(Color color)
     {
         background_ = color;
         hasBackground_ = true;
+        setNeedsDisplay();
     }
     void setBorder(float width, Color color)
     {
         borderWidth_ = width;
         borderColor_ = color;
+        setNeedsDisplay();
     }
-    void setCornerRadius(float radius) { cornerRadius_ = radius; }
+    void setCornerRadius(float radius)
+    {
+        cornerRadius_ = radius;
+        setNeedsDisplay();
+    }
     void setAction(std::function<void()> action) { action_ = std::move(action); }
     const std::string& title() const { return title_; }
 

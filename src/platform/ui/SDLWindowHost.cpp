@@ -68,8 +68,9 @@ void fitToDesktop(float widthPixels, float heightPixels, int& width, int& height
 }
 
 // Makes sure a GL ES context can be made for the window before the GL
-// backend is committed to it; also asks for vsync, which paces continuous
-// refresh (the swap interval belongs to the window's surface).
+// backend is committed to it; also asks for vsync, which lines the frames up
+// with the display where the driver's swap waits for it (the swap interval
+// belongs to the window's surface).
 bool windowCanDoGL(SDL_Window* window)
 {
     SDL_GLContext probe = SDL_GL_CreateContext(window);
@@ -108,6 +109,9 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     // Touches are handled as touches; SDL need not turn them into clicks.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    // Declared before anything that quits SDL's video on the way out, so it
+    // goes after it.
+    auto displayWatch = std::make_unique<X11DisplayWatch>();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         Log::line(std::string("SDLWindowHost: no display (") + SDL_GetError() + "); running headless");
         return nullptr;
@@ -138,6 +142,9 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
     }
 
     std::unique_ptr<SDLWindowHost> host(new SDLWindowHost());
+    displayWatch->watch(window);
+    GLBackend::setWindowCheck([watch = displayWatch.get()] { return watch->windowShows(); });
+    host->displayWatch_ = std::move(displayWatch);
     host->window_ = window;
     host->widthPoints_ = widthPoints;
     host->heightPoints_ = heightPoints;
@@ -154,14 +161,25 @@ SDLWindowHost::~SDLWindowHost()
 {
     *alive_ = false;
     KeyboardFocus::shared().removeObserver(focusObserver_);
-    SDL_StopTextInput();
     pollSource_.reset();
     TouchTracker::shared().forgetAll();
     // Nothing may stay current on a window that is going away.
     GLContext::setCurrent(nullptr);
+    GLBackend::setWindowCheck(nullptr);
     GLBackend::useWindow(nullptr);
+    if (displayWatch_->displayLost()) {
+        // Taking the window down would write into the broken connection,
+        // which Xlib's extensions do not survive, and the server that held
+        // the window is gone: the window, SDL's video and the watch (SDL's
+        // error handler still passes errors to it) stay as they are until
+        // the process ends.
+        [[maybe_unused]] X11DisplayWatch* kept = displayWatch_.release();
+        return;
+    }
+    SDL_StopTextInput();
     SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    displayWatch_.reset();
 }
 
 void SDLWindowHost::attachToRunLoop()
@@ -199,15 +217,41 @@ void SDLWindowHost::updateWindowSize()
     }
 }
 
+int SDLWindowHost::displayRefreshRate() const
+{
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_DisplayMode mode{};
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0)
+        return 0;
+    return mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+}
+
 void SDLWindowHost::pumpEvents()
 {
+    // A lost window has nothing more to say; asking would only meet more
+    // errors.
+    if (windowLost_)
+        return;
     const std::weak_ptr<bool> alive = alive_;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handleEvent(event);
         if (alive.expired())
             return;
+        if (displayWatch_->windowLost() || displayWatch_->displayLost())
+            break;
     }
+    if (displayWatch_->windowLost() || displayWatch_->displayLost())
+        quitForLostWindow();
+}
+
+void SDLWindowHost::quitForLostWindow()
+{
+    windowLost_ = true;
+    TouchTracker::shared().cancelAll();
+    Log::line(displayWatch_->displayLost() ? "SDLWindowHost: the connection to the display was lost; quitting"
+                                          : "SDLWindowHost: the window was destroyed from outside; quitting");
+    Application::shared().terminate();
 }
 
 void SDLWindowHost::handleEvent(const SDL_Event& event)

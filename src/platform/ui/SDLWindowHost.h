@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runloop/GLibSource.h"
+#include "platform/ui/X11DisplayWatch.h"
 
 #include <cstdint>
 #include <memory>
@@ -18,7 +19,9 @@ namespace platform {
 // into touches for the key window (through the touch tracker), typed text,
 // backspace and return into key input for the keyboard focus. SDL is polled
 // from the main run loop, since SDL's own wait cannot watch the sockets the
-// run loop also serves.
+// run loop also serves. A window destroyed from outside, or a display that
+// goes away, is a quit too: one log line, then the lifecycle's terminate,
+// and nothing more is asked of the window.
 class SDLWindowHost {
 public:
     // Opens a window of the given size in points times scale (made smaller,
@@ -36,6 +39,9 @@ public:
     void pumpEvents();
 
     SDL_Window* window() const { return window_; }
+    // Refreshes a second of the display the window is on; 0 when the
+    // display does not say.
+    int displayRefreshRate() const;
     // Points per window coordinate (SDL's window coordinates are pixels on
     // this platform), across and down.
     float pointsPerWindowUnitX() const { return pointsPerUnitX_; }
@@ -47,6 +53,7 @@ private:
     void followKeyboardFocus();
     void updateWindowSize();
 
+    void quitForLostWindow();
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
     void handleKey(const SDL_Event& event);
@@ -55,7 +62,10 @@ private:
 
     static int touchDeviceCount();
 
+    // Made before SDL's video and let go of after it (see the watch).
+    std::unique_ptr<X11DisplayWatch> displayWatch_;
     SDL_Window* window_ = nullptr;
+    bool windowLost_ = false;
     GLibSource pollSource_;
     int focusObserver_ = 0;
     float widthPoints_ = 0;

@@ -1,10 +1,21 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace platform {
 
-View::View(Rect frame) : frame_(frame) {}
+namespace {
+
+uint64_t nextViewIdentity()
+{
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+View::View(Rect frame) : identity_(nextViewIdentity()), frame_(frame) {}
 
 View::~View()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/ui/Touch.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,19 @@ public:
     // layer instead).
     virtual bool drawsOverlay() const { return false; }
 
+    // The screen shows the overlay again only when it would look different,
+    // which it learns by comparing descriptions of it between refreshes: a
+    // view that draws describes what draw() would paint now. Views whose
+    // picture changes with their state call setNeedsDisplay when it does;
+    // views whose picture follows time on their own (a playing movie) add
+    // what they show now. Frames, order and visibility are described by
+    // the window, not here.
+    void setNeedsDisplay() { ++displayVersion_; }
+    virtual void describeContent(std::vector<uint64_t>& out) { out.push_back(displayVersion_); }
+    // Never the same for two views of a run, so a view made where a freed
+    // one was is not taken for it.
+    uint64_t identity() const { return identity_; }
+
     // The deepest visible view that takes touches at the point (in this
     // view's superview's coordinates), later subviews first; null when the
     // point is outside.
@@ -75,6 +89,8 @@ public:
     virtual void touchesCancelled(const TouchSet& touches, const TouchEvent& event) {}
 
 private:
+    const uint64_t identity_;
+    uint64_t displayVersion_ = 0;
     Rect frame_;
     float contentScale_ = 1;
     bool hidden_ = false;

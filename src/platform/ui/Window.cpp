@@ -6,6 +6,7 @@
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace platform {
 
@@ -35,9 +36,9 @@ void Window::makeKeyAndVisible()
     Application::shared().setKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
     // Whatever window is key gets its overlay views drawn over the frames.
     GLLayer::setOverlay({
-        [] {
-            Window* window = Application::shared().keyWindow();
-            return window && window->hasVisibleOverlays();
+        [](std::vector<uint64_t>& out) {
+            if (Window* window = Application::shared().keyWindow())
+                window->describeOverlays(out);
         },
         [](CapturedFrame& frame) {
             Window* window = Application::shared().keyWindow();
@@ -73,6 +74,28 @@ void drawTree(View& view, OverlayCanvas& canvas, float x, float y)
         drawTree(*child, canvas, left, top);
 }
 
+void describeTree(View& view, std::vector<uint64_t>& out, float x, float y)
+{
+    if (view.isHidden())
+        return;
+    const float left = x + view.frame().x;
+    const float top = y + view.frame().y;
+    if (view.drawsOverlay()) {
+        out.push_back(view.identity());
+        for (float value : {left, top, view.frame().width, view.frame().height})
+            out.push_back(std::bit_cast<uint32_t>(value));
+        // The content's length first, so that no two descriptions run
+        // together into the same words.
+        const size_t lengthAt = out.size();
+        out.push_back(0);
+        view.describeContent(out);
+        out[lengthAt] = out.size() - lengthAt - 1;
+    }
+    const auto children = view.subviews();
+    for (const auto& child : children)
+        describeTree(*child, out, left, top);
+}
+
 bool anyOverlay(const View& view)
 {
     if (view.isHidden())
@@ -92,6 +115,13 @@ void Window::drawOverlays(OverlayCanvas& canvas)
     for (const auto& child : children)
         drawTree(*child, canvas, 0, 0);
     canvas.setOrigin(0, 0);
+}
+
+void Window::describeOverlays(std::vector<uint64_t>& out) const
+{
+    const auto children = subviews();
+    for (const auto& child : children)
+        describeTree(*child, out, 0, 0);
 }
 
 bool Window::hasVisibleOverlays() const

@@ -2,6 +2,7 @@
 
 #include "platform/ui/View.h"
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     // frame of the window's size at scale pixels per point.
     void drawOverlays(OverlayCanvas& canvas);
     bool hasVisibleOverlays() const;
+    // Appends what drawOverlays would paint now: each visible drawing view,
+    // back to front, with its place in the window and its content. Nothing
+    // when no overlay shows; equal descriptions paint the same pixels.
+    void describeOverlays(std::vector<uint64_t>& out) const;
 
 private:
     std::shared_ptr<ViewController> root_;

@@ -352,8 +352,17 @@ void K4IADHandler::viewWillAppear(bool)
 
 void K4IADHandler::viewDidDisappear(bool)
 {
-    if (!m_interstitialActionInProgress && m_showingInterstitial && !interstitialControllerIsPresented())
-        post(InterstitialDidHide());
+    if (!m_showingInterstitial || interstitialControllerIsPresented())
+        return;
+    // The advertisement is closed with its action open (the close button
+    // stays on top of it): the action ends with the advertisement, whose
+    // delegate is let go of next, so its finish would never be heard, and
+    // the game, paused for the advertisement, would not hear it close.
+    if (m_interstitialActionInProgress) {
+        m_showingInterstitial->cancelAction();
+        m_interstitialActionInProgress = false;
+    }
+    post(InterstitialDidHide());
 }
 
 const BXClass& K4IADHandler::classRecord()

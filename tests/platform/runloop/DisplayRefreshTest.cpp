@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,6 +40,8 @@ const char* modeName(Mode mode)
     switch (mode) {
     case Mode::RealTime60Hz:
         return "RealTime60Hz";
+    case Mode::DisplayRate:
+        return "DisplayRate";
     case Mode::Continuous:
         return "Continuous";
     case Mode::FixedStep:
@@ -315,6 +319,51 @@ TEST_F(DisplayRefreshTest, NewLimitReplacesThePendingOne)
     refresh().tick();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
+}
+
+// A window's refreshes wait for the display's next refresh time instead of
+// coming at every turn of the loop, so frames keep the display's pace even
+// where the buffer swap returns at once (this loop swaps nothing at all).
+TEST_F(DisplayRefreshTest, DisplayRateRefreshesWaitForTheNextRefreshTime)
+{
+    struct Case {
+        Mode mode;
+        bool paced;
+    };
+    for (const Case c : {Case{Mode::DisplayRate, true}, Case{Mode::Continuous, false}}) {
+        refresh().setDisplayRate(50);
+        refresh().setMode(c.mode);
+        int fires = 0;
+        auto link = DisplayLink::create([&] { ++fires; });
+        link->addToRunLoop();
+        const auto start = std::chrono::steady_clock::now();
+        constexpr int kTurns = 2000;
+        for (int turn = 0; turn < kTurns; ++turn)
+            RunLoop::main().iterate(false);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (c.paced) {
+            EXPECT_LE(fires, seconds * 50 + 2) << modeName(c.mode) << ": " << fires << " in " << seconds << " s";
+            EXPECT_TRUE(RunLoop::main().runUntil([&] { return fires >= 3; }, generousTimeout));
+        } else {
+            EXPECT_GE(fires, kTurns / 2) << modeName(c.mode);
+        }
+        link->removeFromRunLoop();
+    }
+    refresh().setDisplayRate(60);
+}
+
+TEST_F(DisplayRefreshTest, ADisplayRateThatIsNoRateIsSixty)
+{
+    struct Case {
+        double asked;
+        double rate;
+    };
+    for (const Case c : {Case{75, 75}, Case{144, 144}, Case{0, 60}, Case{-30, 60}, Case{NAN, 60}, Case{INFINITY, 60},
+                         Case{1e9, 60}}) {
+        refresh().setDisplayRate(c.asked);
+        EXPECT_EQ(refresh().displayRate(), c.rate) << c.asked;
+    }
+    refresh().setDisplayRate(60);
 }
 
 TEST_F(DisplayRefreshTest, FixedStepAdvancesTheVirtualClockOneSixtiethBeforeEachRefresh)

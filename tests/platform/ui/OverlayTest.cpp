@@ -2,7 +2,9 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLLayer.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/LayerDrawable.h"
@@ -77,6 +79,66 @@ TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
     banner_->setHidden(true);
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
     expectPixel(capturedPixel(frame, 10, 160), {0, 255, 0, 255}, "the game under the hidden banner");
+    GLLayer::setCaptureEnabled(false);
+    GLContext::setCurrent(nullptr);
+}
+
+// The game stops presenting (it paused for what appeared): the screen still
+// shows every view over it at the next refresh, over the last frame the game
+// presented, and redraws nothing while nothing changes.
+TEST_F(OverlayTest, ViewsReachTheScreenAtTheNextRefreshWithoutAPresent)
+{
+    auto context = GLContext::create();
+    ASSERT_TRUE(context && GLContext::setCurrent(context));
+    GLLayer::setCaptureEnabled(true);
+    GLLayer layer;
+    layer.setBounds(100, 200);
+    GLuint renderbuffer = 0, framebuffer = 0;
+    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
+    banner_->setHidden(true);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    // What the game draws next is not presented.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const auto& frame = GLLayer::lastCapturedFrame();
+    const uint64_t shows = GLLayer::overlayOnlyShowCount();
+
+    DisplayRefresh::shared().tick();
+    EXPECT_EQ(GLLayer::overlayOnlyShowCount(), shows) << "nothing changed";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool bannerShows; // its blue at (10, 160), else the game's green
+        Pixel atButton;   // at (50, 50)
+    };
+    auto button = std::make_shared<Button>(Rect{40, 40, 20, 20});
+    const Pixel green{0, 255, 0, 255};
+    const Step steps[] = {
+        {"the banner shown", [&] { banner_->setHidden(false); }, true, green},
+        {"a button added", [&] { button->setBackgroundColor({1, 1, 1, 1}); game_->addSubview(button); }, true,
+         {255, 255, 255, 255}},
+        {"the button's colour changed", [&] { button->setBackgroundColor({0, 0, 1, 1}); }, true, {0, 0, 255, 255}},
+        {"the banner gone", [&] { banner_->removeFromSuperview(); }, false, {0, 0, 255, 255}},
+        {"the button gone", [&] { button->removeFromSuperview(); }, false, green},
+    };
+    uint64_t expectedShows = shows;
+    for (const Step& step : steps) {
+        step.change();
+        DisplayRefresh::shared().tick();
+        EXPECT_EQ(GLLayer::overlayOnlyShowCount(), ++expectedShows) << step.what;
+        const Pixel banner = capturedPixel(frame, 10, 160);
+        if (step.bannerShows)
+            EXPECT_TRUE(banner[1] < 120 && banner[2] > 150) << step.what << ": " << describe(banner);
+        else
+            expectPixel(banner, green, step.what);
+        expectPixel(capturedPixel(frame, 50, 50), step.atButton, step.what);
+        expectPixel(capturedPixel(frame, 50, 20), green, step.what);
+        DisplayRefresh::shared().tick();
+        EXPECT_EQ(GLLayer::overlayOnlyShowCount(), expectedShows) << step.what << ", then nothing";
+    }
     GLLayer::setCaptureEnabled(false);
     GLContext::setCurrent(nullptr);
 }

@@ -66,6 +66,15 @@ protected:
         eval("ads.displayInterstitial()");
         advance(platform::ViewController::kTransitionSeconds);
     }
+    // A finger down and up at a point of the window.
+    void tap(float x, float y)
+    {
+        auto touch = std::make_shared<platform::Touch>(x, y, platform::Touch::Phase::Began);
+        platform::TouchEvent event{{touch}};
+        window_->sendTouches(platform::Touch::Phase::Began, {touch}, event);
+        touch->moveTo(x, y, platform::Touch::Phase::Ended);
+        window_->sendTouches(platform::Touch::Phase::Ended, {touch}, event);
+    }
 
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<platform::ViewController> root_;
@@ -132,6 +141,39 @@ TEST_F(K4IADHandlerTest, CloseButtonComesAfterASecondAndCloses)
     EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
     EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
     EXPECT_FALSE(root_->presentedViewController());
+}
+
+// The close button lies over the advertisement, so it can be tapped while
+// the advertisement's action is open: the game hears the close once (it
+// paused for the advertisement), and the action ends with the advertisement.
+TEST_F(K4IADHandlerTest, ClosingWithTheAdActionOpenEndsTheActionAndAnnouncesTheClose)
+{
+    loadAll();
+    showInterstitial();
+    advance(1.0);
+    ASSERT_EQ(AdNetwork::shared().interstitials().size(), 2u);
+    const auto ad = AdNetwork::shared().interstitials().front();
+    ASSERT_TRUE(ad->isPresented());
+    tap(160, 300);
+    ASSERT_TRUE(ad->isActionInProgress());
+    tap(10, 10);
+    advance(platform::ViewController::kTransitionSeconds);
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+    EXPECT_FALSE(ad->isActionInProgress());
+    // The network's own end of the action, later, changes nothing.
+    AdNetwork::shared().finishInterstitialActions();
+    settle();
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+    // The next one shows and closes as usual.
+    AdNetwork::shared().loadInterstitials();
+    settle();
+    showInterstitial();
+    advance(1.0);
+    tap(10, 10);
+    advance(platform::ViewController::kTransitionSeconds);
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide|"
+                       "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
 }
 
 TEST_F(K4IADHandlerTest, DismissalWhilePresentingIsRetried)
