@@ -42,8 +42,6 @@ public:
     const std::filesystem::path& configDir() const { return configDir_; }
 
 private:
-    std::string bundleIdentifier() const;
-
     std::filesystem::path root_;
     std::filesystem::path resourceDir_;
     std::filesystem::path configDir_;
