@@ -69,6 +69,10 @@ void DroppedElementsFixture::runRefreshes(int count)
 
 bool DroppedElementsFixture::allCollected(const std::string& weakRefs)
 {
+    // Event objects keep their targets protected until they are finalized,
+    // and finalizers only queue their unprotects for the next refresh.
+    collectFully();
+    runRefreshes(2);
     collectFully();
     return evalBool(weakRefs + ".every(function (w) { return w.deref() === undefined; })");
 }

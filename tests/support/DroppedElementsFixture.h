@@ -40,6 +40,7 @@ protected:
     // Runs it for a number of refreshes.
     void runRefreshes(int count);
     // Whether the script expression (an array of WeakRef) names only
-    // objects the collector has let go of, after a full collection.
+    // objects the collector has let go of, after full collections with a
+    // refresh between them.
     bool allCollected(const std::string& weakRefs);
 };

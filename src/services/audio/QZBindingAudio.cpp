@@ -148,7 +148,10 @@ void QZBindingAudio::load()
     }
 
     loading_ = true;
-    loadProtection_ = QZProtectedValue(context, jsObject);
+    // A load started by the end of a stale one takes over that one's
+    // protection: the script object stays protected without a gap.
+    if (!loadProtection_)
+        loadProtection_ = QZProtectedValue(context, jsObject);
 
     // The job gets everything it needs now: it reads no field of the
     // element, which the main thread may change meanwhile.
@@ -201,7 +204,8 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
         made.reset();
         if (askedAgain || preload_ != PreloadNone || playAfterLoad_)
             load();
-        releaseLoadProtection();
+        if (!loading_)
+            releaseLoadProtection();
         return;
     }
 

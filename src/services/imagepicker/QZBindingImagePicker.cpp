@@ -3,6 +3,7 @@
 #include "canvas/QZBindingImage.h"
 #include "canvas/texture/QZTexture.h"
 #include "host/QZJavaScriptView.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
@@ -53,6 +54,12 @@ QZBindingImagePicker::~QZBindingImagePicker()
         popover_->setDelegate(nullptr);
 }
 
+void QZBindingImagePicker::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    watchScriptObject();
+}
+
 void QZBindingImagePicker::detachFromScriptObject()
 {
     // The script object goes (at teardown: with its context): nobody is
@@ -86,9 +93,10 @@ ImagePickerController::SourceType QZBindingImagePicker::getSourceTypeClass(const
 
 void QZBindingImagePicker::successCallback(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
-    if (!context || !callback_ || !scriptView || !JSValueIsObject(context, callback_.get()))
+    QZScriptDeliveryScope delivery(*this);
+    if (!context || !delivery.context() || !callback_ || !JSValueIsObject(context, callback_.get()))
         return;
-    scriptView->invokeCallback(callback_.object(), jsObject, argc, argv);
+    scriptView->invokeCallback(callback_.object(), delivery.scriptObject(), argc, argv);
 }
 
 void QZBindingImagePicker::errorCallback(JSContextRef context, const std::string& message)
@@ -144,6 +152,9 @@ platform::Bitmap QZBindingImagePicker::reduceImageSize(const platform::Bitmap& i
 void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
                                                                               const platform::PickedMedia& info)
 {
+    // The picker reaches this binding through a plain pointer, and closing
+    // lets go of the protection of the script object, its last other owner.
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     JSContextRef context = scriptContext();
     if (!context || !scriptView || !info.originalImage) {
         closePicker(context);
@@ -174,12 +185,14 @@ void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(Im
 
 void QZBindingImagePicker::imagePickerControllerDidCancel(ImagePickerController&)
 {
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     errorCallback(scriptContext(), "User cancelled");
     closePicker(scriptContext());
 }
 
 void QZBindingImagePicker::popoverControllerDidDismissPopover(platform::PopoverController&)
 {
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     closePicker(scriptContext());
 }
 

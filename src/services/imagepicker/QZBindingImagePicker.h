@@ -29,6 +29,7 @@ public:
     QZBindingImagePicker();
     ~QZBindingImagePicker() override;
 
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void detachFromScriptObject() override;
 
     // Native operations.
