@@ -148,10 +148,7 @@ void QZBindingAudio::load()
     }
 
     loading_ = true;
-    // A load started by the end of a stale one takes over that one's
-    // protection: the script object stays protected without a gap.
-    if (!loadProtection_)
-        loadProtection_ = QZProtectedValue(context, jsObject);
+    loadProtection_ = QZProtectedValue(context, jsObject);
 
     // The job gets everything it needs now: it reads no field of the
     // element, which the main thread may change meanwhile.
@@ -194,6 +191,10 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
 {
     loadCallback_.reset();
     loading_ = false;
+    // This load's protection ends with this call. A load started from here
+    // (the successor of a stale one, a listener's new src) takes its own
+    // while this one still holds the script object.
+    QZProtectedValue finishing = std::move(loadProtection_);
     std::shared_ptr<QZAudioSource> made = std::move(ticket.source);
     bool askedAgain = loadAskedWhileLoading_;
     loadAskedWhileLoading_ = false;
@@ -204,8 +205,7 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
         made.reset();
         if (askedAgain || preload_ != PreloadNone || playAfterLoad_)
             load();
-        if (!loading_)
-            releaseLoadProtection();
+        finishing.release(scriptContext());
         return;
     }
 
@@ -221,7 +221,7 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
     }
     triggerEvent("canplaythrough");
     triggerEvent("loadedmetadata");
-    releaseLoadProtection();
+    finishing.release(scriptContext());
 }
 
 void QZBindingAudio::sourceDidFinishPlaying(QZAudioSource* source)

@@ -26,8 +26,8 @@ protected:
 
 // Elements dropped while they load stay protected until their load is over:
 // they hear it, even with the collector forced meanwhile, and go after it.
-// One of them changes its source while loading, so that its first load ends
-// stale and starts the next.
+// One changes its source while loading, so that its first load ends stale
+// and starts the next; another changes it when its first load is heard.
 TEST_P(QZBindingAudioDroppedTest, DroppedElementsHearTheirLoadsAndGoAfterThem)
 {
     eval("(function () {"
@@ -36,11 +36,14 @@ TEST_P(QZBindingAudioDroppedTest, DroppedElementsHearTheirLoadsAndGoAfterThem)
          "  }"
          "  var moved = audio('moved', true); moved.preload = 'auto';"
          "  moved.src = 'sfx/a.wav'; moved.src = 'sfx/b.wav'; gone.push(new WeakRef(moved));"
+         "  var relay = audio('relay', true); relay.preload = 'auto'; relay.src = 'sfx/a.wav';"
+         "  relay.addEventListener('loadedmetadata', function () { if (this.src === 'sfx/a.wav') this.src = 'sfx/b.wav'; });"
+         "  gone.push(new WeakRef(relay));"
          "})();");
     collectLazily();
-    ASSERT_TRUE(runUntil([this] { return evalNumber("loads") >= 11; }));
+    ASSERT_TRUE(runUntil([this] { return evalNumber("loads") >= 13; }));
     runRefreshes(3);
-    EXPECT_EQ(evalNumber("loads"), 11);
+    EXPECT_EQ(evalNumber("loads"), 13);
     EXPECT_TRUE(allCollected("gone"));
 }
 
