@@ -10,7 +10,10 @@
 
 const QZBindingClassInfo QZBindingBase::classInfo = {"Base", nullptr, {}, &QZMakeBinding<QZBindingBase>};
 
-QZBindingBase::~QZBindingBase() = default;
+QZBindingBase::~QZBindingBase()
+{
+    jsSelf_.clear(scriptContext());
+}
 
 void QZBindingBase::initWithContext(JSContextRef, size_t, const JSValueRef[]) {}
 
@@ -24,6 +27,7 @@ void QZBindingBase::prepareGarbageCollection() {}
 
 void QZBindingBase::detachFromScriptObject()
 {
+    jsSelf_.clear(scriptContext());
     jsObject = nullptr;
     scriptView = nullptr;
 }
@@ -31,6 +35,20 @@ void QZBindingBase::detachFromScriptObject()
 JSContextRef QZBindingBase::scriptContext() const
 {
     return scriptView ? scriptView->jsGlobalContext() : nullptr;
+}
+
+void QZBindingBase::watchScriptObject()
+{
+    if (JSContextRef context = scriptContext())
+        jsSelf_.watch(context, jsObject);
+}
+
+JSObjectRef QZBindingBase::liveScriptObject() const
+{
+    JSContextRef context = scriptContext();
+    if (!context || !jsObject)
+        return nullptr;
+    return jsSelf_.get(context);
 }
 
 JSObjectRef QZBindingBase::createJSObjectWithContext(JSContextRef context, QZJavaScriptView* view,

@@ -3,6 +3,7 @@
 #include "host/QZBindingClassInfo.h"
 #include "host/QZPrivateData.h"
 #include "host/QZScriptException.h"
+#include "host/QZWeakScriptObject.h"
 
 #include <JavaScriptCore/JavaScript.h>
 
@@ -67,9 +68,30 @@ public:
     // or the script object was collected: pass it to unprotectScriptValue.
     JSContextRef scriptContext() const;
 
+    // The script object while the collector has not judged it dead; null
+    // once it has (its finalizer may still be to come, and until then
+    // jsObject looks valid), without a context, and for bindings that do not
+    // watch their script object. Calls the engine: main thread, outside
+    // finalizers. Reports from native code go through QZScriptDeliveryScope,
+    // which asks this.
+    JSObjectRef liveScriptObject() const;
+
     // Not held; both are null once the script object was collected.
     JSObjectRef jsObject = nullptr;
     QZJavaScriptView* scriptView = nullptr;
+
+protected:
+    // For bindings that the platform reports to on its own (delegates,
+    // completions, notifications): from now on liveScriptObject() tells
+    // whether the script object still lives. Called once the script object
+    // exists (createWithJSObject); the evented base does it for its
+    // subclasses.
+    void watchScriptObject();
+
+private:
+    // A field, so in heap memory: a copy on the stack would keep the object
+    // alive for the conservative collector.
+    QZWeakScriptObject jsSelf_;
 };
 
 // The private data of a binding's script object: the one reference by which

@@ -4,6 +4,7 @@
 #include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZProtectedSnapshot.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 
 #include <algorithm>
@@ -43,6 +44,12 @@ std::optional<ListenerArguments> listenerArguments(JSContextRef context, size_t 
 QZBindingEventedBase::~QZBindingEventedBase()
 {
     releaseListeners();
+}
+
+void QZBindingEventedBase::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    watchScriptObject();
 }
 
 void QZBindingEventedBase::detachFromScriptObject()
@@ -114,13 +121,9 @@ JSValueRef QZBindingEventedBase::_func_removeEventListener(JSContextRef context,
     return nullptr;
 }
 
-void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const JSValueRef argv[])
+void QZBindingEventedBase::dispatch(JSContextRef context, JSObjectRef target, const std::string& type, size_t argc,
+                                    const JSValueRef argv[])
 {
-    if (!scriptView)
-        return;
-    JSContextRef context = scriptView->jsGlobalContext();
-    if (!context)
-        return;
     auto it = eventListeners.find(type);
     if (it != eventListeners.end() && !it->second.empty()) {
         // Listeners of a dispatch that is running stay protected until it
@@ -134,7 +137,7 @@ void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const 
             if (!scriptView)
                 return;
             if (JSObjectIsFunction(context, listener))
-                scriptView->invokeCallback(listener, jsObject, argc, argv);
+                scriptView->invokeCallback(listener, target, argc, argv);
         }
     }
     if (!scriptView)
@@ -143,14 +146,18 @@ void QZBindingEventedBase::dispatch(const std::string& type, size_t argc, const 
     if (callback != onCallbacks.end()) {
         // Kept for the call: the callback may replace itself.
         QZProtectedValue function(context, callback->second.get());
-        scriptView->invokeCallback(function.object(), jsObject, argc, argv);
+        scriptView->invokeCallback(function.object(), target, argc, argv);
         function.release(context);
     }
 }
 
 void QZBindingEventedBase::triggerEvent(const std::string& type, size_t argc, const JSValueRef argv[])
 {
-    dispatch(type, argc, argv);
+    if (!hasListenersFor(type))
+        return;
+    QZScriptDeliveryScope delivery(*this);
+    if (JSContextRef context = delivery.context())
+        dispatch(context, delivery.scriptObject(), type, argc, argv);
 }
 
 void QZBindingEventedBase::triggerEvent(const std::string& type)
@@ -160,12 +167,13 @@ void QZBindingEventedBase::triggerEvent(const std::string& type)
 
 void QZBindingEventedBase::triggerEvent(const std::string& type, const QZEventProperty* properties)
 {
-    if (!scriptView || !hasListenersFor(type))
+    if (!hasListenersFor(type))
         return;
-    JSContextRef context = scriptView->jsGlobalContext();
+    QZScriptDeliveryScope delivery(*this);
+    JSContextRef context = delivery.context();
     if (!context)
         return;
-    JSObjectRef event = QZBindingEvent::createJSObjectWithContext(context, scriptView, type, jsObject);
+    JSObjectRef event = QZBindingEvent::createJSObjectWithContext(context, scriptView, type, delivery.scriptObject());
     if (!event)
         return;
     for (const QZEventProperty* property = properties; property && property->name; ++property) {
@@ -173,7 +181,7 @@ void QZBindingEventedBase::triggerEvent(const std::string& type, const QZEventPr
                             kJSPropertyAttributeReadOnly, nullptr);
     }
     JSValueRef argument = event;
-    dispatch(type, 1, &argument);
+    dispatch(context, delivery.scriptObject(), type, 1, &argument);
 }
 
 namespace {

@@ -11,12 +11,22 @@
 // The base of bindings that fire events: per event type an ordered list of
 // listeners (duplicates kept) and one `on` callback, every one protected
 // while kept.
+//
+// Events are how the platform reports to these bindings, on its own time:
+// every firing is a report (QZScriptDeliveryScope), so an element whose
+// script object the collector has judged dead hears nothing, and one that
+// lives stays alive, binding and script object, until its listeners are
+// done. Platform code that reaches a subclass still holds the binding for
+// its whole call (a weak_ptr locked, a QZNonRetainingProxy, or
+// shared_from_this at a delegate's entry): a script object may be finalized
+// at any allocation before the event fires.
 class QZBindingEventedBase : public QZBindingBase {
 public:
     static const QZBindingClassInfo classInfo;
     const QZBindingClassInfo& bindingClass() const override { return classInfo; }
 
     ~QZBindingEventedBase() override;
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void detachFromScriptObject() override;
 
     // The type's `on` callback or none.
@@ -40,7 +50,10 @@ protected:
     std::map<std::string, QZProtectedValue> onCallbacks;
 
 private:
-    void dispatch(const std::string& type, size_t argc, const JSValueRef argv[]);
+    // Calls the listeners, then the `on` callback, with this = the script
+    // object, which the caller's delivery scope keeps alive.
+    void dispatch(JSContextRef context, JSObjectRef target, const std::string& type, size_t argc,
+                  const JSValueRef argv[]);
     void releaseListeners();
 };
 

@@ -3,6 +3,7 @@
 #include "canvas/text/QZFont.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "host/QZTextFile.h"
 #include "platform/ui/AlertPresenter.h"
@@ -60,6 +61,13 @@ void QZBindingQuazelCore::initWithContext(JSContextRef context, size_t argc, con
     animationCallbackBuffer_ = 0;
     animationCallbacks_[0].clear();
     animationCallbacks_[1].clear();
+}
+
+void QZBindingQuazelCore::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    // Alert answers report to it on their own time.
+    watchScriptObject();
 }
 
 void QZBindingQuazelCore::prepareGarbageCollection()
@@ -247,7 +255,10 @@ void QZBindingQuazelCore::alertAnswered(AlertTag tag, int buttonIndex, const std
     if (!callback)
         return;
     JSContextRef context = scriptContext();
-    if (context) {
+    // Making the text may finalize a core object the collector has judged
+    // dead: such a one hears nothing.
+    QZScriptDeliveryScope delivery(*this);
+    if (delivery.context()) {
         JSValueRef argument = stringToScriptValue(context, buttonIndex == kOkButton ? text : std::string());
         scriptView->invokeCallback(callback, nullptr, 1, &argument);
     }

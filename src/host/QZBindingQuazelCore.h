@@ -32,6 +32,7 @@ public:
     ~QZBindingQuazelCore() override;
 
     void initWithContext(JSContextRef context, size_t argc, const JSValueRef argv[]) override;
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void prepareGarbageCollection() override;
     void detachFromScriptObject() override;
 

@@ -146,6 +146,10 @@ QZJavaScriptView::~QZJavaScriptView()
     // Bindings finalized here find no context: their unprotects are skipped
     // and invokeCallback calls nothing.
     JSGlobalContextRelease(context);
+    // Native objects that learn of the context's end from a finalizer of
+    // their own (the bridge's) may have queued unprotects meanwhile: they
+    // name a context that is gone, whose address a later one may reuse.
+    QZFinalizerScope::discard(context);
 
     setPauseOnEnterBackground(false);
 

@@ -124,8 +124,10 @@ TEST_F(QZBindingEventedBaseTest, ListenersOfACollectedBindingAreReleased)
     collectGarbage();
     collectGarbage();
     // The finalizer may not call the engine: it queues the unprotects, and
-    // the next frame carries them out.
-    EXPECT_EQ(QZFinalizerScope::pendingCount(), 2u);
+    // the next frame carries them out. Two are the listener and the
+    // callback, two the weak reference by which reports ask whether the
+    // script object lives (its WeakRef and deref).
+    EXPECT_EQ(QZFinalizerScope::pendingCount(), 4u);
     tick(1);
     EXPECT_EQ(QZFinalizerScope::pendingCount(), 0u);
     collectGarbage();

@@ -3,11 +3,13 @@
 #include "host/QZBindingRegistry.h"
 #include "host/QZEventProperty.h"
 #include "host/QZScriptValue.h"
+#include "platform/runloop/RunLoop.h"
 
 #include <stdexcept>
 
 int TestThing::prepareCount = 0;
 int TestThing::liveCount = 0;
+int TestEmitter::liveCount = 0;
 
 void TestThing::prepareGarbageCollection()
 {
@@ -66,6 +68,44 @@ JSValueRef TestDerived::_func_extra(JSContextRef context, size_t, const JSValueR
     return JSValueMakeBoolean(context, true);
 }
 
+TestEmitter::TestEmitter() : proxy_(QZNonRetainingProxy<TestEmitter>::proxyWithTarget(this))
+{
+    ++liveCount;
+}
+
+TestEmitter::~TestEmitter()
+{
+    proxy_->clearTarget();
+    --liveCount;
+}
+
+JSValueRef TestEmitter::_func_fireLater(JSContextRef context, size_t argc, const JSValueRef argv[])
+{
+    if (argc < 1)
+        return nullptr;
+    const std::string type = scriptValueToString(context, argv[0]).value_or("");
+    const bool plain = argc >= 2 && JSValueToBoolean(context, argv[1]);
+    platform::RunLoop::main().invoke([proxy = proxy_, type, plain] {
+        proxy->forward([&](TestEmitter& emitter) { emitter.report(type, plain); });
+    });
+    return nullptr;
+}
+
+void TestEmitter::report(const std::string& type, bool plain)
+{
+    JSContextRef context = scriptContext();
+    if (!context)
+        return;
+    // An allocation before the firing, as a service's data would be.
+    JSValueRef detail = stringToScriptValue(context, "reported " + type);
+    if (plain) {
+        triggerEvent(type, 1, &detail);
+        return;
+    }
+    const QZEventProperty properties[] = {{"detail", detail}, {nullptr, nullptr}};
+    triggerEvent(type, properties);
+}
+
 JSValueRef TestEmitter::_func_fire(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
     if (argc >= 1)
@@ -109,6 +149,7 @@ constexpr QZBindingMember kEmitterMembers[] = {
     QZFunction<&TestEmitter::_func_fire>("fire"),
     QZFunction<&TestEmitter::_func_fireWith>("fireWith"),
     QZFunction<&TestEmitter::_func_fireArgs>("fireArgs"),
+    QZFunction<&TestEmitter::_func_fireLater>("fireLater"),
     QZProperty<&TestEmitter::_get_onload, &TestEmitter::_set_onload>("onload"),
 };
 

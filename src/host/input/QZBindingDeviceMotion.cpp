@@ -2,7 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "host/input/QZScriptDeliveryScope.h"
+#include "host/QZScriptDeliveryScope.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +10,7 @@
 
 QZBindingDeviceMotion::QZBindingDeviceMotion() = default;
 
-QZBindingDeviceMotion::~QZBindingDeviceMotion()
-{
-    jsSelf_.clear(scriptContext());
-}
+QZBindingDeviceMotion::~QZBindingDeviceMotion() = default;
 
 void QZBindingDeviceMotion::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
 {
@@ -28,10 +25,8 @@ void QZBindingDeviceMotion::createWithJSObject(JSObjectRef object, QZJavaScriptV
         motionManager_->setAccelerometerUpdateInterval(static_cast<double>(interval_));
         motionManager_->startAccelerometerUpdates();
     }
-    JSContextRef context = scriptContext();
-    if (!context)
+    if (!scriptContext())
         return;
-    jsSelf_.watch(context, object);
     view->setDeviceMotionDelegate(std::static_pointer_cast<QZBindingDeviceMotion>(shared_from_this()));
 }
 
@@ -43,12 +38,6 @@ void QZBindingDeviceMotion::prepareGarbageCollection()
         motionManager_->stopAccelerometerUpdates();
     }
     leaveScriptView();
-}
-
-void QZBindingDeviceMotion::detachFromScriptObject()
-{
-    jsSelf_.clear(scriptContext());
-    QZBindingEventedBase::detachFromScriptObject();
 }
 
 void QZBindingDeviceMotion::leaveScriptView()
@@ -112,7 +101,7 @@ void QZBindingDeviceMotion::fire(const char* type, const double* numbers, size_t
 {
     if (!hasListenersFor(type))
         return;
-    QZScriptDeliveryScope delivery(*this, jsSelf_, [this] { leaveScriptView(); });
+    QZScriptDeliveryScope delivery(*this, [this] { leaveScriptView(); });
     JSContextRef context = delivery.context();
     if (!context)
         return;

@@ -2,7 +2,6 @@
 
 #include "host/QZBindingEventedBase.h"
 #include "host/QZDeviceMotionDelegate.h"
-#include "host/QZWeakScriptObject.h"
 #include "platform/ui/MotionManager.h"
 
 #include <memory>
@@ -33,7 +32,6 @@ public:
 
     void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void prepareGarbageCollection() override;
-    void detachFromScriptObject() override;
 
     void triggerDeviceMotionEvents() override;
     void triggerEventWithMotion(const std::optional<platform::DeviceMotionSample>& motion);
@@ -51,5 +49,4 @@ private:
     std::unique_ptr<platform::MotionManager> motionManager_;
     // Sensor update interval in seconds.
     float interval_ = 1.0f / 60.0f;
-    QZWeakScriptObject jsSelf_;
 };

@@ -1,6 +1,7 @@
 #include "host/input/QZBindingKeyInput.h"
 
 #include "host/QZJavaScriptView.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "platform/ui/KeyboardFocus.h"
 
@@ -9,7 +10,6 @@ QZBindingKeyInput::QZBindingKeyInput() = default;
 QZBindingKeyInput::~QZBindingKeyInput()
 {
     giveUpFocus();
-    jsSelf_.clear(scriptContext());
 }
 
 void QZBindingKeyInput::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
@@ -18,20 +18,12 @@ void QZBindingKeyInput::createWithJSObject(JSObjectRef object, QZJavaScriptView*
     inputController_ = std::make_unique<QZKeyInputResponder>();
     inputController_->delegate = this;
     value_.clear();
-    if (JSContextRef context = scriptContext())
-        jsSelf_.watch(context, object);
 }
 
 void QZBindingKeyInput::prepareGarbageCollection()
 {
     QZBindingEventedBase::prepareGarbageCollection();
     giveUpFocus();
-}
-
-void QZBindingKeyInput::detachFromScriptObject()
-{
-    jsSelf_.clear(scriptContext());
-    QZBindingEventedBase::detachFromScriptObject();
 }
 
 void QZBindingKeyInput::giveUpFocus()
@@ -52,7 +44,10 @@ platform::View* QZBindingKeyInput::nextResponderForKeyInput(QZKeyInputResponder&
 void QZBindingKeyInput::keyInputInsertText(QZKeyInputResponder&, const std::string& text)
 {
     value_ += text;
-    JSContextRef context = scriptContext();
+    // Before the text becomes a script string: making it may finalize a
+    // script object the collector has judged dead.
+    QZScriptDeliveryScope delivery(*this, [this] { giveUpFocus(); });
+    JSContextRef context = delivery.context();
     if (!context)
         return;
     const QZEventProperty properties[] = {
@@ -80,23 +75,12 @@ void QZBindingKeyInput::keyInputDidBecomeFirstResponder(QZKeyInputResponder&)
 
 void QZBindingKeyInput::fire(const char* type, const QZEventProperty* properties)
 {
-    if (!scriptView || !jsObject || !hasListenersFor(type))
+    if (!hasListenersFor(type))
         return;
-    JSContextRef context = scriptView->jsGlobalContext();
-    if (!context)
-        return;
-    // A listener may let this script object go: that waits until the call
-    // is over.
-    std::shared_ptr<QZBindingBase> self = shared_from_this();
-    JSObjectRef object = jsSelf_.get(context);
-    if (!object) {
-        // Dead, its finalizer still to come: it hears nothing more.
-        giveUpFocus();
-        return;
-    }
-    JSValueProtect(context, object);
-    triggerEvent(type, properties);
-    unprotectScriptValue(scriptContext(), object);
+    // Dead, its finalizer still to come: it hears nothing more.
+    QZScriptDeliveryScope delivery(*this, [this] { giveUpFocus(); });
+    if (delivery.context())
+        triggerEvent(type, properties);
 }
 
 JSValueRef QZBindingKeyInput::_func_focus(JSContextRef context, size_t, const JSValueRef[])

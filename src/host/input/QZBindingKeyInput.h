@@ -3,7 +3,6 @@
 #include "host/QZBindingEventedBase.h"
 #include "host/input/QZKeyInputDelegate.h"
 #include "host/input/QZKeyInputResponder.h"
-#include "host/QZWeakScriptObject.h"
 
 #include <memory>
 #include <string>
@@ -24,7 +23,6 @@ public:
 
     void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void prepareGarbageCollection() override;
-    void detachFromScriptObject() override;
 
     platform::View* nextResponderForKeyInput(QZKeyInputResponder& responder) override;
     void keyInputInsertText(QZKeyInputResponder& responder, const std::string& text) override;
@@ -49,5 +47,4 @@ private:
     std::unique_ptr<QZKeyInputResponder> inputController_;
     // UTF-8.
     std::string value_;
-    QZWeakScriptObject jsSelf_;
 };

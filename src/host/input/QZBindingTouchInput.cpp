@@ -2,7 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "host/input/QZScriptDeliveryScope.h"
+#include "host/QZScriptDeliveryScope.h"
 
 #include <algorithm>
 
@@ -28,7 +28,6 @@ void QZBindingTouchInput::createWithJSObject(JSObjectRef object, QZJavaScriptVie
     JSContextRef context = scriptContext();
     if (!context)
         return;
-    jsSelf_.watch(context, object);
     jsRemainingTouches_ = JSObjectMakeArray(context, 0, nullptr, nullptr);
     JSValueProtect(context, jsRemainingTouches_);
     jsChangedTouches_ = JSObjectMakeArray(context, 0, nullptr, nullptr);
@@ -61,7 +60,6 @@ void QZBindingTouchInput::detachFromScriptObject()
 void QZBindingTouchInput::releaseScriptValues()
 {
     JSContextRef context = scriptContext();
-    jsSelf_.clear(context);
     unprotectScriptValue(context, jsRemainingTouches_);
     unprotectScriptValue(context, jsChangedTouches_);
     jsRemainingTouches_ = nullptr;
@@ -108,7 +106,7 @@ void QZBindingTouchInput::triggerEvent(const std::string& type, const platform::
 {
     if (!jsRemainingTouches_ || !jsChangedTouches_)
         return;
-    QZScriptDeliveryScope delivery(*this, jsSelf_, [this] { leaveScriptView(); });
+    QZScriptDeliveryScope delivery(*this, [this] { leaveScriptView(); });
     JSContextRef context = delivery.context();
     if (!context)
         return;

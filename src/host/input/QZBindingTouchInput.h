@@ -3,7 +3,6 @@
 #include "host/QZBindingEventedBase.h"
 #include "host/QZJSString.h"
 #include "host/QZTouchDelegate.h"
-#include "host/QZWeakScriptObject.h"
 
 #include <array>
 #include <cstdint>
@@ -53,9 +52,6 @@ private:
     QZJSString jsPageYName_{"pageY"};
     QZJSString jsClientXName_{"clientX"};
     QZJSString jsClientYName_{"clientY"};
-    // The script object, asked before each call: the collector may have
-    // judged it dead before its finalizer has run.
-    QZWeakScriptObject jsSelf_;
     // Protected while kept.
     JSObjectRef jsRemainingTouches_ = nullptr;
     JSObjectRef jsChangedTouches_ = nullptr;

@@ -2,22 +2,17 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZScriptValue.h"
-#include "host/input/QZScriptDeliveryScope.h"
+#include "host/QZScriptDeliveryScope.h"
 
 QZBindingWindowEvents::QZBindingWindowEvents() = default;
 
-QZBindingWindowEvents::~QZBindingWindowEvents()
-{
-    jsSelf_.clear(scriptContext());
-}
+QZBindingWindowEvents::~QZBindingWindowEvents() = default;
 
 void QZBindingWindowEvents::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
 {
     QZBindingEventedBase::createWithJSObject(object, view);
-    JSContextRef context = scriptContext();
-    if (!context)
+    if (!scriptContext())
         return;
-    jsSelf_.watch(context, object);
     view->setWindowEventsDelegate(std::static_pointer_cast<QZBindingWindowEvents>(shared_from_this()));
 }
 
@@ -25,12 +20,6 @@ void QZBindingWindowEvents::prepareGarbageCollection()
 {
     QZBindingEventedBase::prepareGarbageCollection();
     leaveScriptView();
-}
-
-void QZBindingWindowEvents::detachFromScriptObject()
-{
-    jsSelf_.clear(scriptContext());
-    QZBindingEventedBase::detachFromScriptObject();
 }
 
 void QZBindingWindowEvents::leaveScriptView()
@@ -62,7 +51,7 @@ void QZBindingWindowEvents::fire(const char* type)
 {
     if (!hasListenersFor(type))
         return;
-    QZScriptDeliveryScope delivery(*this, jsSelf_, [this] { leaveScriptView(); });
+    QZScriptDeliveryScope delivery(*this, [this] { leaveScriptView(); });
     if (!delivery.context())
         return;
     triggerEvent(type);

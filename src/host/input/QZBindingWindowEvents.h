@@ -2,7 +2,6 @@
 
 #include "host/QZBindingEventedBase.h"
 #include "host/QZWindowEventsDelegate.h"
-#include "host/QZWeakScriptObject.h"
 
 // Turns the script view's pause, resume and size changes into "pagehide",
 // "pageshow" and "resize". Made, it becomes the view's window-events
@@ -18,7 +17,6 @@ public:
 
     void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void prepareGarbageCollection() override;
-    void detachFromScriptObject() override;
 
     void resume() override;
     void pause() override;
@@ -28,6 +26,4 @@ private:
     // Fires with one event object; nothing once the script object is dead.
     void fire(const char* type);
     void leaveScriptView();
-
-    QZWeakScriptObject jsSelf_;
 };

@@ -112,6 +112,9 @@ void QZBindingAdBanner::bannerViewDidLoadAd(platform::AdBannerView& reporter)
 {
     if (&reporter != banner.get())
         return;
+    // The banner reaches this binding through a plain pointer; firing may
+    // finalize the script object, and with it the last other owner.
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     platform::Log::line("AdBanner: Ad loaded");
     isReady = true;
     if (wantsToShow)
@@ -123,6 +126,7 @@ void QZBindingAdBanner::bannerViewDidFailToReceiveAd(platform::AdBannerView& rep
 {
     if (&reporter != banner.get())
         return;
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     platform::Log::line("AdBanner: Failed to receive Ad. Error: " + std::to_string(error.code) + " - " +
                         error.description);
     // A listener may let go of the banner (teardown); keep it for the hiding.

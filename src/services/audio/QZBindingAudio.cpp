@@ -191,6 +191,10 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
 {
     loadCallback_.reset();
     loading_ = false;
+    // This load's protection ends with this call. A load started from here
+    // (the successor of a stale one, a listener's new src) takes its own
+    // while this one still holds the script object.
+    QZProtectedValue finishing = std::move(loadProtection_);
     std::shared_ptr<QZAudioSource> made = std::move(ticket.source);
     bool askedAgain = loadAskedWhileLoading_;
     loadAskedWhileLoading_ = false;
@@ -201,7 +205,7 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
         made.reset();
         if (askedAgain || preload_ != PreloadNone || playAfterLoad_)
             load();
-        releaseLoadProtection();
+        finishing.release(scriptContext());
         return;
     }
 
@@ -217,7 +221,7 @@ void QZBindingAudio::endLoad(LoadTicket& ticket)
     }
     triggerEvent("canplaythrough");
     triggerEvent("loadedmetadata");
-    releaseLoadProtection();
+    finishing.release(scriptContext());
 }
 
 void QZBindingAudio::sourceDidFinishPlaying(QZAudioSource* source)

@@ -2,6 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
@@ -58,6 +59,12 @@ std::weak_ptr<QZBindingGameCenter> QZBindingGameCenter::weakSelf()
     return std::static_pointer_cast<QZBindingGameCenter>(shared_from_this());
 }
 
+void QZBindingGameCenter::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    watchScriptObject();
+}
+
 void QZBindingGameCenter::detachFromScriptObject()
 {
     JSContextRef context = scriptContext();
@@ -96,9 +103,11 @@ void QZBindingGameCenter::invoke(CallbackID id, size_t argc, bool error, const s
         return;
     QZProtectedValue callback = std::move(it->second);
     callbacks_.erase(it);
-    // A view that let go of its context calls nothing.
-    JSContextRef context = scriptContext();
-    if (context && scriptView && callback) {
+    // Nothing is called once the script object is dead (its finalizer lets
+    // go of every callback) or the view let go of its context; making the
+    // data may finalize it otherwise.
+    QZScriptDeliveryScope delivery(*this);
+    if (JSContextRef context = delivery.context(); context && callback) {
         JSValueRef argv[2] = {JSValueMakeBoolean(context, error), JSValueMakeUndefined(context)};
         if (data && *data)
             argv[1] = nativeObjectToScriptValue(context, **data);

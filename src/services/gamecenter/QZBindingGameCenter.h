@@ -34,6 +34,7 @@ public:
     // The stored outcomes of the last sign-in.
     enum AutoAuth : int64_t { kAutoAuthUnknown = 0, kAutoAuthFailed = 1, kAutoAuthSucceeded = 2 };
 
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void detachFromScriptObject() override;
 
     JSValueRef _func_authenticate(JSContextRef context, size_t argc, const JSValueRef argv[]);

@@ -3,6 +3,7 @@
 #include "canvas/QZBindingImage.h"
 #include "canvas/texture/QZTexture.h"
 #include "host/QZJavaScriptView.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
@@ -55,6 +56,12 @@ QZBindingImagePicker::~QZBindingImagePicker()
         popover_->setDelegate(nullptr);
 }
 
+void QZBindingImagePicker::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    watchScriptObject();
+}
+
 void QZBindingImagePicker::detachFromScriptObject()
 {
     // The script object goes (at teardown: with its context): nobody is
@@ -89,9 +96,10 @@ ImagePickerController::SourceType QZBindingImagePicker::getSourceTypeClass(const
 void QZBindingImagePicker::call(JSContextRef context, const QZProtectedValue& callback, size_t argc,
                                 const JSValueRef argv[])
 {
-    if (!context || !callback || !scriptView || !JSValueIsObject(context, callback.get()))
+    QZScriptDeliveryScope delivery(*this);
+    if (!context || !delivery.context() || !callback || !JSValueIsObject(context, callback.get()))
         return;
-    scriptView->invokeCallback(callback.object(), jsObject, argc, argv);
+    scriptView->invokeCallback(callback.object(), delivery.scriptObject(), argc, argv);
 }
 
 void QZBindingImagePicker::successCallback(JSContextRef context, size_t argc, const JSValueRef argv[])
@@ -185,6 +193,9 @@ void QZBindingImagePicker::answer(JSContextRef context, size_t argc, const JSVal
 void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(ImagePickerController&,
                                                                               const platform::PickedMedia& info)
 {
+    // The picker reaches this binding through a plain pointer, and closing
+    // lets go of the protection of the script object, its last other owner.
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     JSContextRef context = scriptContext();
     if (!context || !scriptView || !info.originalImage) {
         closePicker(context);
@@ -214,11 +225,13 @@ void QZBindingImagePicker::imagePickerControllerDidFinishPickingMediaWithInfo(Im
 
 void QZBindingImagePicker::imagePickerControllerDidCancel(ImagePickerController&)
 {
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     errorAnswer(scriptContext(), "User cancelled");
 }
 
 void QZBindingImagePicker::popoverControllerDidDismissPopover(platform::PopoverController&)
 {
+    const std::shared_ptr<QZBindingBase> held = shared_from_this();
     closePicker(scriptContext());
 }
 

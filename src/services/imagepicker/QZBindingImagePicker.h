@@ -31,6 +31,7 @@ public:
     QZBindingImagePicker();
     ~QZBindingImagePicker() override;
 
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void detachFromScriptObject() override;
 
     // Native operations.

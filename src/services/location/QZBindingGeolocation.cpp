@@ -2,6 +2,7 @@
 
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
+#include "host/QZScriptDeliveryScope.h"
 #include "host/QZScriptValue.h"
 #include "platform/Log.h"
 #include "platform/Value.h"
@@ -59,6 +60,12 @@ QZBindingGeolocation::~QZBindingGeolocation()
         manager->setDelegate(nullptr);
         stopUpdates();
     }
+}
+
+void QZBindingGeolocation::createWithJSObject(JSObjectRef object, QZJavaScriptView* view)
+{
+    QZBindingBase::createWithJSObject(object, view);
+    watchScriptObject();
 }
 
 void QZBindingGeolocation::prepareGarbageCollection()
@@ -170,8 +177,11 @@ void QZBindingGeolocation::locationManagerDidUpdateLocations(platform::LocationM
 {
     if (&reporter != manager.get() || locations.empty())
         return;
-    // A callback may drop the last reference to the script object.
-    const auto self = shared_from_this();
+    // Making the position, or a callback, may finalize the script object,
+    // the last other owner of this binding.
+    QZScriptDeliveryScope delivery(*this);
+    if (!delivery.context())
+        return;
     const auto& heading = reporter.heading();
     invokeCallbacksWithLocation(&locations.back(), heading ? &*heading : nullptr);
 }
@@ -181,7 +191,9 @@ void QZBindingGeolocation::locationManagerDidUpdateHeading(platform::LocationMan
 {
     if (&reporter != manager.get())
         return;
-    const auto self = shared_from_this();
+    QZScriptDeliveryScope delivery(*this);
+    if (!delivery.context())
+        return;
     const auto& location = reporter.location();
     invokeCallbacksWithLocation(location ? &*location : nullptr, &heading);
 }
@@ -189,10 +201,12 @@ void QZBindingGeolocation::locationManagerDidUpdateHeading(platform::LocationMan
 void QZBindingGeolocation::locationManagerDidFail(platform::LocationManager& reporter,
                                                   const platform::LocationError& failure)
 {
-    JSContextRef context = scriptContext();
-    if (&reporter != manager.get() || failure.code == platform::LocationError::kLocationUnknown || !context)
+    if (&reporter != manager.get() || failure.code == platform::LocationError::kLocationUnknown)
         return;
-    const auto self = shared_from_this();
+    QZScriptDeliveryScope delivery(*this);
+    JSContextRef context = delivery.context();
+    if (!context)
+        return;
     const bool denied = failure.code == platform::LocationError::kDenied;
     platform::Value errorObject = platform::Value::dictionary({
         {"code", platform::Value::number(denied ? 1 : 2)},

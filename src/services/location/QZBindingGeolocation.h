@@ -23,6 +23,7 @@ public:
 
     QZBindingGeolocation();
     ~QZBindingGeolocation() override;
+    void createWithJSObject(JSObjectRef object, QZJavaScriptView* view) override;
     void prepareGarbageCollection() override;
 
     JSValueRef _func_getCurrentPosition(JSContextRef context, size_t argc, const JSValueRef argv[]);

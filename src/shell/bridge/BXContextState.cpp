@@ -130,11 +130,12 @@ void BXContextState::recordWrapper(JSContextRef context, const BXObject* object,
     wrappers_[object] = std::move(entry);
 }
 
-void BXContextState::wrapperFinalized(const BXObject* object, JSObjectRef wrapper)
+bool BXContextState::wrapperFinalized(const BXObject* object, JSObjectRef wrapper)
 {
     auto found = wrappers_.find(object);
     if (found == wrappers_.end() || found->second->wrapper != wrapper)
-        return;
+        return false;
     BXReleaseQueue::defer(std::move(found->second));
     wrappers_.erase(found);
+    return true;
 }

@@ -38,8 +38,9 @@ public:
     JSObjectRef liveWrapper(JSContextRef context, const BXObject* object);
     void recordWrapper(JSContextRef context, const BXObject* object, JSObjectRef wrapper);
     // From the wrapper's finalizer: forgets the entry only when it is still
-    // this wrapper's (a newer wrapper may have replaced it).
-    void wrapperFinalized(const BXObject* object, JSObjectRef wrapper);
+    // this wrapper's (a newer wrapper may have replaced it), and says whether
+    // it was.
+    bool wrapperFinalized(const BXObject* object, JSObjectRef wrapper);
     size_t wrapperCount() const { return wrappers_.size(); }
 
 private:

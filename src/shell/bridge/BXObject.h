@@ -46,6 +46,13 @@ public:
     virtual void forwardInvocation(BXInvocation& invocation);
     virtual std::string description() const;
 
+    // The script object that stood for this object was finalized, and no
+    // newer one stands for it. Runs inside the finalizer: no engine call is
+    // allowed (unprotectScriptValue queues its unprotect), and the object
+    // itself is let go of later, from the release queue. Objects whose life
+    // is their script object's let go of their script values here.
+    virtual void scriptObjectFinalized() {}
+
     bool isKindOfClass(const BXClass& cls) const;
     bool isMemberOfClass(const BXClass& cls) const;
 };

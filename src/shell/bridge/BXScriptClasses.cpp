@@ -257,7 +257,12 @@ void instanceFinalize(JSObjectRef object)
     JSObjectSetPrivate(object, nullptr);
     QZFinalizerScope scope;
     auto* instance = static_cast<BXInstanceData*>(data);
-    instance->state->wrapperFinalized(instance->object.get(), object);
+    if (instance->state->wrapperFinalized(instance->object.get(), object) && instance->object) {
+        guarded(true, [&] {
+            instance->object->scriptObjectFinalized();
+            return true;
+        });
+    }
     // The object's teardown may call the engine: it runs from the queue.
     BXReleaseQueue::defer(std::move(instance->object));
     BXReleaseQueue::defer(std::move(instance->state));

@@ -28,6 +28,13 @@ K4NotificationForwarder::~K4NotificationForwarder()
     releaseBus();
 }
 
+void K4NotificationForwarder::scriptObjectFinalized()
+{
+    // Only the platform and queued unprotects: this runs in a finalizer.
+    platform::NotificationCenter::defaultCenter().removeObserver(this);
+    releaseBus();
+}
+
 void K4NotificationForwarder::releaseBus()
 {
     JSContextRef context = liveContext();
@@ -103,6 +110,7 @@ void K4NotificationForwarder::handleNotification(const platform::Notification& n
     JSContextRef context = liveContext();
     if (!context || !m_emitFunction)
         return;
+    const std::shared_ptr<BXObject> held = weak_from_this().lock();
     try {
         JSValueRef arguments[2];
         arguments[0] = stringToScriptValue(context, notification.name);
@@ -113,6 +121,10 @@ void K4NotificationForwarder::handleNotification(const platform::Notification& n
             arguments[1] = nativeObjectToScriptValue(context, *notification.userInfo);
         else
             arguments[1] = JSValueMakeNull(context);
+        // Making the arguments may have finalized the forwarder's script
+        // object, which lets go of the bus: the notification is dropped.
+        if (!m_emitFunction)
+            return;
         // What emit or its handlers throw is dropped.
         JSValueRef thrown = nullptr;
         JSObjectCallAsFunction(context, m_emitFunction, const_cast<JSObjectRef>(m_object), 2, arguments, &thrown);

@@ -18,8 +18,9 @@ class BXJavaScriptObject;
 // observed becomes `bus.emit(name, userInfo)`. Scripts make it with
 // `new K4NotificationForwarder(bus)` and call registerEvent(name) and
 // unregisterEvent(name). It keeps the bus and its emit function protected
-// and knows the context without holding it: once the script view has let
-// go of its context, notifications are dropped and nothing is touched.
+// while its script object lives, and knows the context without holding it:
+// once the script view has let go of its context, notifications are
+// dropped and nothing is touched.
 class K4NotificationForwarder : public BXObject {
 public:
     K4NotificationForwarder() = default;
@@ -33,6 +34,8 @@ public:
     // Stops every observation of the name.
     void unregisterEvent(const std::optional<std::string>& name);
     void handleNotification(const platform::Notification& notification);
+    // Its script object went: it stops forwarding and lets go of the bus.
+    void scriptObjectFinalized() override;
 
     static const BXClass& classRecord();
     const BXClass& objectClass() const override { return classRecord(); }

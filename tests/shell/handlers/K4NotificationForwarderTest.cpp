@@ -153,4 +153,32 @@ TEST_F(K4NotificationForwarderTest, ACollectedForwarderStopsObserving)
     EXPECT_EQ(eval("got.length"), "0");
 }
 
+
+// Forwarders made and dropped: once collected, each lets go of its bus at
+// the next refresh, whether or not the run loop has released the forwarder
+// itself yet, and forwards nothing more.
+TEST_F(K4NotificationForwarderTest, DroppedForwardersLetGoOfTheirBusesWhenCollected)
+{
+    eval("var heard = 0; var forwarders = [], buses = [];"
+         "(function () {"
+         "  for (var i = 0; i < 20; ++i) {"
+         "    var bus = { emit: function () { heard++; } };"
+         "    var f = new K4NotificationForwarder(bus); f.registerEvent('Ping');"
+         "    forwarders.push(new WeakRef(f)); buses.push(new WeakRef(bus));"
+         "  }"
+         "})();");
+    const std::string alive = ".filter(function (w) { return w.deref() !== undefined; }).length";
+    for (int refresh = 1; refresh <= 600; ++refresh) {
+        if (refresh % 100 == 0) {
+            scrubStack();
+            collectGarbage();
+        }
+        tick();
+    }
+    EXPECT_EQ(evalNumber("forwarders" + alive), 0);
+    EXPECT_EQ(evalNumber("buses" + alive), 0);
+    post("Ping");
+    EXPECT_EQ(evalNumber("heard"), 0);
+}
+
 } // namespace
