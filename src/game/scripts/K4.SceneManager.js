@@ -20,7 +20,6 @@
         this.nextDeltaShouldBeZero = false;
         this.dt = 0;
         this.animationID = 0;
-        this.m_hasDrawn = false;
         this.m_boundRender = this.render.bind(this);
 
         this.canvas = global.canvas;
@@ -81,15 +80,11 @@
         if (scene.updateLoaded)
             scene.updateLoaded.call(scene, this.dt);
         // The update may have replaced the scene (the game's end destroys
-        // the game): what runs now is what is drawn.
+        // the game): what runs now is what is drawn, never a destroyed one.
         scene = this.runningScene;
-        // A scene still loading would show only its background: once any
-        // scene has been drawn, the screen keeps that last frame instead
-        // (nothing drawn is nothing presented) until the new scene can draw.
-        if (!scene || (!scene.loaded && this.m_hasDrawn))
+        if (!scene)
             return;
         this.renderer.render(scene);
-        this.m_hasDrawn = true;
     };
 
     // A scene still loading enters itself when its loading completes.
