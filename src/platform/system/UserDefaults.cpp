@@ -119,6 +119,20 @@ std::string legacyPathFor(const std::string& databasePath)
     return path.replace_extension(kLegacyExtension).string();
 }
 
+// The nearest folder at or above the database's own that exists now: the
+// store makes the folders below it when it first writes, and never that
+// folder itself.
+std::string userDefaultsExistingFolderAbove(const std::string& filePath)
+{
+    if (filePath.empty())
+        return {};
+    std::error_code error;
+    fs::path folder = fs::absolute(fs::path(filePath), error).parent_path();
+    while (!folder.empty() && !fs::is_directory(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    return folder.string();
+}
+
 // "20261215T031500Z", in UTC.
 std::string timestamp()
 {
@@ -263,7 +277,7 @@ std::string UserDefaults::pathForDomain(const std::string& domainName)
 // ---- Lifetime ----------------------------------------------------------------
 
 UserDefaults::UserDefaults(std::string filePath)
-    : filePath_(databasePathFor(filePath)), legacyPath_(legacyPathFor(filePath_))
+    : filePath_(databasePathFor(filePath)), legacyPath_(legacyPathFor(filePath_)), anchorFolder_(userDefaultsExistingFolderAbove(filePath_))
 {
     load();
     for (const char* name : kWriteNotifications)
@@ -581,6 +595,18 @@ bool UserDefaults::write(FailureReport report)
         pendingKeys_.clear();
         dirty_ = false;
         return true;
+    }
+    // Its folder was taken away (a test's temporary folder, a removed
+    // configuration folder): making it again would leave a store behind
+    // that nobody reads. The changes stay in memory.
+    std::error_code gone;
+    if (!anchorFolder_.empty() && !fs::is_directory(anchorFolder_, gone)) {
+        if (!anchorGoneReported_)
+            reportFailure("UserDefaults: not writing " + filePath_ + ": the folder " + anchorFolder_ +
+                              " it was to be kept in is gone",
+                          report == FailureReport::StandardError);
+        anchorGoneReported_ = true;
+        return false;
     }
     std::optional<std::string> failure = openDatabase();
     if (!failure)
