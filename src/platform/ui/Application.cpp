@@ -68,6 +68,12 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
 
     Bundle::main().setResourcePath(options_.resources.empty() ? folderOf(options_.executablePath) : options_.resources);
     Bundle::main().loadInfoFile();
+    if (std::string problem; delegate_ && !delegate_->willFinishLaunching(problem)) {
+        Log::line("Error: " + problem);
+        delegate_.reset();
+        touchRecording_.reset();
+        return 2;
+    }
     Screen::main().configure(options_.screenWidth, options_.screenHeight, options_.screenScale);
 
     if (!options_.headless && displayAvailable()) {
