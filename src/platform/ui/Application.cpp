@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/media/PngCodec.h"
+#include "platform/media/SoundLibraryMessages.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/SDLWindowHost.h"
 #include "platform/ui/Screen.h"
@@ -51,6 +52,7 @@ Application& Application::shared()
 
 int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDelegate> delegate)
 {
+    SoundLibraryMessages::silence();
     options_ = options;
     delegate_ = std::move(delegate);
     terminated_ = false;
