@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/FileReader.h"
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/RunLoopTimer.h"
@@ -18,8 +19,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
-#include <fstream>
-#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -30,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+// Far beyond any settings a game keeps.
+constexpr uint64_t kMaxLegacyFileBytes = uint64_t(64) * 1024 * 1024;
 
 // Soon enough that a crash loses little, late enough that a burst of changes
 // makes one write.
@@ -362,11 +364,14 @@ bool UserDefaults::loadDatabase()
 
 void UserDefaults::importLegacyFile()
 {
-    std::ifstream in(legacyPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
-    if (!in || json.is_discarded() || !json.is_object()) {
+    std::string text;
+    const FileReader::Result read = FileReader::read(legacyPath_, kMaxLegacyFileBytes, text);
+    if (!read) {
+        moveAside(legacyPath_, read.reason);
+        return;
+    }
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
         moveAside(legacyPath_, "not a settings file (a JSON object)");
         return;
     }

@@ -363,6 +363,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptFile{"TrailingGarbage", "{\"a\": \"b\"} }"}),
     [](const ::testing::TestParamInfo<CorruptFile>& info) { return std::string(info.param.name); });
 
+// An earlier file that is a folder is kept aside like any unreadable one.
+TEST_F(UserDefaultsTest, AnEarlierFileThatIsAFolderIsKeptAside)
+{
+    fs::create_directories(legacyPath() + "/inside");
+    {
+        UserDefaults defaults(path_);
+        EXPECT_EQ(defaults.count(), 0u);
+    }
+    EXPECT_FALSE(fs::exists(legacyPath()));
+    EXPECT_NE(logText().find("UserDefaults: " + legacyPath() + " cannot be read (it is a folder); it was kept as "),
+              std::string::npos)
+        << logText();
+}
+
 // A damaged page inside a real database: found by the check at open.
 TEST_F(UserDefaultsTest, ADamagedDatabaseIsKeptAside)
 {
