@@ -66,30 +66,28 @@ std::string errorText(int code)
     return text;
 }
 
+struct FormatDeleter {
+    void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
+};
+struct ScalerDeleter {
+    void operator()(SwsContext* context) const { sws_freeContext(context); }
+};
+struct ResamplerDeleter {
+    void operator()(SwrContext* context) const { swr_free(&context); }
+};
+
 } // namespace
 
 struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
-    // Member types: ones of an anonymous namespace would give the members
-    // below a linkage apart from the class's own.
-    struct FormatDeleter {
-        void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-    };
-    struct CodecDeleter {
-        void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-    };
-    struct FrameDeleter {
-        void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-    };
-    struct PacketDeleter {
-        void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-    };
-    struct ScalerDeleter {
-        void operator()(SwsContext* context) const { sws_freeContext(context); }
-    };
-    struct ResamplerDeleter {
-        void operator()(SwrContext* context) const { swr_free(&context); }
-    };
-
     struct Frame {
         double pts = 0;
         std::shared_ptr<const Bitmap> image;
@@ -225,7 +223,7 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     void fail(const std::string& why);
 };
 
-auto MoviePlayer::Core::openCodec(int stream) -> std::unique_ptr<AVCodecContext, CodecDeleter>
+std::unique_ptr<AVCodecContext, CodecDeleter> MoviePlayer::Core::openCodec(int stream)
 {
     const AVCodecParameters* parameters = format->streams[stream]->codecpar;
     const AVCodec* decoder = avcodec_find_decoder(parameters->codec_id);
