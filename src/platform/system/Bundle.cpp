@@ -5,7 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace platform {
 
 namespace {

@@ -41,6 +41,12 @@ std::string fileReaderSizeText(uint64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
+// "it cannot be opened (Permission denied)".
+FileReader::Result fileReaderUnreadable(const char* what, int error)
+{
+    return fileReaderFault(FileReader::Fault::Unreadable, std::string(what) + " (" + fileReaderErrorText(error) + ")");
+}
+
 FileReader::Result fileReaderTooLarge(uint64_t maxBytes)
 {
     return fileReaderFault(FileReader::Fault::TooLarge, "it is larger than " + fileReaderSizeText(maxBytes));
@@ -59,11 +65,11 @@ FileReader::Result fileReaderOpen(const std::string& path, uint64_t maxBytes, Fi
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR)
             return fileReaderFault(FileReader::Fault::Missing, "it does not exist");
-        return fileReaderFault(FileReader::Fault::Unreadable, "it cannot be opened (" + fileReaderErrorText(error) + ")");
+        return fileReaderUnreadable("it cannot be opened", error);
     }
     FileReader::Descriptor descriptor(fd);
     if (fstat(fd, &info) != 0)
-        return fileReaderFault(FileReader::Fault::Unreadable, "its kind cannot be told (" + fileReaderErrorText(errno) + ")");
+        return fileReaderUnreadable("its kind cannot be told", errno);
     if (S_ISDIR(info.st_mode))
         return fileReaderFault(FileReader::Fault::Folder, "it is a folder");
     const bool regular = S_ISREG(info.st_mode);
@@ -73,7 +79,7 @@ FileReader::Result fileReaderOpen(const std::string& path, uint64_t maxBytes, Fi
         return fileReaderTooLarge(maxBytes);
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return fileReaderFault(FileReader::Fault::Unreadable, "it cannot be read (" + fileReaderErrorText(errno) + ")");
+        return fileReaderUnreadable("it cannot be read", errno);
     out = std::move(descriptor);
     return {};
 }
@@ -108,7 +114,7 @@ FileReader::Result fileReaderReadAll(const std::string& path, uint64_t maxBytes,
                 out.clear();
                 if (error == EISDIR)
                     return fileReaderFault(FileReader::Fault::Folder, "it is a folder");
-                return fileReaderFault(FileReader::Fault::Unreadable, "it cannot be read (" + fileReaderErrorText(error) + ")");
+                return fileReaderUnreadable("it cannot be read", error);
             }
             if (count == 0)
                 break;

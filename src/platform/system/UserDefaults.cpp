@@ -279,7 +279,9 @@ std::string UserDefaults::pathForDomain(const std::string& domainName)
 // ---- Lifetime ----------------------------------------------------------------
 
 UserDefaults::UserDefaults(std::string filePath)
-    : filePath_(databasePathFor(filePath)), legacyPath_(legacyPathFor(filePath_)), anchorFolder_(userDefaultsExistingFolderAbove(filePath_))
+    : filePath_(databasePathFor(filePath))
+    , legacyPath_(legacyPathFor(filePath_))
+    , anchorFolder_(userDefaultsExistingFolderAbove(filePath_))
 {
     load();
     for (const char* name : kWriteNotifications)

@@ -97,7 +97,8 @@ std::optional<std::vector<TouchRecording::Event>> TouchRecording::parse(std::str
         ++lineNumber;
         // Refused before it is copied: no event needs a line this long.
         if (end - at > kMaxLineBytes) {
-            error = "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kMaxLineBytes) + " bytes";
+            error = "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kMaxLineBytes) +
+                    " bytes";
             return std::nullopt;
         }
         std::string line(text.substr(at, end - at));

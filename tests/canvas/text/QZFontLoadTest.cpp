@@ -97,7 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         UnreadableFontCase{"Folder", [](const std::string& path) { std::filesystem::create_directories(path); },
                            "it is a folder"},
-        UnreadableFontCase{"LinkLoop", [](const std::string& path) { std::filesystem::create_symlink("bad.ttf", path); },
+        UnreadableFontCase{"LinkLoop",
+                           [](const std::string& path) { std::filesystem::create_symlink("bad.ttf", path); },
                            "it cannot be opened (Too many levels of symbolic links)"},
         UnreadableFontCase{"TooLarge",
                            [](const std::string& path) {

@@ -261,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
     Files, QZOpenALBufferUnreadableTest,
     testing::Values(UnreadableSoundCase{"Folder", [](const std::string& path) { fs::create_directories(path); },
                                         "it is a folder"},
-                    UnreadableSoundCase{"LinkLoop", [](const std::string& path) { fs::create_symlink("bad.wav", path); },
+                    UnreadableSoundCase{"LinkLoop",
+                                        [](const std::string& path) { fs::create_symlink("bad.wav", path); },
                                         "it cannot be opened (Too many levels of symbolic links)"}),
     [](const testing::TestParamInfo<UnreadableSoundCase>& info) { return std::string(info.param.name); });
 
