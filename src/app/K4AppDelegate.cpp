@@ -2,9 +2,26 @@
 
 #include "app/ScriptAppViewController.h"
 #include "game/K4AppViewController.h"
+#include "host/QZJavaScriptView.h"
+#include "host/QZTextFile.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
+
+bool K4AppDelegate::willFinishLaunching(std::string& problem)
+{
+    // A script the command line names that cannot be run stops the run
+    // before it starts, as a malformed option does.
+    const std::string& script = platform::Application::shared().options().script;
+    if (script.empty())
+        return true;
+    const std::string reason =
+        QZTextFile::problem(QZJavaScriptView::pathForResource(script, QZJavaScriptView::kDefaultAppFolder));
+    if (reason.empty())
+        return true;
+    problem = "--script " + script + ": the file cannot be read: " + reason;
+    return false;
+}
 
 bool K4AppDelegate::didFinishLaunching()
 {

@@ -13,6 +13,7 @@ class Window;
 // controller runs the scripts.
 class K4AppDelegate : public platform::ApplicationDelegate {
 public:
+    bool willFinishLaunching(std::string& problem) override;
     bool didFinishLaunching() override;
     void tearDown() override;
 

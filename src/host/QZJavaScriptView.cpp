@@ -215,7 +215,12 @@ std::shared_ptr<platform::DisplayLink> QZJavaScriptView::makeDisplayLink(std::fu
 
 std::string QZJavaScriptView::pathForResource(const std::string& path) const
 {
-    return platform::Bundle::main().resourcePath() + "/" + appFolder_ + path;
+    return pathForResource(path, appFolder_);
+}
+
+std::string QZJavaScriptView::pathForResource(const std::string& path, const std::string& appFolder)
+{
+    return platform::Bundle::main().resourcePath() + "/" + appFolder + path;
 }
 
 std::optional<std::string> QZJavaScriptView::pathForResourceInAppFolder(const std::string& path) const
@@ -227,9 +232,15 @@ std::optional<std::string> QZJavaScriptView::pathForResourceInAppFolder(const st
     if (root.has_relative_path() && root.filename().empty())
         root = root.parent_path();
     const fs::path file = fs::weakly_canonical(fs::path(pathForResource(path)), fileError);
+    if (rootError || fileError) {
+        // A loop of links, say: where it leads cannot be told.
+        platform::Log::line("Error: Refused to read " + path + ": its path cannot be resolved (" +
+                            (rootError ? rootError : fileError).message() + ")");
+        return std::nullopt;
+    }
     // Compared element by element: "App-other" does not lie inside "App".
     const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-    if (rootError || fileError || rootEnd != root.end()) {
+    if (rootEnd != root.end()) {
         platform::Log::line("Error: Refused to read " + path + ": it lies outside the application folder");
         return std::nullopt;
     }

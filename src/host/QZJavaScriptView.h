@@ -37,11 +37,15 @@ class QZJavaScriptView : public platform::View {
 public:
     using Block = std::function<JSValueRef(JSContextRef, size_t argc, const JSValueRef argv[])>;
 
-    explicit QZJavaScriptView(platform::Rect frame, std::string appFolder = "App/");
+    static constexpr const char* kDefaultAppFolder = "App/";
+
+    explicit QZJavaScriptView(platform::Rect frame, std::string appFolder = kDefaultAppFolder);
     ~QZJavaScriptView() override;
 
     // Resources and scripts.
     std::string pathForResource(const std::string& path) const;
+    // The same for a view of that application folder, before any view is made.
+    static std::string pathForResource(const std::string& path, const std::string& appFolder);
     // The resource's path once "..", "." and symbolic links are resolved,
     // when it stays inside the application folder; none (with a log line
     // naming the path) for anything a script may not read.

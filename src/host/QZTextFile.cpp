@@ -1,18 +1,31 @@
 #include "host/QZTextFile.h"
 
+#include "platform/system/FileReader.h"
+
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 std::optional<std::string> QZTextFile::readUTF8(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string bytes;
+    const platform::FileReader::Result read = platform::FileReader::read(path, kMaxBytes, bytes);
+    if (!read.ok()) {
+        platform::FileReader::logFault(path, read);
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !isValidUTF8(bytes))
+    }
+    if (!isValidUTF8(bytes))
         return std::nullopt;
     return bytes;
+}
+
+std::string QZTextFile::problem(const std::string& path)
+{
+    std::string bytes;
+    const platform::FileReader::Result read = platform::FileReader::read(path, kMaxBytes, bytes);
+    if (!read.ok())
+        return read.reason;
+    if (!isValidUTF8(bytes))
+        return "it is not UTF-8 text";
+    return {};
 }
 
 bool QZTextFile::isValidUTF8(std::string_view bytes)

@@ -17,8 +17,12 @@ TEST(ScriptAppViewControllerTest, RunsTheScriptInTheBootstrapWorld)
     std::ofstream(dir / "App" / "page.js")
         << "console.log(typeof window.document, window.quazel instanceof Quazel.QuazelCore);\n"
            "document.addEventListener('DOMContentLoaded', function () { console.info('ready'); });\n";
-    const CommandRun run = CommandRun::of(std::string(TIKU_EXECUTABLE) + " --headless --fixed-step --frames 3" +
-                                          " --resources " + dir.string() + " --script page.js");
+    // Appended step by step: GCC 12 misreads the inlined operator+ chain as
+    // writing past the first temporary (-Warray-bounds).
+    std::string command = TIKU_EXECUTABLE " --headless --fixed-step --frames 3 --resources ";
+    command += dir.string();
+    command += " --script page.js";
+    const CommandRun run = CommandRun::of(command);
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("JS LOG: object true"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("JS INFO: ready"), std::string::npos) << run.output;

@@ -33,8 +33,15 @@ protected:
     CommandRun runScript(const std::string& script, const std::string& options)
     {
         std::ofstream(dir_ / "App" / "game.js") << script;
-        return CommandRun::of(std::string(kOuterLimit) + TIKU_EXECUTABLE + " --headless " + options +
-                              " --resources " + dir_.string() + " --script game.js");
+        // Appended step by step: GCC 12 misreads the inlined operator+
+        // chain as writing past the first temporary (-Warray-bounds).
+        std::string command = kOuterLimit;
+        command += TIKU_EXECUTABLE " --headless ";
+        command += options;
+        command += " --resources ";
+        command += dir_.string();
+        command += " --script game.js";
+        return CommandRun::of(command);
     }
 
     fs::path dir_;

@@ -11,7 +11,12 @@ namespace {
 
 CommandRun runTiku(const std::string& arguments)
 {
-    return CommandRun::of(std::string(TIKU_EXECUTABLE) + " " + arguments);
+    // Appended step by step: GCC 12 misreads the inlined operator+ chain
+    // as writing past the first temporary (-Warray-bounds).
+    std::string command = TIKU_EXECUTABLE;
+    command += ' ';
+    command += arguments;
+    return CommandRun::of(command);
 }
 
 } // namespace

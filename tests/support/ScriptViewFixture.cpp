@@ -3,12 +3,14 @@
 #include "host/QZScriptValue.h"
 #include "host/QZJSString.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/UserDefaults.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Screen.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -26,12 +28,21 @@ void ScriptViewFixture::SetUp()
     std::filesystem::create_directories(resourceDir_ + "/App");
     platform::Bundle::main().setResourcePath(resourceDir_);
     // Stored items go to the test's own folder, never the user's.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    previousConfigHome_ = configHome ? std::optional<std::string>(configHome) : std::nullopt;
     setenv("XDG_CONFIG_HOME", (resourceDir_ + "/config").c_str(), 1);
 }
 
 void ScriptViewFixture::TearDown()
 {
     destroyView();
+    // The store written while its folder is still there, and the next test
+    // starting on its own.
+    platform::UserDefaults::resetStandard();
+    if (previousConfigHome_)
+        setenv("XDG_CONFIG_HOME", previousConfigHome_->c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
     platform::Screen::main().configure(320, 568, 2);
     log_.reset();
     resources_.reset();

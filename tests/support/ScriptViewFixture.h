@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,4 +70,7 @@ protected:
     std::string resourceDir_;
     std::shared_ptr<QZJavaScriptView> view_;
     std::unique_ptr<LogCapture> log_;
+
+private:
+    std::optional<std::string> previousConfigHome_;
 };

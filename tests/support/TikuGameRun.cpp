@@ -75,12 +75,12 @@ fs::path TikuGameRun::writeFile(const std::string& relativePath, const std::stri
     return path;
 }
 
-CommandRun TikuGameRun::run(const std::string& arguments) const
+CommandRun TikuGameRun::run(const std::string& arguments, const std::string& environment) const
 {
     // Bounded from the outside, far beyond what a run needs, so that one
     // that never ends fails instead of holding the suite.
-    return CommandRun::of("XDG_CONFIG_HOME=" + quoted(configDir_) + " timeout 240 " + TIKU_EXECUTABLE
-                          + " --headless --resources " + quoted(resourceDir_) + " " + arguments);
+    return CommandRun::of("env " + environment + " XDG_CONFIG_HOME=" + quoted(configDir_) + " timeout 240 " +
+                          TIKU_EXECUTABLE + " --headless --resources " + quoted(resourceDir_) + " " + arguments);
 }
 
 std::string TikuGameRun::bundleIdentifier() const

@@ -27,8 +27,9 @@ public:
     std::filesystem::path writeFile(const std::string& relativePath, const std::string& contents);
 
     // Runs tiku headless on this run's folders with the given options
-    // (status 124 when it had to be stopped).
-    CommandRun run(const std::string& arguments) const;
+    // (status 124 when it had to be stopped), and with the environment
+    // changed by `environment` (env's options and "NAME=value" words).
+    CommandRun run(const std::string& arguments, const std::string& environment = "") const;
 
     // The identifier of the copied Info.json; empty when it names none.
     std::string bundleIdentifier() const;

@@ -84,6 +84,7 @@ bool QZFont::loadFontAtPath(const std::string& path)
 {
     platform::FontLibrary::Registration registration = platform::FontLibrary::shared().registerFontFile(path);
     if (registration.unreadable) {
+        platform::FileReader::logFault(path, registration.read);
         platform::Log::line("Failed to load font. Data at path is null");
         return false;
     }

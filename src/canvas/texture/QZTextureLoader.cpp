@@ -7,6 +7,7 @@
 #include "platform/net/DataUri.h"
 #include "platform/net/HttpFetch.h"
 #include "platform/media/ImageDecoder.h"
+#include "platform/system/FileReader.h"
 #include "platform/Log.h"
 
 #include <GLES2/gl2.h>
@@ -53,6 +54,15 @@ bool fileExists(const std::string& path)
 void logNotFound(const std::string& path)
 {
     platform::Log::line("Error Loading image " + path + " - not found.");
+}
+
+// A file that is there but cannot be read says why.
+void loaderLogUnread(const std::string& path, const platform::FileReader::Result& read)
+{
+    if (read.fault == platform::FileReader::Fault::Missing)
+        logNotFound(path);
+    else
+        platform::Log::line("Error Loading image " + path + " - " + read.reason + ".");
 }
 
 } // namespace
@@ -174,8 +184,8 @@ QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, cons
         result = loadPVR(used);
     } else {
         std::vector<uint8_t> bytes;
-        if (!platform::ImageDecoder::readFile(used, bytes)) {
-            logNotFound(used);
+        if (const platform::FileReader::Result read = platform::ImageDecoder::readFile(used, bytes); !read) {
+            loaderLogUnread(used, read);
             return Result();
         }
         bool decoded = false;
@@ -196,8 +206,11 @@ QZTextureLoader::Result QZTextureLoader::loadPVR(const std::string& path)
     Result result;
     std::vector<uint8_t> bytes;
     std::optional<QZPVRFile::Header> header;
-    if (platform::ImageDecoder::readFile(path, bytes))
-        header = QZPVRFile::readHeader(bytes.data(), bytes.size());
+    if (const platform::FileReader::Result read = platform::ImageDecoder::readFile(path, bytes); !read) {
+        loaderLogUnread(path, read);
+        return result;
+    }
+    header = QZPVRFile::readHeader(bytes.data(), bytes.size());
     // A file cut short (or lying about its levels) is as unreadable as a
     // missing one; an unknown pixel format is reported at upload.
     const bool knownFormat = header && QZPVRFile::bitsPerPixel(header->pixelFormat) != 0;

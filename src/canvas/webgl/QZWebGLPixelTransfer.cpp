@@ -306,6 +306,17 @@ ImageStart imageStart(JSContextRef ctx, const JSValueRef* argv)
     return start;
 }
 
+// Outside the member template: a closure there holding a RectUpload would
+// take the template's linkage with a type of this file's own.
+void uploadRectIntoSlot(QZBindingCanvasContextWebGL& gl, JSContextRef ctx, GLenum target, const RectUpload& upload,
+                        bool subImage)
+{
+    uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
+        uploadRect(gl.state(), ctx, slot, upload, subImage);
+        return true;
+    });
+}
+
 } // namespace
 
 // texImage2D and texSubImage2D: the same two forms, the sub-image ones with
@@ -328,10 +339,7 @@ JSValueRef QZWebGLPixelTransfer::texImage(QZBindingCanvasContextWebGL& gl, JSCon
         const GLint border = subImage ? 0 : toSigned(ctx, argv[5]);
         const RectUpload upload{target, level, xOffset, yOffset, width, height,
                                 border, toUnsigned(ctx, argv[6]), toUnsigned(ctx, argv[7]), argv[8]};
-        uploadIntoSlot(gl, ctx, target, [&](const UploadSlot& slot) {
-            uploadRect(gl.state(), ctx, slot, upload, subImage);
-            return true;
-        });
+        uploadRectIntoSlot(gl, ctx, target, upload, subImage);
         return nullptr;
     }
     const bool drawableGiven = argc == drawableForm;

@@ -10,8 +10,6 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <new>
 
@@ -210,38 +208,17 @@ ImageDecoder::Result ImageDecoder::decode(const uint8_t* bytes, size_t size, int
 ImageDecoder::Result ImageDecoder::decodeFile(const std::string& path, int maxDimension, uint64_t maxPixels)
 {
     std::vector<uint8_t> bytes;
-    if (!readFile(path, bytes)) {
+    if (const FileReader::Result read = readFile(path, bytes); !read) {
         Result result;
-        result.message = "cannot read the file";
+        result.message = read.reason;
         return result;
     }
     return decode(bytes.data(), bytes.size(), maxDimension, maxPixels);
 }
 
-bool ImageDecoder::readFile(const std::string& path, std::vector<uint8_t>& out)
+FileReader::Result ImageDecoder::readFile(const std::string& path, std::vector<uint8_t>& out)
 {
-    out.clear();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0)
-        return false;
-    in.seekg(0, std::ios::beg);
-    try {
-        out.resize(static_cast<size_t>(length));
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (length > 0 && !in.read(reinterpret_cast<char*>(out.data()), length)) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return FileReader::read(path, kMaxFileBytes, out);
 }
 
 } // namespace platform

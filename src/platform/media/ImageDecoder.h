@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/FileReader.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,8 +39,11 @@ public:
                          uint64_t maxPixels = kDefaultMaxPixels);
     static Result decodeFile(const std::string& path, int maxDimension, uint64_t maxPixels = kDefaultMaxPixels);
 
-    // The whole file; false when it cannot be read.
-    static bool readFile(const std::string& path, std::vector<uint8_t>& out);
+    // Image files are read whole: a larger one is refused unread. The pixel
+    // budget above bounds what any image file this size could decode to.
+    static constexpr uint64_t kMaxFileBytes = uint64_t(256) * 1024 * 1024;
+    // The whole file; the fault (false) when it cannot be read.
+    static FileReader::Result readFile(const std::string& path, std::vector<uint8_t>& out);
 };
 
 } // namespace platform

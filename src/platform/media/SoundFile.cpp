@@ -1,5 +1,7 @@
 #include "platform/media/SoundFile.h"
 
+#include "platform/system/FileReader.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -44,11 +46,21 @@ int16_t toSixteenBits(float sample)
 
 std::unique_ptr<SoundFile> SoundFile::open(const std::string& path, int& error)
 {
+    // Sounds stream, so no size is too large; a folder or an unreadable
+    // file is named here, before the library reads anything.
+    FileReader::Descriptor descriptor;
+    if (const FileReader::Result opened = FileReader::open(path, FileReader::kNoLimit, descriptor); !opened) {
+        FileReader::logFault(path, opened);
+        error = SF_ERR_SYSTEM;
+        return nullptr;
+    }
     SF_INFO info{};
     SNDFILE* file = nullptr;
     {
         std::lock_guard lock(openMutex());
-        file = sf_open(path.c_str(), SFM_READ, &info);
+        // The library closes the descriptor with the file, or at once when
+        // it refuses it.
+        file = sf_open_fd(descriptor.release(), SFM_READ, &info, SF_TRUE);
         if (!file) {
             error = sf_error(nullptr);
             if (error == 0)

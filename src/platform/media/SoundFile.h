@@ -24,8 +24,9 @@ public:
     // malformed file.
     static constexpr int kMalformedFileError = 3;
 
-    // None when the file is missing or not a sound the library knows;
-    // `error` then holds the library's error code (never 0).
+    // None when the file is missing, a folder, unreadable or not a sound the
+    // library knows; `error` then holds the library's error code (never 0).
+    // Faults other than a missing file are logged with their reason.
     static std::unique_ptr<SoundFile> open(const std::string& path, int& error);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;

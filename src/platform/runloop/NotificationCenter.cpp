@@ -9,20 +9,18 @@
 
 namespace platform {
 
-namespace {
-
-struct Registration {
-    const void* observer = nullptr;
-    std::string name;
-    const void* sender = nullptr;
-    NotificationCenter::Callback callback;
-    // Cleared on removal: a post that took its snapshot earlier skips it.
-    std::atomic<bool> alive{true};
-};
-
-} // namespace
-
 struct NotificationCenter::State {
+    // A member type: one of an anonymous namespace would give the state's
+    // members a linkage apart from the state's own.
+    struct Registration {
+        const void* observer = nullptr;
+        std::string name;
+        const void* sender = nullptr;
+        NotificationCenter::Callback callback;
+        // Cleared on removal: a post that took its snapshot earlier skips it.
+        std::atomic<bool> alive{true};
+    };
+
     std::mutex mutex;
     std::vector<std::shared_ptr<Registration>> registrations; // in the order added
 };
@@ -41,7 +39,7 @@ NotificationCenter::NotificationCenter()
 
 void NotificationCenter::addObserver(const void* observer, const std::string& name, Callback callback, const void* sender)
 {
-    auto registration = std::make_shared<Registration>();
+    auto registration = std::make_shared<State::Registration>();
     registration->observer = observer;
     registration->name = name;
     registration->sender = sender;
@@ -53,7 +51,7 @@ void NotificationCenter::addObserver(const void* observer, const std::string& na
 void NotificationCenter::removeObserver(const void* observer, const std::string& name)
 {
     std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->registrations, [&](const std::shared_ptr<Registration>& registration) {
+    std::erase_if(state_->registrations, [&](const std::shared_ptr<State::Registration>& registration) {
         if (registration->observer != observer || registration->name != name)
             return false;
         registration->alive = false;
@@ -64,7 +62,7 @@ void NotificationCenter::removeObserver(const void* observer, const std::string&
 void NotificationCenter::removeObserver(const void* observer)
 {
     std::lock_guard lock(state_->mutex);
-    std::erase_if(state_->registrations, [&](const std::shared_ptr<Registration>& registration) {
+    std::erase_if(state_->registrations, [&](const std::shared_ptr<State::Registration>& registration) {
         if (registration->observer != observer)
             return false;
         registration->alive = false;
@@ -79,7 +77,7 @@ void NotificationCenter::removeObserver(const void* observer)
 void NotificationCenter::post(const std::string& name, const void* sender, std::shared_ptr<const Value> userInfo,
                               std::shared_ptr<const NotificationPayload> payload)
 {
-    std::vector<std::shared_ptr<Registration>> matching;
+    std::vector<std::shared_ptr<State::Registration>> matching;
     {
         std::lock_guard lock(state_->mutex);
         for (const auto& registration : state_->registrations) {

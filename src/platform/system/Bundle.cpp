@@ -1,12 +1,31 @@
 #include "platform/system/Bundle.h"
 
 #include "platform/Log.h"
+#include "platform/system/FileReader.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-
 namespace platform {
+
+namespace {
+
+// A key as JSON writes it: quoted, with control characters escaped.
+std::string bundleQuoted(const std::string& key)
+{
+    return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// What a value is, for a line that says it is not a string.
+std::string bundleKindOf(const nlohmann::json& value)
+{
+    if (value.is_null())
+        return "null";
+    if (value.is_object() || value.is_array())
+        return std::string("an ") + value.type_name();
+    return std::string("a ") + value.type_name();
+}
+
+} // namespace
 
 Bundle& Bundle::main()
 {
@@ -41,17 +60,26 @@ void Bundle::setInfoValue(const std::string& key, std::string value)
 
 void Bundle::loadInfoFile()
 {
-    std::ifstream in(resourcePath_ + "/Info.json");
-    if (!in)
+    const std::string path = resourcePath_ + "/Info.json";
+    std::string text;
+    const FileReader::Result read = FileReader::read(path, kMaxInfoFileBytes, text);
+    if (read.fault == FileReader::Fault::Missing)
         return;
-    auto json = nlohmann::json::parse(in, nullptr, false);
+    if (!read.ok()) {
+        Log::line("Warning: " + FileReader::describe(path, read) + "; the settings keep their defaults.");
+        return;
+    }
+    auto json = nlohmann::json::parse(text, nullptr, false);
     if (json.is_discarded() || !json.is_object()) {
         Log::line("Warning: Info.json is not a JSON object; ignored.");
         return;
     }
     for (auto& [key, value] : json.items()) {
-        if (!value.is_string())
+        if (!value.is_string()) {
+            Log::line("Warning: Info.json: the value of " + bundleQuoted(key) + " is " + bundleKindOf(value) +
+                      ", not a string; ignored.");
             continue;
+        }
         if (key == "CFBundleIdentifier")
             identifier_ = value.get<std::string>();
         info_[key] = value.get<std::string>();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -10,6 +11,9 @@ namespace platform {
 // "Info.json" in the resource folder when present, then from launch options.
 class Bundle {
 public:
+    // A few settings need a few hundred bytes.
+    static constexpr uint64_t kMaxInfoFileBytes = 1024 * 1024;
+
     static Bundle& main();
 
     const std::string& resourcePath() const { return resourcePath_; }
@@ -24,6 +28,8 @@ public:
     bool hasInfoValue(const std::string& key) const;
 
     // Reads "Info.json" (a flat object of strings) from the resource folder.
+    // A file that cannot be read, and each value that is not a string, is
+    // named in a log line and left out.
     void loadInfoFile();
 
 private:

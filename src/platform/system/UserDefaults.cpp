@@ -2,6 +2,7 @@
 
 #include "platform/ui/Application.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/FileReader.h"
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/RunLoopTimer.h"
@@ -18,8 +19,6 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
-#include <fstream>
-#include <sstream>
 
 #include <pwd.h>
 #include <unistd.h>
@@ -30,6 +29,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
+
+// Far beyond any settings a game keeps.
+constexpr uint64_t kMaxLegacyFileBytes = uint64_t(64) * 1024 * 1024;
 
 // Soon enough that a crash loses little, late enough that a burst of changes
 // makes one write.
@@ -117,6 +119,20 @@ std::string legacyPathFor(const std::string& databasePath)
     if (path.extension() != kDatabaseExtension)
         return {};
     return path.replace_extension(kLegacyExtension).string();
+}
+
+// The nearest folder at or above the database's own that exists now: the
+// store makes the folders below it when it first writes, and never that
+// folder itself.
+std::string userDefaultsExistingFolderAbove(const std::string& filePath)
+{
+    if (filePath.empty())
+        return {};
+    std::error_code error;
+    fs::path folder = fs::absolute(fs::path(filePath), error).parent_path();
+    while (!folder.empty() && !fs::is_directory(folder, error) && folder != folder.parent_path())
+        folder = folder.parent_path();
+    return folder.string();
 }
 
 // "20261215T031500Z", in UTC.
@@ -263,7 +279,9 @@ std::string UserDefaults::pathForDomain(const std::string& domainName)
 // ---- Lifetime ----------------------------------------------------------------
 
 UserDefaults::UserDefaults(std::string filePath)
-    : filePath_(databasePathFor(filePath)), legacyPath_(legacyPathFor(filePath_))
+    : filePath_(databasePathFor(filePath))
+    , legacyPath_(legacyPathFor(filePath_))
+    , anchorFolder_(userDefaultsExistingFolderAbove(filePath_))
 {
     load();
     for (const char* name : kWriteNotifications)
@@ -348,11 +366,14 @@ bool UserDefaults::loadDatabase()
 
 void UserDefaults::importLegacyFile()
 {
-    std::ifstream in(legacyPath_, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    Json json = Json::parse(text.str(), nullptr, false);
-    if (!in || json.is_discarded() || !json.is_object()) {
+    std::string text;
+    const FileReader::Result read = FileReader::read(legacyPath_, kMaxLegacyFileBytes, text);
+    if (!read) {
+        moveAside(legacyPath_, read.reason);
+        return;
+    }
+    Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) {
         moveAside(legacyPath_, "not a settings file (a JSON object)");
         return;
     }
@@ -581,6 +602,18 @@ bool UserDefaults::write(FailureReport report)
         pendingKeys_.clear();
         dirty_ = false;
         return true;
+    }
+    // Its folder was taken away (a test's temporary folder, a removed
+    // configuration folder): making it again would leave a store behind
+    // that nobody reads. The changes stay in memory.
+    std::error_code gone;
+    if (!anchorFolder_.empty() && !fs::is_directory(anchorFolder_, gone)) {
+        if (!anchorGoneReported_)
+            reportFailure("UserDefaults: not writing " + filePath_ + ": the folder " + anchorFolder_ +
+                              " it was to be kept in is gone",
+                          report == FailureReport::StandardError);
+        anchorGoneReported_ = true;
+        return false;
     }
     std::optional<std::string> failure = openDatabase();
     if (!failure)

@@ -21,6 +21,10 @@ class RunLoopTimer;
 // per key holding the value as JSON), the configuration folder being
 // $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
 //
+// The folders on the way to the database are made at the first write, but
+// when the nearest of them that existed when the store was made has gone
+// since, nothing is written: the changes stay in memory, with one log line.
+//
 // Changes are written soon after they are made (about a second later, on the
 // main run loop), when the application resigns active, goes to the
 // background or terminates, when synchronize() is called, and when the store
@@ -112,6 +116,10 @@ private:
 
     std::string filePath_;
     std::string legacyPath_;
+    // The folder that held the store when it was made (the nearest existing
+    // one above the database): writes stop once it is gone.
+    std::string anchorFolder_;
+    bool anchorGoneReported_ = false;
     Value::Dictionary values_;
     // What the database lacks: every row when cleared, then these keys
     // (stored or removed, as values_ has them).

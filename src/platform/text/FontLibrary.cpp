@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace platform {
@@ -170,15 +169,11 @@ FontLibrary::~FontLibrary()
 FontLibrary::Registration FontLibrary::registerFontFile(const std::string& path)
 {
     Registration registration;
-    std::error_code ignored;
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> bytes;
-    const bool readable = file.is_open() && std::filesystem::is_regular_file(path, ignored);
-    if (readable)
-        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!readable) {
+    std::vector<uint8_t> bytes;
+    if (const FileReader::Result read = FileReader::read(path, kMaxFontFileBytes, bytes); !read) {
         registration.unreadable = true;
-        registration.error = "the file cannot be read";
+        registration.read = read;
+        registration.error = read.reason;
         return registration;
     }
     FT_Face face = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/system/FileReader.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,9 +26,14 @@ struct FontFileRef {
 // Main thread only.
 class FontLibrary {
 public:
+    // Font files are read whole; the largest fonts in use hold some tens
+    // of MiB of glyphs.
+    static constexpr uint64_t kMaxFontFileBytes = uint64_t(64) * 1024 * 1024;
+
     struct Registration {
         bool ok = false;
         bool unreadable = false; // the file could not be read at all
+        FileReader::Result read;  // why not, then
         std::string postScriptName;
         std::string error; // why the font was refused
     };

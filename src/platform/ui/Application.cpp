@@ -7,6 +7,7 @@
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/media/PngCodec.h"
+#include "platform/media/SoundLibraryMessages.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/SDLWindowHost.h"
 #include "platform/ui/Screen.h"
@@ -56,6 +57,7 @@ Application& Application::shared()
 
 int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDelegate> delegate)
 {
+    SoundLibraryMessages::silence();
     options_ = options;
     delegate_ = std::move(delegate);
     terminated_ = false;
@@ -73,6 +75,12 @@ int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDe
 
     Bundle::main().setResourcePath(options_.resources.empty() ? folderOf(options_.executablePath) : options_.resources);
     Bundle::main().loadInfoFile();
+    if (std::string problem; delegate_ && !delegate_->willFinishLaunching(problem)) {
+        Log::line("Error: " + problem);
+        delegate_.reset();
+        touchRecording_.reset();
+        return 2;
+    }
     Screen::main().configure(options_.screenWidth, options_.screenHeight, options_.screenScale);
 
     if (!options_.headless && displayAvailable()) {

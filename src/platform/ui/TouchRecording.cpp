@@ -2,13 +2,12 @@
 
 #include "platform/runloop/DisplayLink.h"
 #include "platform/runloop/DisplayRefresh.h"
+#include "platform/system/FileReader.h"
 #include "platform/ui/TouchTracker.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -95,9 +94,15 @@ std::optional<std::vector<TouchRecording::Event>> TouchRecording::parse(std::str
         size_t end = text.find('\n', at);
         if (end == std::string_view::npos)
             end = text.size();
+        ++lineNumber;
+        // Refused before it is copied: no event needs a line this long.
+        if (end - at > kMaxLineBytes) {
+            error = "line " + std::to_string(lineNumber) + ": longer than " + std::to_string(kMaxLineBytes) +
+                    " bytes";
+            return std::nullopt;
+        }
         std::string line(text.substr(at, end - at));
         at = end + 1;
-        ++lineNumber;
         const size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#')
             continue;
@@ -116,12 +121,11 @@ std::optional<std::vector<TouchRecording::Event>> TouchRecording::parse(std::str
 
 std::unique_ptr<TouchRecording> TouchRecording::load(const std::string& path, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
     std::string text;
-    if (file)
-        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        error = "--input " + path + ": the file cannot be read";
+    // A pipe serves as well as a file ("--input <(make-taps)").
+    const FileReader::Result read = FileReader::read(path, kMaxFileBytes, text, FileReader::Streams::Accept);
+    if (!read.ok()) {
+        error = "--input " + path + ": the file cannot be read: " + read.reason;
         return nullptr;
     }
     auto events = parse(text, error);

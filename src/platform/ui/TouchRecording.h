@@ -19,9 +19,15 @@ class DisplayLink;
 // line: "<refresh> <began|moved|ended> <x> <y>", refresh 1 being the run's
 // first, x and y in screen points. Blank lines and lines starting with "#"
 // are skipped. Refreshes may not go back, and the finger must be down for
-// moved and ended and up for began. Main thread only.
+// moved and ended and up for began. A line may hold at most kMaxLineBytes
+// bytes and the file at most kMaxFileBytes. Main thread only.
 class TouchRecording {
 public:
+    // An hour of a finger moving at every refresh takes under 8 MiB.
+    static constexpr uint64_t kMaxFileBytes = uint64_t(16) * 1024 * 1024;
+    // Room for any event with comments or spaces around it.
+    static constexpr size_t kMaxLineBytes = 4096;
+
     struct Event {
         uint64_t refresh = 0;
         Touch::Phase phase = Touch::Phase::Began;

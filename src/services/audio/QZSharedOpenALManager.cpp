@@ -2,6 +2,7 @@
 
 #include "host/QZSharedInstance.h"
 #include "services/audio/QZOpenALBuffer.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -71,12 +72,15 @@ bool QZSharedOpenALManager::openDevice()
         return context_ != nullptr;
     deviceTried_ = true;
     device_ = alcOpenDevice(deviceName_ ? deviceName_->c_str() : nullptr);
-    if (!device_)
+    if (device_)
+        context_ = alcCreateContext(device_, nullptr);
+    if (!context_) {
+        // The one word on it: sources stay silent and still end on time.
+        platform::Log::line("Audio: no sound device could be opened; playing on without sound.");
         return false;
-    context_ = alcCreateContext(device_, nullptr);
-    if (context_)
-        alcMakeContextCurrent(context_);
-    return context_ != nullptr;
+    }
+    alcMakeContextCurrent(context_);
+    return true;
 }
 
 bool QZSharedOpenALManager::hasContext() const

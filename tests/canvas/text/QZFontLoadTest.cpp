@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,43 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"NotAFont", "this is not a font", "Failed to load font: "},
                       FailureCase{"Empty", "", "Failed to load font: "}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+struct UnreadableFontCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+class QZFontLoadUnreadableTest : public QZFontLoadTest, public ::testing::WithParamInterface<UnreadableFontCase> {};
+
+// A file that is there but cannot be read says why, then what the
+// registration says of any file it could not read.
+TEST_P(QZFontLoadUnreadableTest, SaysWhyAndRegistersNothing)
+{
+    const std::string path = resourceDir_ + "/App/fonts/bad.ttf";
+    std::filesystem::create_directories(resourceDir_ + "/App/fonts");
+    GetParam().make(path);
+    clearLog();
+    eval("q.loadFont('fonts/bad.ttf')");
+    EXPECT_EQ(log_->lines(), (std::vector<std::string>{"Error: Cannot read " + path + ": " + GetParam().reason + ".",
+                                                       "Failed to load font. Data at path is null"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QZFontLoadUnreadableTest,
+    ::testing::Values(
+        UnreadableFontCase{"Folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+                           "it is a folder"},
+        UnreadableFontCase{"LinkLoop",
+                           [](const std::string& path) { std::filesystem::create_symlink("bad.ttf", path); },
+                           "it cannot be opened (Too many levels of symbolic links)"},
+        UnreadableFontCase{"TooLarge",
+                           [](const std::string& path) {
+                               std::ofstream(path) << "OTTO";
+                               std::filesystem::resize_file(path, platform::FontLibrary::kMaxFontFileBytes + 1);
+                           },
+                           "it is larger than 64 MiB"}),
+    [](const ::testing::TestParamInfo<UnreadableFontCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QZFontLoadTest, AMissingFileLogsExactlyTheLine)
 {

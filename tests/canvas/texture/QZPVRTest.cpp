@@ -134,8 +134,9 @@ TEST_P(QZPVRDamagedFileTest, HasNoLevels)
     auto bytes = std::make_unique<uint8_t[]>(file.size() + 1);
     std::copy(file.begin(), file.end(), bytes.get());
     auto header = QZPVRFile::readHeader(file.empty() ? nullptr : bytes.get(), file.size());
-    if (header)
+    if (header) {
         EXPECT_FALSE(QZPVRFile::levels(*header, file.size()));
+    }
 }
 
 TEST_P(QZPVRDamagedFileTest, TextureLogsNotFoundAndHasNoStorage)

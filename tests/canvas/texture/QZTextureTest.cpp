@@ -7,6 +7,7 @@
 #include "canvas/CanvasTestSupport.h"
 #include "support/TestJpeg.h"
 
+#include "platform/media/ImageDecoder.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/Operation.h"
 #include "platform/runloop/OperationQueue.h"
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 
 namespace {
@@ -111,6 +114,64 @@ TEST_F(QZTextureTest, AMissingFileIsLoggedAtEveryUse)
     EXPECT_TRUE(texture->pixels().empty());
     EXPECT_EQ(texture->lastUsed(), 0.0);
 }
+
+struct UnreadableImageCase {
+    const char* name;
+    const char* file;
+    // Makes what the path names.
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+void PrintTo(const UnreadableImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QZTextureUnreadableFileTest : public QZTextureTest, public ::testing::WithParamInterface<UnreadableImageCase> {};
+
+// A file that is there but cannot be read says why, at every use, and
+// gives no storage.
+TEST_P(QZTextureUnreadableFileTest, IsLoggedWithTheReason)
+{
+    const std::string path = folder_.file(GetParam().file);
+    GetParam().make(path);
+    auto texture = QZTexture::createWithPath(path, nullptr, nullptr);
+    EXPECT_EQ(texture->textureId(), 0u);
+    texture->bindWithFilter(GL_LINEAR);
+    EXPECT_EQ(log_.countLine("Error Loading image " + path + " - " + GetParam().reason + "."), 2u) << log_.text();
+    EXPECT_TRUE(texture->pixels().empty());
+    EXPECT_FALSE(log_.contains("not found")) << log_.text();
+}
+
+void textureFileFolder(const std::string& path)
+{
+    std::filesystem::create_directories(path);
+}
+
+void textureFileLinkLoop(const std::string& path)
+{
+    std::filesystem::create_symlink(std::filesystem::path(path).filename(), path);
+}
+
+// Larger than any image file is read, without taking room on disk.
+void textureFileTooLarge(const std::string& path)
+{
+    std::ofstream(path) << "\x89PNG";
+    std::filesystem::resize_file(path, platform::ImageDecoder::kMaxFileBytes + 1);
+}
+
+constexpr const char* kTextureLoopReason = "it cannot be opened (Too many levels of symbolic links)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QZTextureUnreadableFileTest,
+    ::testing::Values(UnreadableImageCase{"PngFolder", "a.png", textureFileFolder, "it is a folder"},
+                      UnreadableImageCase{"PngLinkLoop", "a.png", textureFileLinkLoop, kTextureLoopReason},
+                      UnreadableImageCase{"PngTooLarge", "a.png", textureFileTooLarge, "it is larger than 256 MiB"},
+                      UnreadableImageCase{"PvrFolder", "a.pvr", textureFileFolder, "it is a folder"},
+                      UnreadableImageCase{"PvrLinkLoop", "a.pvr", textureFileLinkLoop, kTextureLoopReason},
+                      UnreadableImageCase{"PvrTooLarge", "a.pvr", textureFileTooLarge, "it is larger than 256 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QZTextureTest, AFileThatIsNoImageIsLoggedWithTheReason)
 {

@@ -68,8 +68,9 @@ TEST_P(QZBootstrapScriptMistakesTest, WorksAsInBrowsersOrSaysWhatWentWrong)
         [&] { return !c.loggedLine || logText().find(c.loggedLine) != std::string::npos; }, kGenerousSeconds);
     tick(5);
     EXPECT_EQ(eval(c.check), c.expected) << logText();
-    if (c.loggedLine)
+    if (c.loggedLine) {
         EXPECT_NE(logText().find(c.loggedLine), std::string::npos) << logText();
+    }
     EXPECT_EQ(logText().find("RangeError"), std::string::npos) << logText();
 }
 

@@ -328,8 +328,9 @@ protected:
         ASSERT_EQ(kept.size(), 1u) << logText();
         const std::string aside = fs::path(path_).parent_path() / kept[0];
         EXPECT_EQ(readFile(aside), GetParam().contents);
-        if (unreadablePath != path_)
+        if (unreadablePath != path_) {
             EXPECT_FALSE(fs::exists(unreadablePath));
+        }
         EXPECT_NE(logText().find("UserDefaults: " + unreadablePath + " cannot be read ("), std::string::npos)
             << logText();
         EXPECT_NE(logText().find("it was kept as " + aside + "; starting with no settings."), std::string::npos)
@@ -361,6 +362,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CorruptFile{"Binary", std::string("\xFF\xFE\x00\x01", 4)},
                       CorruptFile{"TrailingGarbage", "{\"a\": \"b\"} }"}),
     [](const ::testing::TestParamInfo<CorruptFile>& info) { return std::string(info.param.name); });
+
+// An earlier file that is a folder is kept aside like any unreadable one.
+TEST_F(UserDefaultsTest, AnEarlierFileThatIsAFolderIsKeptAside)
+{
+    fs::create_directories(legacyPath() + "/inside");
+    {
+        UserDefaults defaults(path_);
+        EXPECT_EQ(defaults.count(), 0u);
+    }
+    EXPECT_FALSE(fs::exists(legacyPath()));
+    EXPECT_NE(logText().find("UserDefaults: " + legacyPath() + " cannot be read (it is a folder); it was kept as "),
+              std::string::npos)
+        << logText();
+}
 
 // A damaged page inside a real database: found by the check at open.
 TEST_F(UserDefaultsTest, ADamagedDatabaseIsKeptAside)
@@ -428,6 +443,48 @@ TEST_F(UserDefaultsTest, AFailedWriteIsLoggedAndRetried)
     EXPECT_FALSE(defaults.synchronize());
     EXPECT_TRUE(defaults.hasUnsavedChanges());
     EXPECT_NE(logText().find("UserDefaults: could not write " + blockedPath), std::string::npos) << logText();
+}
+
+// The folders on the way are made at the first write, as on a machine
+// where no program has kept settings yet.
+TEST_F(UserDefaultsTest, TheFirstWriteMakesTheFoldersOnTheWay)
+{
+    const std::string deepPath = configDir_ + "/home/.config/tiku/x.sqlite";
+    UserDefaults defaults(deepPath);
+    defaults.setString("k", "v");
+    EXPECT_TRUE(defaults.synchronize()) << logText();
+    EXPECT_EQ(rowsOnDisk(deepPath), (std::map<std::string, std::string>{{"k", "\"v\""}}));
+}
+
+// A store whose folder was taken away (a test's temporary folder, say)
+// writes nothing: no folder of settings comes back that nobody reads. Its
+// values stay in memory, and one line says why.
+TEST_F(UserDefaultsTest, WritesNothingOnceItsFolderIsGone)
+{
+    {
+        UserDefaults unopened(path_);
+        unopened.setString("k", "v");
+        UserDefaults opened(configDir_ + "/other/x.sqlite");
+        opened.setString("k", "v");
+        ASSERT_TRUE(opened.synchronize());
+        fs::remove_all(configDir_);
+
+        opened.setString("k", "w");
+        EXPECT_FALSE(unopened.synchronize());
+        EXPECT_FALSE(opened.synchronize());
+        EXPECT_FALSE(opened.synchronize());
+        EXPECT_TRUE(unopened.hasUnsavedChanges());
+        EXPECT_EQ(opened.string("k"), "w");
+    }
+    EXPECT_FALSE(fs::exists(configDir_));
+    EXPECT_EQ(std::count_if(log_->begin(), log_->end(),
+                            [&](const std::string& line) {
+                                return line == "UserDefaults: not writing " + path_ + ": the folder " + configDir_ +
+                                                   " it was to be kept in is gone";
+                            }),
+              1)
+        << logText();
+    EXPECT_EQ(log_->size(), 2u) << logText();
 }
 
 TEST_F(UserDefaultsTest, TheStandardStoreBelongsToTheMainBundle)

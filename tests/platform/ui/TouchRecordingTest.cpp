@@ -7,8 +7,13 @@
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
+#include "support/TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -82,8 +87,61 @@ TEST(TouchRecordingTest, AFileThatCannotBeReadIsAnError)
 {
     std::string error;
     EXPECT_EQ(TouchRecording::load("/nonexistent/taps.txt", error), nullptr);
-    EXPECT_EQ(error, "--input /nonexistent/taps.txt: the file cannot be read");
+    EXPECT_EQ(error, "--input /nonexistent/taps.txt: the file cannot be read: it does not exist");
 }
+
+// Refused before the line is copied; one at the limit is read.
+TEST(TouchRecordingTest, AnOverLongLineIsAnError)
+{
+    const std::string padded = "1 began 10 20" + std::string(TouchRecording::kMaxLineBytes - 13, ' ');
+    std::string error;
+    const auto events = TouchRecording::parse("# taps\n" + padded + "\n1 ended 10 20\n", error);
+    ASSERT_TRUE(events) << error;
+    EXPECT_EQ(events->size(), 2u);
+    EXPECT_FALSE(TouchRecording::parse("# taps\n" + padded + " \n1 ended 10 20\n", error));
+    EXPECT_EQ(error, "line 2: longer than 4096 bytes");
+    EXPECT_FALSE(TouchRecording::parse("1 began 1 2\n# " + std::string(100000, '#'), error));
+    EXPECT_EQ(error, "line 2: longer than 4096 bytes");
+}
+
+struct UnreadableInput {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+    const char* reason;
+};
+
+void PrintTo(const UnreadableInput& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TouchRecordingUnreadableTest : public ::testing::TestWithParam<UnreadableInput> {};
+
+TEST_P(TouchRecordingUnreadableTest, NamesTheFileAndWhy)
+{
+    TemporaryFolder folder;
+    const std::string path = folder.file("taps.txt");
+    GetParam().make(path);
+    std::string error;
+    EXPECT_EQ(TouchRecording::load(path, error), nullptr);
+    EXPECT_EQ(error, "--input " + path + ": the file cannot be read: " + GetParam().reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TouchRecordingUnreadableTest,
+    ::testing::Values(
+        UnreadableInput{"Folder", [](const std::string& path) { std::filesystem::create_directories(path); },
+                        "it is a folder"},
+        UnreadableInput{"LinkLoop", [](const std::string& path) { std::filesystem::create_symlink("taps.txt", path); },
+                        "it cannot be opened (Too many levels of symbolic links)"},
+        // One line of 300 MB: refused unread.
+        UnreadableInput{"TooLarge",
+                        [](const std::string& path) {
+                            std::ofstream(path) << "1 began ";
+                            std::filesystem::resize_file(path, 300 * 1024 * 1024);
+                        },
+                        "it is larger than 16 MiB"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 class RecordingView : public platform::View {
 public:

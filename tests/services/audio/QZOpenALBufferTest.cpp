@@ -1,6 +1,7 @@
 #include "services/audio/AudioTestSupport.h"
 
 #include "platform/Log.h"
+#include "services/audio/QZAudioSourceAVAudio.h"
 #include "services/audio/QZOpenALBuffer.h"
 #include "services/audio/QZSharedOpenALManager.h"
 
@@ -217,6 +218,53 @@ INSTANTIATE_TEST_SUITE_P(Files, QZOpenALBufferBadFileTest,
                                          BadFileCase{"Garbage", "RIFF\x10\0\0\0WAVEnot a sound at all, just words"},
                                          BadFileCase{"Text", "this is a text file and nothing else"}),
                          [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+struct UnreadableSoundCase {
+    const char* name;
+    void (*make)(const std::string& path);
+    const char* reason;
+};
+
+[[maybe_unused]] void PrintTo(const UnreadableSoundCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QZOpenALBufferUnreadableTest : public testing::TestWithParam<UnreadableSoundCase>,
+                                     protected OpenALBufferTestBase {
+protected:
+    void SetUp() override { setUpBase(); }
+    void TearDown() override { tearDownBase(); }
+};
+
+// A sound file that is there but cannot be read says why before the open
+// failure; its buffer is silent, and a streamed source of it says why too.
+// Sounds have no size limit: long ones stream.
+TEST_P(QZOpenALBufferUnreadableTest, SaysWhyAndGivesASilentBuffer)
+{
+    const std::string path = dir_ + "/bad.wav";
+    GetParam().make(path);
+    auto buffer = QZOpenALBuffer::cachedBufferWithPath(manager_, path);
+    EXPECT_EQ(buffer->bufferId(), 0u);
+    EXPECT_EQ(buffer->duration(), 0.0f);
+    const std::string reasonLine = "Error: Cannot read " + path + ": " + GetParam().reason + ".";
+    ASSERT_EQ(log_->size(), 2u);
+    EXPECT_EQ((*log_)[0], reasonLine);
+    EXPECT_TRUE(loggedPrefix("OpenALSource: ExtAudioFileOpenURL FAILED for the file " + path + ", Error = "));
+
+    log_->clear();
+    QZAudioSourceAVAudio::create(path, manager_);
+    EXPECT_EQ(*log_, std::vector<std::string>{reasonLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QZOpenALBufferUnreadableTest,
+    testing::Values(UnreadableSoundCase{"Folder", [](const std::string& path) { fs::create_directories(path); },
+                                        "it is a folder"},
+                    UnreadableSoundCase{"LinkLoop",
+                                        [](const std::string& path) { fs::create_symlink("bad.wav", path); },
+                                        "it cannot be opened (Too many levels of symbolic links)"}),
+    [](const testing::TestParamInfo<UnreadableSoundCase>& info) { return std::string(info.param.name); });
 
 struct FitCase {
     const char* name;

@@ -179,8 +179,10 @@ TEST_F(QZSharedOpenALManagerTest, WithoutADeviceSourcesAreSilentYetReportTheirEn
     EXPECT_EQ(source->currentTime(), 0.0f);
     source->play();
     EXPECT_TRUE(runUntil([&] { return delegate->finished == 1; }));
-    for (const auto& line : *log_)
-        ADD_FAILURE() << "unexpected log line: " << line;
+    // One line says so, however often the device is asked for.
+    auto again = std::make_shared<QZAudioSourceOpenAL>(path, manager);
+    EXPECT_FALSE(manager->openDevice());
+    EXPECT_EQ(*log_, std::vector<std::string>{"Audio: no sound device could be opened; playing on without sound."});
 }
 
 } // namespace
