@@ -96,7 +96,7 @@ size_t occurrences(const std::string& text, const std::string& what)
     return count;
 }
 
-// A started program; killed when still running at the end.
+// A started program; stopped when still running at the end.
 class Child {
 public:
     Child() = default;
@@ -104,10 +104,18 @@ public:
     Child& operator=(const Child&) = delete;
     ~Child()
     {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
+        if (pid_ <= 0)
+            return;
+        // Asked first: an X server that is killed leaves its socket and
+        // lock file behind in the shared temporary folder.
+        kill(pid_, SIGTERM);
+        for (int waited = 0; waited < 300; ++waited) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
     }
 
     // Standard output and error go to `output` (nothing when empty); `fd`
