@@ -28,6 +28,7 @@ extern "C" {
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,17 @@ constexpr double kVirtualSoundLagSeconds = 2;
 // A network read or connection that brings nothing for this long fails
 // the movie (tests shorten it).
 std::atomic<int64_t> networkTimeoutMilliseconds{30000};
+
+// The certificate authorities https streams are verified against, in place
+// of the system's (tests); empty means the system's.
+std::mutex movieAuthoritiesMutex;
+std::string movieAuthoritiesFile;
+
+std::string movieCertificateAuthoritiesFile()
+{
+    std::lock_guard lock(movieAuthoritiesMutex);
+    return movieAuthoritiesFile;
+}
 
 // How long the decoding thread stalls (tests) once it has let the main
 // thread go on after opening: what a thread preempted on a busy machine does.
@@ -180,6 +192,9 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     std::string url;
     bool remote = false;
     const void* owner = nullptr; // the player, the notifications' object
+    // Taken when the movie opens, for that open and every one it leads to.
+    int64_t timeoutMicroseconds = 0;
+    std::string certificateAuthorities;
 
     mutable std::mutex mutex;
     std::condition_variable wake;
@@ -305,6 +320,16 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
         return core->quit ? 1 : 0;
     }
 
+    // Every open the movie makes goes through these: the first, and those
+    // the demuxer makes for itself (a playlist's segments and keys), which
+    // FFmpeg's own opener would make without the time-out and without
+    // checking the server's certificate. Redirects inherit the options of
+    // the open they start from.
+    static int openStream(AVFormatContext* context, AVIOContext** stream, const char* url, int flags,
+                          AVDictionary** options);
+    static int closeStream(AVFormatContext* context, AVIOContext* stream);
+    void addOpenOptions(AVDictionary** options) const;
+
     bool open();
     std::unique_ptr<AVCodecContext, CodecDeleter> openCodec(int stream);
     void run();
@@ -337,6 +362,48 @@ auto MoviePlayer::Core::openCodec(int stream) -> std::unique_ptr<AVCodecContext,
     return codec;
 }
 
+int MoviePlayer::Core::openStream(AVFormatContext* context, AVIOContext** stream, const char* url, int flags,
+                                  AVDictionary** options)
+{
+    // Nested format contexts share the opaque field with ours.
+    const auto* core = static_cast<const Core*>(context->opaque);
+    if (!core)
+        return AVERROR(EPERM);
+    // The line FFmpeg's own opener writes: the movie's first address only
+    // when debugging, every other one as information.
+    const bool first = context->url && std::strcmp(url, context->url) == 0;
+    av_log(context, first ? AV_LOG_DEBUG : AV_LOG_INFO, "Opening '%s' for %s\n", url,
+           (flags & AVIO_FLAG_WRITE) ? "writing" : "reading");
+    AVDictionary* local = nullptr;
+    AVDictionary** used = options ? options : &local;
+    core->addOpenOptions(used);
+    const int status = avio_open2(stream, url, flags, &context->interrupt_callback, used);
+    av_dict_free(&local);
+    return status;
+}
+
+int MoviePlayer::Core::closeStream(AVFormatContext*, AVIOContext* stream)
+{
+    return avio_close(stream);
+}
+
+// Set over whatever the demuxer asks for: a playlist chooses its addresses,
+// never how they are checked.
+void MoviePlayer::Core::addOpenOptions(AVDictionary** options) const
+{
+    av_dict_set(options, "protocol_whitelist", remote ? "http,https,tcp,tls,crypto" : "file", 0);
+    if (!remote)
+        return;
+    // A socket wait (connecting, or any read later on) that sees no byte
+    // for that long fails.
+    av_dict_set_int(options, "timeout", timeoutMicroseconds, 0);
+    // Checks the chain against the trusted authorities and the name against
+    // the host of the address.
+    av_dict_set_int(options, "tls_verify", 1, 0);
+    if (!certificateAuthorities.empty())
+        av_dict_set(options, "ca_file", certificateAuthorities.c_str(), 0);
+}
+
 bool MoviePlayer::Core::open()
 {
     AVFormatContext* raw = avformat_alloc_context();
@@ -344,16 +411,16 @@ bool MoviePlayer::Core::open()
         return false;
     raw->interrupt_callback.callback = &Core::interrupted;
     raw->interrupt_callback.opaque = this;
+    raw->opaque = this;
+    raw->io_open = &Core::openStream;
+    raw->io_close2 = &Core::closeStream;
+    timeoutMicroseconds = networkTimeoutMilliseconds.load() * 1000;
+    certificateAuthorities = movieCertificateAuthoritiesFile();
     // Streams come only over http(s); anything else is a file on disk,
     // whatever its text looks like to the demuxer.
     const std::string location = remote ? withLowerCaseScheme(url) : "file:" + url;
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", remote ? "http,https,tcp,tls,crypto" : "file", 0);
-    if (remote) {
-        // Microseconds; a socket wait (connecting, or any read later on) that
-        // sees no byte for that long fails.
-        av_dict_set_int(&options, "timeout", networkTimeoutMilliseconds.load() * 1000, 0);
-    }
+    addOpenOptions(&options);
     int status = avformat_open_input(&raw, location.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {
@@ -982,6 +1049,12 @@ void MoviePlayer::setNetworkTimeout(std::chrono::milliseconds timeout)
 std::chrono::milliseconds MoviePlayer::networkTimeout()
 {
     return std::chrono::milliseconds(networkTimeoutMilliseconds.load());
+}
+
+void MoviePlayer::setCertificateAuthoritiesFile(const std::string& path)
+{
+    std::lock_guard lock(movieAuthoritiesMutex);
+    movieAuthoritiesFile = path;
 }
 
 void MoviePlayer::setStallAfterOpenForTesting(std::chrono::milliseconds stall)

@@ -87,6 +87,10 @@ public:
     // fails: 30 seconds unless changed (tests). Taken when a movie opens.
     static void setNetworkTimeout(std::chrono::milliseconds timeout);
     static std::chrono::milliseconds networkTimeout();
+    // Streams over https check the server's certificate and its name against
+    // the system's trusted authorities, or against those of this PEM file
+    // when it is not empty (tests). Taken when a movie opens.
+    static void setCertificateAuthoritiesFile(const std::string& path);
     // Makes every decoding thread stall that long once it has opened its
     // movie (or failed to), as a preempted thread would (tests; 0 turns it
     // off).
