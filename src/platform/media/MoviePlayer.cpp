@@ -421,6 +421,10 @@ bool MoviePlayer::Core::open()
     const std::string location = remote ? withLowerCaseScheme(url) : "file:" + url;
     AVDictionary* options = nullptr;
     addOpenOptions(&options);
+    // Movie containers and playlists only: a list such as ffconcat opens its
+    // entries in a context of its own that our opener never sees, so they
+    // would go without the checks above.
+    av_dict_set(&options, "format_whitelist", "mov,matroska,mpegts,hls,avi,flv,ogg,mpeg,aac,mp3,wav", 0);
     int status = avformat_open_input(&raw, location.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (status < 0) {

@@ -457,6 +457,9 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
     server.handle("/segment.ts", [&segment](const TestHttpServer::Request&, TestHttpServer::Response& response) {
         response.body = segment;
     });
+    server.handle("/list.ffconcat", [](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = "ffconcat version 1.0\nfile 'clip.mp4'\n";
+    });
     const std::string host = server.url("").substr(std::string("http://").size());
     struct Case {
         const char* name;
@@ -481,6 +484,8 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
         {"PasswordOfAMissingMovie", "http://user:hunter2@" + host + "/missing.mp4", false,
          "MoviePlayer: cannot play http://***@" + host + "/missing.mp4"},
         {"PasswordOfAPlaylist", "http://user:hunter2@" + host + "/list.m3u8", true, "http://***@" + host + "/"},
+        // A list that opens its entries past the player's own opener.
+        {"ListOfItsOwn", "http://" + host + "/list.ffconcat", false, "not on whitelist"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
