@@ -2,10 +2,12 @@
 // progress: a file of `range(0)` MB of UTF-8 text (mostly ASCII, with two-,
 // three- and four-byte characters) streams in the session's file pieces,
 // a display refresh follows each run-loop turn, and after every refresh that
-// reported new data the script reads `responseText.length`. Only the reads
-// are timed, one by one on the wall clock; "ms_per_read" is their mean over
-// the whole stream and "last_read_ms" the read of the whole body, the cost a
-// long stream reaches.
+// reported new data the script reads `responseText.length`
+// (BM_StreamingResponseTextReads) or also takes the part that is new with
+// `substring`, which makes the engine look at the characters
+// (BM_StreamingResponseTextNewParts). Only the reads are timed, one by one on
+// the wall clock; "ms_per_read" is their mean over the whole stream and
+// "last_read_ms" the read of the whole body, the cost a long stream reaches.
 
 #include "BenchSetUp.h"
 #include "host/QZJavaScriptView.h"
@@ -75,8 +77,10 @@ public:
         double lastMs = 0;
     };
 
+    enum class Read { Length, NewPart };
+
     // One whole stream; the reads' times.
-    Reads stream()
+    Reads stream(Read kind)
     {
         Reads reads;
         view_->evaluateScript(std::string("start();"), std::string("xhrbench.js"));
@@ -84,29 +88,38 @@ public:
             platform::RunLoop::main().iterate(false);
             platform::DisplayRefresh::shared().tick();
             if (flag("fresh"))
-                timeRead(reads);
+                timeRead(reads, kind);
         }
         if (flag("fresh"))
-            timeRead(reads);
+            timeRead(reads, kind);
         return reads;
     }
 
     double lastLength() { return number("lastLength"); }
+    double newLines() { return number("newLines"); }
 
 private:
     static constexpr char kScript[] = R"JS(
-var x = new Quazel.HttpRequest(), fresh = false, done = false, lastLength = 0;
+var x = new Quazel.HttpRequest(), fresh = false, done = false, lastLength = 0, newLines = 0;
 x.onprogress = function () { fresh = true; };
 x.onloadend = function () { done = true; };
 function start() {
     fresh = false;
     done = false;
+    lastLength = 0;
+    newLines = 0;
     x.open('GET', 'stream.txt');
     x.send();
 }
-function read() {
+function readLength() {
     fresh = false;
     lastLength = x.responseText.length;
+}
+function readNewPart() {
+    fresh = false;
+    var text = x.responseText;
+    newLines += text.substring(lastLength).split('\n').length - 1;
+    lastLength = text.length;
 }
 )JS";
 
@@ -122,10 +135,11 @@ function read() {
         return JSValueToNumber(context, view_->evaluateScript(std::string(name), std::string("xhrbench.js")), nullptr);
     }
 
-    void timeRead(Reads& reads)
+    void timeRead(Reads& reads, Read kind)
     {
+        const std::string call = kind == Read::Length ? "readLength();" : "readNewPart();";
         const auto start = std::chrono::steady_clock::now();
-        view_->evaluateScript(std::string("read();"), std::string("xhrbench.js"));
+        view_->evaluateScript(call, std::string("xhrbench.js"));
         const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
         ++reads.count;
         reads.totalMs += elapsed.count();
@@ -142,14 +156,14 @@ StreamBenchView& benchView()
     return shared;
 }
 
-void BM_StreamingResponseTextReads(benchmark::State& state)
+void runStream(benchmark::State& state, StreamBenchView::Read kind)
 {
     StreamBenchView& bench = benchView();
     const size_t megabytes = static_cast<size_t>(state.range(0));
     bench.writeStream(megabytes);
     StreamBenchView::Reads all;
     for (auto _ : state) {
-        const StreamBenchView::Reads reads = bench.stream();
+        const StreamBenchView::Reads reads = bench.stream(kind);
         state.SetIterationTime(reads.totalMs / 1000.0);
         all.count += reads.count;
         all.totalMs += reads.totalMs;
@@ -159,7 +173,20 @@ void BM_StreamingResponseTextReads(benchmark::State& state)
     state.counters["ms_per_read"] = all.count ? all.totalMs / all.count : 0;
     state.counters["last_read_ms"] = all.lastMs;
     state.counters["text_length"] = bench.lastLength();
+    if (kind == StreamBenchView::Read::NewPart)
+        state.counters["lines"] = bench.newLines();
+}
+
+void BM_StreamingResponseTextReads(benchmark::State& state)
+{
+    runStream(state, StreamBenchView::Read::Length);
 }
 BENCHMARK(BM_StreamingResponseTextReads)->Arg(1)->Arg(4)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StreamingResponseTextNewParts(benchmark::State& state)
+{
+    runStream(state, StreamBenchView::Read::NewPart);
+}
+BENCHMARK(BM_StreamingResponseTextNewParts)->Arg(1)->Arg(4)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
