@@ -90,6 +90,12 @@ std::u16string QZUTF8ToUTF16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
+    QZAppendUTF8AsUTF16(utf8, out, QZUTF8Input::Complete);
+    return out;
+}
+
+size_t QZAppendUTF8AsUTF16(std::string_view utf8, std::u16string& out, QZUTF8Input input)
+{
     const size_t size = utf8.size();
     size_t i = 0;
     while (i < size) {
@@ -107,6 +113,7 @@ std::u16string QZUTF8ToUTF16(std::string_view utf8)
             i = asciiEnd;
             continue;
         }
+        const size_t start = i;
         const uint8_t byte = static_cast<uint8_t>(utf8[i++]);
         UTF8Lead lead;
         if (!readLead(byte, lead)) {
@@ -118,6 +125,10 @@ std::u16string QZUTF8ToUTF16(std::string_view utf8)
         uint8_t high = lead.firstHigh;
         bool complete = true;
         for (int k = 0; k < lead.continuationBytes; ++k) {
+            // The end of a piece that more bytes follow decides nothing: the
+            // sequence waits for them.
+            if (i >= size && input == QZUTF8Input::Continues)
+                return start;
             // A byte that does not continue the sequence is left for the next
             // round: it may start a valid character of its own.
             if (i >= size || static_cast<uint8_t>(utf8[i]) < low || static_cast<uint8_t>(utf8[i]) > high) {
@@ -130,7 +141,7 @@ std::u16string QZUTF8ToUTF16(std::string_view utf8)
         }
         appendUTF16(out, complete ? codePoint : kReplacementCharacter);
     }
-    return out;
+    return size;
 }
 
 QZJSString::QZJSString(std::string_view utf8)

@@ -2,6 +2,7 @@
 
 #include <JavaScriptCore/JavaScript.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -34,3 +35,10 @@ private:
 std::string QZUTF16ToUTF8(const JSChar* units, size_t count);
 // UTF-8 to UTF-16; invalid bytes become U+FFFD.
 std::u16string QZUTF8ToUTF16(std::string_view utf8);
+
+// Whether more bytes follow a piece of UTF-8 text.
+enum class QZUTF8Input { Complete, Continues };
+// Appends the UTF-16 of a piece of UTF-8 to out, as QZUTF8ToUTF16 converts
+// it. A piece that Continues may end inside a character: the bytes of that
+// cut-off sequence are left for the next piece. Returns the bytes used.
+size_t QZAppendUTF8AsUTF16(std::string_view utf8, std::u16string& out, QZUTF8Input input);

@@ -48,6 +48,34 @@ TEST_P(UTF8DecodeTest, Decodes)
 INSTANTIATE_TEST_SUITE_P(Table, UTF8DecodeTest, ::testing::ValuesIn(kUTF8DecodeCases),
     [](const ::testing::TestParamInfo<UTF8DecodeCase>& info) { return std::string(info.param.name); });
 
+// Every table case and a longer mixed text, split at every byte: the first
+// piece continues, the rest completes it, and together they read as the
+// whole. A piece leaves at most a cut-off sequence's three bytes unused.
+TEST_P(UTF8DecodeTest, PiecesSplitAnywhereDecodeAsTheWhole)
+{
+    const std::string& bytes = GetParam().bytes;
+    for (size_t split = 0; split <= bytes.size(); ++split) {
+        std::u16string out;
+        const size_t used = QZAppendUTF8AsUTF16(std::string_view(bytes).substr(0, split), out, QZUTF8Input::Continues);
+        EXPECT_LE(used, split);
+        EXPECT_LE(split - used, 3u) << split;
+        EXPECT_EQ(QZAppendUTF8AsUTF16(std::string_view(bytes).substr(used), out, QZUTF8Input::Complete), bytes.size() - used);
+        EXPECT_EQ(out, GetParam().expected) << "split at " << split;
+    }
+}
+
+TEST(UTF8Decode, OneByteAtATimeDecodesAsTheWhole)
+{
+    const std::string bytes = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xE2\x82" "b\xED\xA0\x80\xF0\x9F";
+    std::u16string out;
+    size_t used = 0;
+    for (size_t end = 1; end <= bytes.size(); ++end)
+        used += QZAppendUTF8AsUTF16(std::string_view(bytes).substr(used, end - used), out, QZUTF8Input::Continues);
+    QZAppendUTF8AsUTF16(std::string_view(bytes).substr(used), out, QZUTF8Input::Complete);
+    EXPECT_EQ(out, QZUTF8ToUTF16(bytes));
+    EXPECT_EQ(out, u"a\u00E9\u20AC\xD83D\xDE00\uFFFD\uFFFDb\uFFFD\uFFFD\uFFFD\uFFFD");
+}
+
 TEST(UTF8Decode, StopsAtTheViewsEnd)
 {
     // The bytes after the view would complete the sequence; reading them

@@ -6,7 +6,6 @@
 #include "host/QZScriptValue.h"
 #include "host/QZTypedArray.h"
 #include "platform/Log.h"
-#include "platform/text/TextDecoder.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlSession.h"
 #include "platform/net/UrlTask.h"
@@ -31,15 +30,6 @@ std::optional<std::string> optionalText(JSContextRef context, JSValueRef value)
     if (!value || JSValueIsUndefined(context, value) || JSValueIsNull(context, value))
         return std::nullopt;
     return scriptValueToString(context, value);
-}
-
-JSValueRef makeString(JSContextRef context, const std::u16string& text)
-{
-    static_assert(sizeof(JSChar) == sizeof(char16_t));
-    JSStringRef string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text.data()), text.size());
-    JSValueRef value = JSValueMakeString(context, string);
-    JSStringRelease(string);
-    return value;
 }
 
 // The request header names browsers keep for themselves: the transport's
@@ -96,6 +86,7 @@ void QZBindingHttpRequest::clearConnection()
     connection.reset();
     response.reset();
     responseBody.reset();
+    responseText.clear(scriptContext());
     stopProgressRefreshes();
     unprotect();
     ++generation;
@@ -130,19 +121,11 @@ long QZBindingHttpRequest::getStatusCode() const
     return response->statusCode;
 }
 
-std::optional<std::u16string> QZBindingHttpRequest::getResponseText() const
+JSValueRef QZBindingHttpRequest::getResponseText(JSContextRef context)
 {
     if (!response || !responseBody)
-        return std::nullopt;
-    const std::string encoding = response->textEncodingName.value_or("");
-    if (!encoding.empty() && platform::TextDecoder::isKnownEncoding(encoding))
-        return platform::TextDecoder::decode(responseBody->data(), responseBody->size(), encoding);
-    // Without a charset: UTF-8, which reads ASCII the same, with a
-    // replacement character for each invalid sequence, as browsers do.
-    std::string_view bytes(reinterpret_cast<const char*>(responseBody->data()), responseBody->size());
-    if (bytes.starts_with("\xEF\xBB\xBF"))
-        bytes.remove_prefix(3);
-    return QZUTF8ToUTF16(bytes);
+        return nullptr;
+    return responseText.scriptString(context, *responseBody, response->textEncodingName);
 }
 
 std::string QZBindingHttpRequest::urlForLog() const
@@ -304,6 +287,7 @@ void QZBindingHttpRequest::sendSynchronously(const platform::UrlRequest& request
         return;
     response = std::move(result.response);
     responseBody = result.error ? std::vector<uint8_t>() : std::move(result.data);
+    responseText.clear(scriptContext());
     state = 4;
     if (result.error) {
         // A request that got nothing reports a failure, as an asynchronous
@@ -467,25 +451,21 @@ JSValueRef QZBindingHttpRequest::_get_response(JSContextRef context)
         std::memcpy(bytes, responseBody->data(), size);
         return buffer;
     }
-    auto text = getResponseText();
-    if (!text)
+    JSValueRef text = getResponseText(context);
+    if (!text || type != kResponseTypeJSON)
+        return text;
+    JSStringRef string = JSValueToStringCopy(context, text, nullptr);
+    if (!string)
         return nullptr;
-    if (type == kResponseTypeJSON) {
-        static_assert(sizeof(JSChar) == sizeof(char16_t));
-        JSStringRef string = JSStringCreateWithCharacters(reinterpret_cast<const JSChar*>(text->data()), text->size());
-        JSValueRef value = JSValueMakeFromJSONString(context, string);
-        JSStringRelease(string);
-        return value;
-    }
-    return makeString(context, *text);
+    JSValueRef value = JSValueMakeFromJSONString(context, string);
+    JSStringRelease(string);
+    return value;
 }
 
 JSValueRef QZBindingHttpRequest::_get_responseText(JSContextRef context)
 {
-    auto text = getResponseText();
-    if (!text)
-        return JSValueMakeNull(context);
-    return makeString(context, *text);
+    JSValueRef text = getResponseText(context);
+    return text ? text : JSValueMakeNull(context);
 }
 
 JSValueRef QZBindingHttpRequest::_get_status(JSContextRef context)
@@ -528,6 +508,8 @@ void QZBindingHttpRequest::urlTaskDidReceiveResponse(platform::UrlTask& task, co
         return;
     state = 2;
     response = received;
+    // The charset may be another one now.
+    responseText.clear(scriptContext());
     // The response's own events never wait (its readyState would be gone);
     // the first piece's may.
     fireProgressNow();
@@ -544,6 +526,7 @@ void QZBindingHttpRequest::urlTaskDidReceiveData(platform::UrlTask& task, const 
             responseBody->reserve(kInitialBodyCapacity);
         }
         responseBody->insert(responseBody->end(), bytes, bytes + length);
+        responseText.bodyGrew(scriptContext());
     } catch (const std::bad_alloc&) {
         // Out of memory: the request fails rather than keep a cut body.
         connection->cancel();
@@ -584,6 +567,7 @@ void QZBindingHttpRequest::urlTaskDidFail(platform::UrlTask& task, const platfor
     // What arrived is not the response: it reads as empty, as after a
     // failed synchronous request, and its memory goes now.
     responseBody.emplace();
+    responseText.clear(scriptContext());
     platform::Log::line("XHR: Request " + urlForLog() + " failed: " + error.description);
     const bool timedOut = error.code == platform::UrlError::Code::TimedOut;
     fireInOrder({timedOut ? "timeout" : "error", "loadend", "readystatechange"}, failing);

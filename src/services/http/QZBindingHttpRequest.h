@@ -4,6 +4,7 @@
 #include "platform/net/UrlRequest.h"
 #include "platform/net/UrlResponse.h"
 #include "platform/net/UrlTaskDelegate.h"
+#include "services/http/QZResponseText.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,9 @@ class UrlTask;
 // dropped once however the request ends. The "progress" and
 // "readystatechange" of received data reach the script at most once per
 // display refresh: a streaming response would otherwise run them for every
-// piece and starve the frame loop.
+// piece and starve the frame loop. For the same reason the text that
+// handlers read is decoded only as far as the bytes are new
+// (QZResponseText).
 class QZBindingHttpRequest : public QZBindingEventedBase, public platform::UrlTaskDelegate {
 public:
     static const QZBindingClassInfo classInfo;
@@ -82,9 +85,9 @@ private:
     void clearConnection();
     void clearRequest();
     long getStatusCode() const;
-    // The response decoded by its declared charset (ASCII when it declares
-    // none or one not known); none without bytes or when they do not decode.
-    std::optional<std::u16string> getResponseText() const;
+    // The response text as a script string, the same one while no bytes
+    // come; none without a response or bytes, or when they do not decode.
+    JSValueRef getResponseText(JSContextRef context);
     platform::UrlRequest makeRequest(JSContextRef context, size_t argc, const JSValueRef argv[]) const;
     void sendSynchronously(const platform::UrlRequest& request, uint64_t generation);
     platform::UrlChallenge::Answer answerChallenge(const platform::UrlChallenge& challenge);
@@ -122,6 +125,8 @@ private:
     std::shared_ptr<platform::UrlTask> connection;
     std::optional<platform::UrlResponse> response;
     std::optional<std::vector<uint8_t>> responseBody;
+    // The body's text as far as it was read; it goes with the body.
+    QZResponseText responseText;
 
     // The script object, kept alive while a request runs.
     QZProtectedValue protection;

@@ -5,6 +5,7 @@
 #include "host/QZTypedArray.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/net/UrlSession.h"
+#include "platform/text/TextDecoder.h"
 #include "support/ScriptViewFixture.h"
 #include "support/TestHttpServer.h"
 
@@ -12,7 +13,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using platform::RunLoop;
 
@@ -182,6 +186,27 @@ protected:
     {
         ASSERT_TRUE(RunLoop::main().runUntil([&] { return evalBool(condition); }, kGenerousSeconds))
             << condition << "\n" << logText();
+    }
+
+    // As waitFor, with a display refresh at every turn of the run loop, so
+    // that data progress held back for the next refresh fires.
+    void waitWithRefreshes(const std::string& condition)
+    {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { tick(1); return evalBool(condition); }, kGenerousSeconds))
+            << condition << "\n" << logText();
+    }
+
+    // The UTF-16 units of the string an expression gives, lone surrogates
+    // and all; none for anything that is not a string.
+    std::optional<std::u16string> scriptUnits(const std::string& expression)
+    {
+        JSValueRef value = view_->evaluateScript(expression, std::string("test.js"));
+        if (!value || !JSValueIsString(context(), value))
+            return std::nullopt;
+        JSStringRef string = JSValueToStringCopy(context(), value, nullptr);
+        std::u16string units(reinterpret_cast<const char16_t*>(JSStringGetCharactersPtr(string)), JSStringGetLength(string));
+        JSStringRelease(string);
+        return units;
     }
 
     // Lets every report queued so far reach its binding: a later request is
@@ -657,6 +682,125 @@ TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
         EXPECT_EQ(eval("JSON.stringify([r.x.responseText, r.x.response])"), "[\"\",\"\"]") << c.async;
         EXPECT_EQ(eval("r.x.responseType = 'arraybuffer'; r.x.response.byteLength"), "0") << c.async;
     }
+}
+
+// ---- Text read while it streams ----------------------------------------------
+
+struct StreamedTextCase {
+    const char* name;
+    const char* charset; // none: the response declares none
+    std::vector<std::string> chunks;
+};
+
+void PrintTo(const StreamedTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Pieces that end inside characters, with invalid bytes among them.
+const StreamedTextCase kStreamedTextCases[] = {
+    {"TwoByteCharacterSplit", nullptr, {"caf\xC3", "\xA9 ok"}},
+    {"ThreeByteCharacterInThreePieces", nullptr, {"\xE2", "\x82", "\xAC!"}},
+    {"FourByteCharacterSplitTwice", nullptr, {"a\xF0\x9F", "\x98", "\x80z"}},
+    {"InvalidBytesAcrossPieces", nullptr, {"\xFF\xC3", "(\xED\xA0", "\x80 \xF4\x90", "\x80\x80\xE2\x82"}},
+    {"CutOffAtTheEnd", nullptr, {"end \xF0\x9F\x98"}},
+    {"ByteOrderMarkSplit", nullptr, {"\xEF", "\xBB", "\xBF" "mark \xC3", "\xA9"}},
+    {"NotAByteOrderMark", nullptr, {"\xEF\xBB", "A"}},
+    {"UnknownCharsetReadsAsUtf8", "x-nope", {"\xE2\x82", "\xAC"}},
+    {"DeclaredUtf8Split", "utf-8", {"caf\xC3", "\xA9 \xE2\x82", "\xAC"}},
+    {"DeclaredUtf8Invalid", "utf-8", {"ok ", "\xFF", " more"}},
+    {"ShiftJisSplit", "Shift_JIS", {"a\x82", "\xA0\x82", "\xA2"}},
+    {"Gb18030FourByteSplit", "GB18030", {"a\x94\x39", "\xFC", "\x36\xA4\xA2"}},
+    {"Utf16MarkAndSurrogatesSplit", "UTF-16", {"\xFF", "\xFE" "a", std::string("\x00\x3D", 2), std::string("\xD8\x00", 2), "\xDE"}},
+    {"Latin1", "ISO-8859-1", {"caf", "\xE9"}},
+};
+
+// The text of a body decoded whole, by the rules the request follows.
+std::optional<std::u16string> decodedAtOnce(std::string_view bytes, const char* charset)
+{
+    if (charset && platform::TextDecoder::isKnownEncoding(charset))
+        return platform::TextDecoder::decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), charset);
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    return QZUTF8ToUTF16(bytes);
+}
+
+class QZBindingHttpRequestStreamedTextTest : public QZBindingHttpRequestTest,
+                                             public ::testing::WithParamInterface<StreamedTextCase> {};
+
+TEST_P(QZBindingHttpRequestStreamedTextTest, EachReadIsTheBodySoFarDecodedAtOnce)
+{
+    const StreamedTextCase& c = GetParam();
+    server_->handle("/streamed", [c](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Type", c.charset ? std::string("text/plain; charset=") + c.charset : "text/plain");
+        response.chunks = c.chunks;
+        response.chunkPauseSeconds = 0.03;
+    });
+    eval("var reads = []; var r = request(['GET', " + quoted(url("/streamed")) + "], function (x) {"
+         "  x.addEventListener('progress', function (e) { reads.push({loaded: e.loaded, text: this.responseText, response: this.response}); });"
+         "});");
+    waitWithRefreshes("r.done");
+    std::string body;
+    for (const std::string& chunk : c.chunks)
+        body += chunk;
+    const int count = static_cast<int>(evalNumber("reads.length"));
+    ASSERT_GE(count, 2);
+    for (int i = 0; i < count; ++i) {
+        const std::string read = "reads[" + std::to_string(i) + "]";
+        const auto loaded = static_cast<size_t>(evalNumber(read + ".loaded"));
+        // Before the first byte there is no body, not an empty one.
+        const std::optional<std::u16string> expected =
+            loaded == 0 ? std::nullopt : decodedAtOnce(std::string_view(body).substr(0, loaded), c.charset);
+        EXPECT_EQ(scriptUnits(read + ".text"), expected) << "after " << loaded << " bytes";
+        if (expected) {
+            EXPECT_EQ(scriptUnits(read + ".response"), expected) << "after " << loaded << " bytes";
+        }
+    }
+    EXPECT_EQ(eval("reads[reads.length - 1].loaded"), std::to_string(body.size()));
+    EXPECT_EQ(scriptUnits("r.x.responseText"), decodedAtOnce(body, c.charset));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestStreamedTextTest, ::testing::ValuesIn(kStreamedTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(QZBindingHttpRequestTest, ReadingAgainWithNothingNewGivesTheSameString)
+{
+    eval("var seen = []; var r = request(['GET', " + quoted(url("/chunked")) + "], function (x) {"
+         "  x.addEventListener('progress', function () { seen.push(this.responseText); });"
+         "});");
+    waitWithRefreshes("seen.length >= 2 && seen[seen.length - 1] !== null");
+    JSValueRef during = view_->evaluateScript(std::string("r.x.responseText"), std::string("test.js"));
+    EXPECT_EQ(view_->evaluateScript(std::string("r.x.responseText"), std::string("test.js")), during);
+    waitWithRefreshes("r.done");
+    JSValueRef first = view_->evaluateScript(std::string("r.x.responseText"), std::string("test.js"));
+    ASSERT_TRUE(first && JSValueIsString(context(), first));
+    // Kept while cached, also when the script holds it nowhere.
+    eval("seen = null;");
+    collectGarbage();
+    EXPECT_EQ(view_->evaluateScript(std::string("r.x.responseText"), std::string("test.js")), first);
+    // The response as text is that string too.
+    EXPECT_EQ(view_->evaluateScript(std::string("r.x.response"), std::string("test.js")), first);
+    EXPECT_EQ(eval("r.x.responseText"), "alpha,beta,gamma");
+}
+
+TEST_F(QZBindingHttpRequestTest, AStreamThatFailsLeavesNoTextOfWhatWasRead)
+{
+    server_->handle("/broken", [](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Type", "text/plain");
+        response.chunks = {"caf\xC3", "never sent"};
+        response.chunkPauseSeconds = 60;
+    });
+    eval("var atError = null; var reads = []; var r = request(['GET', " + quoted(url("/broken")) + "], function (x) {"
+         "  x.addEventListener('progress', function () { reads.push(this.responseText); });"
+         "  x.addEventListener('error', function () { atError = JSON.stringify([this.responseText, this.response]); });"
+         "});");
+    waitWithRefreshes("reads.indexOf('caf\\ufffd') >= 0");
+    // Stopping the server ends the connection inside the chunked body.
+    server_.reset();
+    waitWithRefreshes("r.done");
+    EXPECT_EQ(eval("r.log[r.log.length - 3]"), "error:4");
+    EXPECT_EQ(eval("atError"), "[\"\",\"\"]");
+    EXPECT_EQ(eval("JSON.stringify([r.x.responseText, r.x.response])"), "[\"\",\"\"]");
 }
 
 TEST_F(QZBindingHttpRequestTest, KnownLengthsAreComputable)
