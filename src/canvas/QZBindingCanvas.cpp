@@ -12,6 +12,7 @@
 #include "canvas/webgl/QZCanvasContextWebGLScreen.h"
 #include "canvas/webgl/QZCanvasContextWebGLTexture.h"
 #include "host/QZExtraMemoryCost.h"
+#include "host/QZJSString.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZNumber.h"
 #include "host/QZScriptValue.h"
@@ -25,6 +26,10 @@
 
 #include <string>
 #include <vector>
+
+// Exported by the engine's library with its C interface, though its public
+// headers leave it out.
+extern "C" JS_EXPORT bool JSObjectSetPrivateProperty(JSContextRef, JSObjectRef, JSStringRef, JSValueRef);
 
 namespace {
 
@@ -72,8 +77,22 @@ void QZBindingCanvas::createWithJSObject(JSObjectRef object, QZJavaScriptView* v
     styleObject_->binding = this;
     JSContextRef context = view->jsGlobalContext();
     jsStyle_ = QZBindingBase::createJSObjectWithContext(context, view, styleObject_);
-    if (jsStyle_)
-        JSValueProtect(context, jsStyle_);
+    keepWithCanvas(context, "style", jsStyle_);
+}
+
+// The objects the canvas hands out (its style's and its context's) are
+// hidden properties of its script object, so the collector sees them as the
+// canvas's and takes them in the same collection as the canvas. Protected,
+// they stayed roots until the canvas's finalizer ran, and so lived on to a
+// later collection, and the context kept the canvas's pixels that long.
+void QZBindingCanvas::keepWithCanvas(JSContextRef ctx, const char* name, JSObjectRef object)
+{
+    if (!object || JSObjectSetPrivateProperty(ctx, jsObject, QZJSString(name), object))
+        return;
+    // Never expected (binding objects carry private properties); kept for
+    // good rather than handed back after the collector took it.
+    platform::Log::line(std::string("Error: the canvas could not keep its ") + name + " object.");
+    JSValueProtect(ctx, object);
 }
 
 void QZBindingCanvas::detachFromScriptObject()
@@ -90,10 +109,8 @@ void QZBindingCanvas::release()
         scriptView->setHasScreenCanvas(false);
     isScreenCanvas_ = false;
     renderingContext_.reset();
-    JSContextRef context = scriptContext();
-    unprotectScriptValue(context, jsCanvasContext_);
+    // Both went with the canvas's script object.
     jsCanvasContext_ = nullptr;
-    unprotectScriptValue(context, jsStyle_);
     jsStyle_ = nullptr;
     if (styleObject_)
         styleObject_->binding = nullptr;
@@ -282,10 +299,8 @@ JSValueRef QZBindingCanvas::adoptContext(JSContextRef ctx, std::shared_ptr<QZCan
     renderingContext_ = context;
 
     JSObjectRef object = QZBindingBase::createJSObjectWithContext(ctx, scriptView, std::move(binding));
-    if (object) {
-        jsCanvasContext_ = object;
-        JSValueProtect(ctx, object);
-    }
+    jsCanvasContext_ = object;
+    keepWithCanvas(ctx, "context", object);
     contextMode_ = mode;
 
     context->setMsaaEnabled(msaaEnabled_);

@@ -91,15 +91,16 @@ private:
     JSValueRef makeContext(JSContextRef ctx, QZContextMode mode);
     JSValueRef adoptContext(JSContextRef ctx, std::shared_ptr<QZCanvasContext> context,
                             std::shared_ptr<QZBindingBase> binding, QZContextMode mode);
+    void keepWithCanvas(JSContextRef ctx, const char* name, JSObjectRef object);
     void release();
 
-    JSValueRef jsCanvasContext_ = nullptr; // protected while kept
+    JSObjectRef jsCanvasContext_ = nullptr; // kept by the canvas's script object
     std::shared_ptr<QZCanvasContext> renderingContext_;
     QZContextMode contextMode_ = QZContextMode::None;
     int16_t width_ = 0;
     int16_t height_ = 0;
     std::shared_ptr<QZBindingCanvasStyle> styleObject_;
-    JSObjectRef jsStyle_ = nullptr; // protected while kept
+    JSObjectRef jsStyle_ = nullptr; // kept by the canvas's script object
     platform::Rect style_;
     bool isScreenCanvas_ = false;
     bool useRetinaResolution_ = true;

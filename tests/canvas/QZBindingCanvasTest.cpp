@@ -116,6 +116,57 @@ TEST_F(QZBindingCanvasTest, CanvasesTheScriptLetsGoOfAreCollectedWithTheirBuffer
     EXPECT_TRUE(settleCollection(settled)) << alive() << " canvas contexts still alive";
 }
 
+// Canvases with 2D contexts that the script let go of, made out of line so
+// that no script value stays in a stack slot the collector scans: each
+// canvas binding and its rendering context, watched.
+struct QZDroppedCanvas {
+    std::weak_ptr<QZBindingBase> canvas;
+    std::weak_ptr<QZCanvasContext> context;
+};
+
+__attribute__((noinline)) std::vector<QZDroppedCanvas> dropCanvases(QZJavaScriptView& view, int count)
+{
+    std::vector<QZDroppedCanvas> dropped;
+    for (int i = 0; i < count; ++i) {
+        JSValueRef value = view.evaluateScript(
+            "(function () { var c = new Quazel.Canvas(); c.width = 64; c.height = 32;"
+            " var ctx = c.getContext('2d'); ctx.fillStyle = '#ff0000'; ctx.fillRect(0, 0, 8, 8); return c; })()",
+            std::string("test.js"));
+        auto* binding = QZBindingBase::fromValueAs<QZBindingCanvas>(view.jsGlobalContext(), value);
+        if (binding)
+            dropped.push_back({binding->weak_from_this(), binding->renderingContext()});
+    }
+    return dropped;
+}
+
+// The canvas keeps its context's script object (the same object on every
+// getContext) for as long as the canvas lives, and no longer: a canvas and
+// its context that the script let go of go in the same collection, and with
+// them the context's render target. Kept by a protect, the context waited
+// for the collection after the one that took its canvas, which let every
+// dropped canvas's pixels build up for another whole collector cycle.
+TEST_F(QZBindingCanvasTest, ACanvasAndItsContextGoInOneCollection)
+{
+    makeView();
+    eval("var screen = new Quazel.Canvas();");
+    const std::vector<QZDroppedCanvas> dropped = dropCanvases(*view_, 20);
+    ASSERT_EQ(dropped.size(), 20u);
+    // The view's frame makes the screen's (empty) context current, so no
+    // dropped context is held as the current one.
+    tick();
+    collectGarbage();
+    tick();
+    size_t canvasesGone = 0;
+    for (size_t i = 0; i < dropped.size(); ++i) {
+        if (!dropped[i].canvas.expired())
+            continue;
+        ++canvasesGone;
+        EXPECT_TRUE(dropped[i].context.expired()) << "the context of canvas " << i << " outlived it";
+    }
+    if (canvasesGone == 0)
+        GTEST_SKIP() << "the collector kept every canvas alive";
+}
+
 TEST_F(QZBindingCanvasTest, ANewCanvasReportsTheViewSizeAndDefaults)
 {
     makeView(320, 568);

@@ -183,7 +183,7 @@ void QZBindingCanvasContext2D::createWithJSObject(JSObjectRef object, QZJavaScri
     if (!canvas || !view)
         return;
     // A weak reference: holding the canvas from here would make the canvas
-    // and this object (which the canvas protects) keep each other for ever.
+    // and this object (which the canvas keeps) keep each other for ever.
     canvas_.watch(view->jsGlobalContext(), canvas);
 }
 

@@ -158,7 +158,10 @@
         for (var i = this.children.length - 1; i >= 0; --i)
             this.removeChild(this.children[i]);
         this.m_loader = null;
-        // A gone scene's stage no longer hears the canvas.
-        this.interactionManager.removeEvents();
+        // The renderer gave the stage's interaction manager listeners on the
+        // screen canvas when it first drew it; they would keep every scene
+        // ever shown (and each would hear every later touch).
+        if (this.interactionManager)
+            this.interactionManager.removeEvents();
     };
 }(this));

@@ -98,7 +98,13 @@
         if (!sprite)
             return;
         this.removeChild(sprite);
+        var canvas = sprite.texture.baseTexture.source;
         sprite.texture.destroy(true);
+        // The canvas goes with its texture: shrunk to nothing it gives back
+        // its pixels now, not whenever the collector gets to it (a label
+        // drops one at every text change).
+        if (canvas)
+            canvas.width = 0;
         this.m_labelSprite = null;
     };
 

@@ -279,6 +279,15 @@ void showOverlayChanges()
     GLBackend::shared().swapBuffers();
 }
 
+// Headless, nothing else ends a frame: a swap, or the read-back of a
+// capture, is what makes the driver draw what the frame queued. Without
+// either, the software driver keeps binning every draw of every frame into
+// memory it never gets to release.
+void handOverFrame()
+{
+    glFlush();
+}
+
 } // namespace
 
 void GLLayer::setOverlay(Overlay overlay)
@@ -404,6 +413,8 @@ bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
     // Bindings are back; the swap shows framebuffer 0 whatever is bound.
     if (!headless)
         GLBackend::shared().swapBuffers();
+    else
+        handOverFrame();
     ++state.presents;
     return true;
 }

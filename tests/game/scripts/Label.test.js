@@ -101,6 +101,25 @@ test('RedrawsOnlyForANewText', function (t) {
     });
 });
 
+// A label makes a canvas at every text change; the one it drops gives its
+// pixels back at once instead of holding them until the collector takes it.
+test('ACanvasTheLabelDropsHoldsNoPixels', function (t) {
+    withFont(t, function () {
+        var label = new K4TTF.Label({ width: 120, height: 40 }, '0', FONT, 30);
+        var dropped = [];
+        for (var count = 1; count <= 10; ++count) {
+            dropped.push(label.m_labelSprite.texture.baseTexture.source);
+            label.text = String(count);
+        }
+        var shown = label.m_labelSprite.texture.baseTexture.source;
+        t.eq(dropped.map(function (canvas) { return canvas.width; }), [0, 0, 0, 0, 0, 0, 0, 0, 0, 0], 'dropped');
+        t.eq([shown.width, shown.height], [120, 40], 'shown');
+        label.destroy();
+        t.eq(shown.width, 0, 'dropped when the label goes');
+        t.done();
+    });
+});
+
 test('TintBeforeTheFontLoadsAndAFailedFont', function (t) {
     var label = new K4TTF.Label({ width: 120, height: 40 }, 'AB', FONT, 30);
     label.tint = 0x00FF00;

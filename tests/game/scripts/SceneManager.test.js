@@ -201,3 +201,27 @@ test('ALoadingSceneIsRenderedNotUpdatedAndEntersWhenLoaded', function (t) {
     t.eq(updates, 1, 'updated once loaded');
     t.eq(manager.assetCache.cache['data/level.json'] === pending[0], true, 'the loader is in the asset cache');
 });
+
+// The renderer gives every stage it draws listeners on the screen canvas;
+// a scene that goes (replaced or popped) takes its listeners with it, so
+// the canvas does not keep every scene ever shown, nor call each of them at
+// every touch.
+test('ScenesThatGoLeaveNoListenersOnTheCanvas', function (t) {
+    var types = ['touchstart', 'touchmove', 'touchend', 'mousemove', 'mousedown', 'mouseout', 'mouseup'];
+    function listenerCounts() {
+        return types.map(function (type) {
+            return type + ' ' + (document.events.hasOwnProperty(type) ? document.events[type].length : 0);
+        });
+    }
+    manager.setStartScene(new K4.Scene('Menu'));
+    manager.render(16);
+    var counts = listenerCounts();
+    for (var i = 0; i < 10; ++i) {
+        manager.pushScene(new K4.Scene('Settings'));
+        manager.render(32 + 32 * i);
+        manager.popScene();
+        manager.replaceRunningScene(new K4.Scene('Game'));
+        manager.render(48 + 32 * i);
+    }
+    t.eq(listenerCounts(), counts);
+});

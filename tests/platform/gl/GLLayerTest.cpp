@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <thread>
 
 #include <array>
 #include <cmath>
@@ -237,6 +238,40 @@ TEST_F(GLLayerTest, PresentWithoutCaptureKeepsTheLastFrame)
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer_));
     EXPECT_EQ(GLLayer::presentCount(), presentsBefore + 1);
     EXPECT_EQ(capturedPixel(GLLayer::lastCapturedFrame(), 0, 0), (Pixel{0, 255, 0, 255}));
+}
+
+// Headless and without capture, nothing reads the frame back: the present
+// itself must hand what the frame drew to GL, as a swap does, or the driver
+// keeps queueing every frame's draws. Another context of the share group, on
+// a thread of its own (so that no context switch flushes for us), then sees
+// the new picture instead of the one before.
+TEST_F(GLLayerTest, PresentWithoutCaptureHandsTheFrameToGL)
+{
+    GLLayer layer;
+    layer.setBounds(64, 64);
+    layer.setContentsScale(2);
+    ASSERT_TRUE(makeDrawable(layer, {0, 0, 255, 255}, {0, 0, 255, 255}));
+    glFinish();
+    GLLayer::setCaptureEnabled(false);
+    clear({255, 0, 0, 255});
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer_));
+
+    Pixel seen{};
+    std::thread reader([&] {
+        auto other = GLContext::create(context_->shareGroup());
+        if (!other || !GLContext::setCurrent(other))
+            return;
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            glReadPixels(64, 64, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, seen.data());
+        glDeleteFramebuffers(1, &framebuffer);
+        GLContext::setCurrent(nullptr);
+    });
+    reader.join();
+    EXPECT_EQ(seen, (Pixel{255, 0, 0, 255}));
 }
 
 TEST_F(GLLayerTest, PresentOfSomethingElseFails)
