@@ -2,6 +2,7 @@
 
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawStateScope.h"
 #include "platform/gl/GLLayerScreen.h"
 #include "platform/Log.h"
 #include "platform/runloop/DisplayRefresh.h"
@@ -59,68 +60,14 @@ struct CaptureState {
 
 CaptureState& captureState()
 {
-    static CaptureState state;
-    return state;
+    // Never destroyed: the window's GL objects must not be freed from an
+    // exit handler, after the window and its contexts may have gone.
+    static CaptureState* state = new CaptureState();
+    return *state;
 }
-
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
-// Everything a present touches, taken from the caller's context and put back
-// afterwards: the script that owns the context must find its own state.
-class SavedState {
-public:
-    SavedState()
-        : readFramebuffer_(queryInteger(GL_READ_FRAMEBUFFER_BINDING))
-        , drawFramebuffer_(queryInteger(GL_DRAW_FRAMEBUFFER_BINDING))
-        , renderbuffer_(queryInteger(GL_RENDERBUFFER_BINDING))
-        , pixelPackBuffer_(queryInteger(GL_PIXEL_PACK_BUFFER_BINDING))
-        , packAlignment_(queryInteger(GL_PACK_ALIGNMENT))
-        , packRowLength_(queryInteger(GL_PACK_ROW_LENGTH))
-        , packSkipPixels_(queryInteger(GL_PACK_SKIP_PIXELS))
-        , packSkipRows_(queryInteger(GL_PACK_SKIP_ROWS))
-        , scissorTest_(glIsEnabled(GL_SCISSOR_TEST))
-    {
-    }
-
-    ~SavedState()
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelPackBuffer_);
-        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
-        glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength_);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels_);
-        glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows_);
-        if (scissorTest_)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    GLint readFramebuffer_;
-    GLint drawFramebuffer_;
-    GLint renderbuffer_;
-    GLint pixelPackBuffer_;
-    GLint packAlignment_;
-    GLint packRowLength_;
-    GLint packSkipPixels_;
-    GLint packSkipRows_;
-    GLboolean scissorTest_;
-};
 
 // A framebuffer of our own that reads the presented renderbuffer. Made after
-// SavedState, it is deleted before the caller's bindings are put back.
+// the state scope, it is deleted before the caller's bindings are put back.
 class ReadFramebuffer {
 public:
     explicit ReadFramebuffer(GLuint renderbuffer)
@@ -142,14 +89,9 @@ private:
     bool complete_ = false;
 };
 
+// Reads inside a GLDrawStateScope, which packs rows tightly into memory.
 void captureFrame(int width, int height, CapturedFrame& frame)
 {
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -242,7 +184,7 @@ void showOverlayChanges()
 // for one without storage, multisampled or unreadable.
 bool presentableSize(GLuint renderbuffer, GLint& width, GLint& height)
 {
-    SavedState saved;
+    GLDrawStateScope saved;
     glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
     GLint samples = 0;
     glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
@@ -269,7 +211,7 @@ bool presentableSize(GLuint renderbuffer, GLint& width, GLint& height)
 void captureWithOverlay(CaptureState& state, GLuint renderbuffer, GLint width, GLint height,
                         const std::vector<uint64_t>& description)
 {
-    SavedState saved;
+    GLDrawStateScope saved;
     ReadFramebuffer source(renderbuffer);
     if (description.empty()) {
         captureFrame(width, height, state.frame);
@@ -338,11 +280,11 @@ bool GLLayer::renderbufferStorage()
         Log::line("GLLayer: the layer has no size; no renderbuffer storage given");
         return false;
     }
-    if (queryInteger(GL_RENDERBUFFER_BINDING) == 0) {
+    if (GLDrawStateScope::integer(GL_RENDERBUFFER_BINDING) == 0) {
         Log::line("GLLayer: no renderbuffer is bound");
         return false;
     }
-    const GLint maxSize = queryInteger(GL_MAX_RENDERBUFFER_SIZE);
+    const GLint maxSize = GLDrawStateScope::integer(GL_MAX_RENDERBUFFER_SIZE);
     if (width > maxSize || height > maxSize) {
         Log::line("GLLayer: " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels is larger than GL's renderbuffer limit of " + std::to_string(maxSize));

@@ -8,10 +8,6 @@ namespace platform {
 
 namespace {
 
-// The smallest rectangle of a picture that holds every pixel that is not
-// fully transparent black, grown by one pixel on each side (within the
-// picture) so that a scaled draw fades its edges out as the scaled frame
-// would; of no area when there is none.
 struct ScreenPaintedArea {
     int x = 0;
     int y = 0;
@@ -24,7 +20,11 @@ bool screenPixelIsSet(const uint8_t* pixel)
     return pixel[0] | pixel[1] | pixel[2] | pixel[3];
 }
 
-ScreenPaintedArea paintedArea(const CapturedFrame& picture)
+// The smallest rectangle of a picture that holds every pixel that is not
+// fully transparent black, grown by one pixel on each side (within the
+// picture) so that a scaled draw fades its edges out as the scaled frame
+// would; of no area when there is none.
+ScreenPaintedArea screenPaintedArea(const CapturedFrame& picture)
 {
     int left = picture.width;
     int right = -1;
@@ -76,9 +76,12 @@ void GLLayerScreen::updateOverlay(const std::vector<uint64_t>& description, cons
     picture.height = height;
     picture.pixels.swap(canvas_);
     picture.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+    const size_t size = picture.pixels.size();
     paint(picture);
-    const ScreenPaintedArea area = paintedArea(picture);
-    if (area.width > 0 && picture.width == width && picture.height == height)
+    // A painter that changed the picture's shape painted no overlay.
+    const bool intact = picture.width == width && picture.height == height && picture.pixels.size() == size;
+    const ScreenPaintedArea area = intact ? screenPaintedArea(picture) : ScreenPaintedArea{};
+    if (area.width > 0)
         compositor_.setOverlay({picture.pixels.data(), width, area.x, area.y, area.width, area.height, width, height});
     else
         compositor_.clearOverlay();
