@@ -2,6 +2,8 @@
 
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLDrawStateScope.h"
+#include "platform/gl/GLLayerScreen.h"
 #include "platform/Log.h"
 #include "platform/runloop/DisplayRefresh.h"
 
@@ -11,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace platform {
 
@@ -37,9 +40,8 @@ float sanitizedExtent(float value)
 
 struct CaptureState {
     bool enabled = false;
-    // What the screen shows (the capture). Kept whenever something shows it
-    // (capturing, or a window), since a changed overlay is shown over it
-    // again without a present.
+    // What the capture shows, kept while capturing, since a changed overlay
+    // is shown over it again without a present.
     CapturedFrame frame;
     // The last presented frame as the script drew it, while `frame` has the
     // overlay painted over it; when frameIsPresented, `frame` is that frame.
@@ -48,6 +50,9 @@ struct CaptureState {
     GLLayer::Overlay overlay;
     // The description of the overlay that `frame` shows.
     std::vector<uint64_t> shownOverlay;
+    // What the window shows, kept on the GL side; made at the first present
+    // in a window.
+    std::unique_ptr<GLLayerScreen> window;
     bool followsRefresh = false;
     uint64_t presents = 0;
     uint64_t overlayOnlyShows = 0;
@@ -55,68 +60,14 @@ struct CaptureState {
 
 CaptureState& captureState()
 {
-    static CaptureState state;
-    return state;
+    // Never destroyed: the window's GL objects must not be freed from an
+    // exit handler, after the window and its contexts may have gone.
+    static CaptureState* state = new CaptureState();
+    return *state;
 }
-
-GLint queryInteger(GLenum name)
-{
-    // Some ES 3 names write more than one integer.
-    GLint values[8] = {};
-    glGetIntegerv(name, values);
-    return values[0];
-}
-
-// Everything a present touches, taken from the caller's context and put back
-// afterwards: the script that owns the context must find its own state.
-class SavedState {
-public:
-    SavedState()
-        : readFramebuffer_(queryInteger(GL_READ_FRAMEBUFFER_BINDING))
-        , drawFramebuffer_(queryInteger(GL_DRAW_FRAMEBUFFER_BINDING))
-        , renderbuffer_(queryInteger(GL_RENDERBUFFER_BINDING))
-        , pixelPackBuffer_(queryInteger(GL_PIXEL_PACK_BUFFER_BINDING))
-        , packAlignment_(queryInteger(GL_PACK_ALIGNMENT))
-        , packRowLength_(queryInteger(GL_PACK_ROW_LENGTH))
-        , packSkipPixels_(queryInteger(GL_PACK_SKIP_PIXELS))
-        , packSkipRows_(queryInteger(GL_PACK_SKIP_ROWS))
-        , scissorTest_(glIsEnabled(GL_SCISSOR_TEST))
-    {
-    }
-
-    ~SavedState()
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_);
-        glBindBuffer(GL_PIXEL_PACK_BUFFER, pixelPackBuffer_);
-        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment_);
-        glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength_);
-        glPixelStorei(GL_PACK_SKIP_PIXELS, packSkipPixels_);
-        glPixelStorei(GL_PACK_SKIP_ROWS, packSkipRows_);
-        if (scissorTest_)
-            glEnable(GL_SCISSOR_TEST);
-        else
-            glDisable(GL_SCISSOR_TEST);
-    }
-
-    SavedState(const SavedState&) = delete;
-    SavedState& operator=(const SavedState&) = delete;
-
-private:
-    GLint readFramebuffer_;
-    GLint drawFramebuffer_;
-    GLint renderbuffer_;
-    GLint pixelPackBuffer_;
-    GLint packAlignment_;
-    GLint packRowLength_;
-    GLint packSkipPixels_;
-    GLint packSkipRows_;
-    GLboolean scissorTest_;
-};
 
 // A framebuffer of our own that reads the presented renderbuffer. Made after
-// SavedState, it is deleted before the caller's bindings are put back.
+// the state scope, it is deleted before the caller's bindings are put back.
 class ReadFramebuffer {
 public:
     explicit ReadFramebuffer(GLuint renderbuffer)
@@ -138,14 +89,9 @@ private:
     bool complete_ = false;
 };
 
+// Reads inside a GLDrawStateScope, which packs rows tightly into memory.
 void captureFrame(int width, int height, CapturedFrame& frame)
 {
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -161,65 +107,11 @@ void captureFrame(int width, int height, CapturedFrame& frame)
     }
 }
 
-void showInWindow(int width, int height)
+GLLayerScreen::Target windowTarget()
 {
-    int windowWidth = 0;
-    int windowHeight = 0;
-    GLBackend::shared().drawableSize(windowWidth, windowHeight);
-    if (windowWidth <= 0 || windowHeight <= 0)
-        return;
-    // The window and the renderbuffer both keep their bottom row first, so
-    // the picture is scaled but not flipped.
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glDisable(GL_SCISSOR_TEST);
-    const GLenum filter = windowWidth == width && windowHeight == height ? GL_NEAREST : GL_LINEAR;
-    glBlitFramebuffer(0, 0, width, height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT, filter);
-}
-
-// Shows a painted frame (top row first) in the window through a texture of
-// our own, put back afterwards like everything else a present touches.
-void showComposedInWindow(const CapturedFrame& frame)
-{
-    const GLint activeTexture = queryInteger(GL_ACTIVE_TEXTURE);
-    glActiveTexture(GL_TEXTURE0);
-    const GLint boundTexture = queryInteger(GL_TEXTURE_BINDING_2D);
-    const GLint unpackBuffer = queryInteger(GL_PIXEL_UNPACK_BUFFER_BINDING);
-    const GLint unpackAlignment = queryInteger(GL_UNPACK_ALIGNMENT);
-    const GLint unpackRowLength = queryInteger(GL_UNPACK_ROW_LENGTH);
-    const GLint unpackSkipPixels = queryInteger(GL_UNPACK_SKIP_PIXELS);
-    const GLint unpackSkipRows = queryInteger(GL_UNPACK_SKIP_ROWS);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
-
-    // GL wants the bottom row first.
-    const size_t rowBytes = static_cast<size_t>(frame.width) * 4;
-    std::vector<uint8_t> flipped(frame.pixels.size());
-    for (int row = 0; row < frame.height; ++row)
-        std::memcpy(flipped.data() + static_cast<size_t>(frame.height - 1 - row) * rowBytes,
-                    frame.pixels.data() + static_cast<size_t>(row) * rowBytes, rowBytes);
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, frame.width, frame.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-    GLuint framebuffer = 0;
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
-    if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-        showInWindow(frame.width, frame.height);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &texture);
-
-    glBindTexture(GL_TEXTURE_2D, boundTexture);
-    glActiveTexture(activeTexture);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, unpackBuffer);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, unpackSkipPixels);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, unpackSkipRows);
+    GLLayerScreen::Target target;
+    GLBackend::shared().drawableSize(target.width, target.height);
+    return target;
 }
 
 std::vector<uint64_t> describeOverlay(const CaptureState& state)
@@ -240,6 +132,21 @@ void composeFrame(CaptureState& state)
     state.frameIsPresented = false;
 }
 
+// The capture shows the overlay of `description` over the last presented
+// frame.
+void recaptureOverlay(CaptureState& state, std::vector<uint64_t> description)
+{
+    if (state.frameIsPresented)
+        state.presented = state.frame;
+    if (description.empty()) {
+        state.frame = state.presented;
+        state.frameIsPresented = true;
+    } else {
+        composeFrame(state);
+    }
+    state.shownOverlay = std::move(description);
+}
+
 // At the end of every display refresh: a view over the GL layer that
 // appeared, changed or went away since the screen was last shown is shown
 // now over the last presented frame, so that it does not wait for the
@@ -249,34 +156,71 @@ void showOverlayChanges()
 {
     CaptureState& state = captureState();
     const bool headless = GLBackend::isHeadless();
-    // Headless without a capture nothing shows the screen; before the first
-    // present there is no frame to lay the views over.
-    if ((headless && !state.enabled) || state.frame.width <= 0 || state.frame.height <= 0)
-        return;
-    std::vector<uint64_t> overlay = describeOverlay(state);
-    if (overlay == state.shownOverlay)
+    // Before the first present there is no frame to lay the views over;
+    // headless without a capture nothing shows the screen.
+    const bool capturing = state.enabled && state.frame.width > 0 && state.frame.height > 0;
+    const bool windowed = !headless && state.window && state.window->hasFrame();
+    if (!capturing && !windowed)
         return;
     // The window is drawn with whatever context is current, as a present
     // does; without one the change waits for the next refresh.
     if (!headless && !GLContext::current())
         return;
-    if (state.frameIsPresented)
-        state.presented = state.frame;
-    if (overlay.empty()) {
-        state.frame = state.presented;
+    std::vector<uint64_t> overlay = describeOverlay(state);
+    bool shown = false;
+    if (windowed && state.window->showOverlay(overlay, state.overlay.paint, windowTarget())) {
+        GLBackend::shared().swapBuffers();
+        shown = true;
+    }
+    if (capturing && overlay != state.shownOverlay) {
+        recaptureOverlay(state, std::move(overlay));
+        shown = true;
+    }
+    if (shown)
+        ++state.overlayOnlyShows;
+}
+
+// The size of a renderbuffer that can be presented; false, with a log line,
+// for one without storage, multisampled or unreadable.
+bool presentableSize(GLuint renderbuffer, GLint& width, GLint& height)
+{
+    GLDrawStateScope saved;
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    GLint samples = 0;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+    if (width <= 0 || height <= 0) {
+        Log::line("GLLayer: present of a renderbuffer without storage");
+        return false;
+    }
+    if (samples > 0) {
+        Log::line("GLLayer: a multisampled renderbuffer cannot be presented; resolve it first");
+        return false;
+    }
+    ReadFramebuffer source(renderbuffer);
+    if (!source.isComplete()) {
+        Log::line("GLLayer: the renderbuffer cannot be read");
+        return false;
+    }
+    return true;
+}
+
+// The capture becomes the renderbuffer's picture with the overlay of
+// `description` painted over it, in software.
+void captureWithOverlay(CaptureState& state, GLuint renderbuffer, GLint width, GLint height,
+                        const std::vector<uint64_t>& description)
+{
+    GLDrawStateScope saved;
+    ReadFramebuffer source(renderbuffer);
+    if (description.empty()) {
+        captureFrame(width, height, state.frame);
         state.frameIsPresented = true;
     } else {
+        captureFrame(width, height, state.presented);
         composeFrame(state);
     }
-    state.shownOverlay = std::move(overlay);
-    ++state.overlayOnlyShows;
-    if (headless)
-        return;
-    {
-        SavedState saved;
-        showComposedInWindow(state.frame);
-    }
-    GLBackend::shared().swapBuffers();
+    state.shownOverlay = description;
 }
 
 // Headless, nothing else ends a frame: a swap, or the read-back of a
@@ -303,6 +247,12 @@ void GLLayer::setOverlay(Overlay overlay)
 uint64_t GLLayer::overlayOnlyShowCount()
 {
     return captureState().overlayOnlyShows;
+}
+
+uint64_t GLLayer::windowOverlayUploadCount()
+{
+    const CaptureState& state = captureState();
+    return state.window ? state.window->overlayUploadCount() : 0;
 }
 
 void GLLayer::setBounds(float widthPoints, float heightPoints)
@@ -339,11 +289,11 @@ bool GLLayer::renderbufferStorage()
         Log::line("GLLayer: the layer has no size; no renderbuffer storage given");
         return false;
     }
-    if (queryInteger(GL_RENDERBUFFER_BINDING) == 0) {
+    if (GLDrawStateScope::integer(GL_RENDERBUFFER_BINDING) == 0) {
         Log::line("GLLayer: no renderbuffer is bound");
         return false;
     }
-    const GLint maxSize = queryInteger(GL_MAX_RENDERBUFFER_SIZE);
+    const GLint maxSize = GLDrawStateScope::integer(GL_MAX_RENDERBUFFER_SIZE);
     if (width > maxSize || height > maxSize) {
         Log::line("GLLayer: " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels is larger than GL's renderbuffer limit of " + std::to_string(maxSize));
@@ -375,40 +325,18 @@ bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
     CaptureState& state = captureState();
     const bool headless = GLBackend::isHeadless();
     if (state.enabled || !headless) {
-        SavedState saved;
-        glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
         GLint width = 0;
         GLint height = 0;
-        GLint samples = 0;
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
-        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
-        if (width <= 0 || height <= 0) {
-            Log::line("GLLayer: present of a renderbuffer without storage");
+        if (!presentableSize(renderbuffer, width, height))
             return false;
+        const std::vector<uint64_t> overlay = describeOverlay(state);
+        if (state.enabled)
+            captureWithOverlay(state, renderbuffer, width, height, overlay);
+        if (!headless) {
+            if (!state.window)
+                state.window = std::make_unique<GLLayerScreen>();
+            state.window->present(renderbuffer, width, height, overlay, state.overlay.paint, windowTarget());
         }
-        if (samples > 0) {
-            Log::line("GLLayer: a multisampled renderbuffer cannot be presented; resolve it first");
-            return false;
-        }
-        ReadFramebuffer source(renderbuffer);
-        if (!source.isComplete()) {
-            Log::line("GLLayer: the renderbuffer cannot be read");
-            return false;
-        }
-        std::vector<uint64_t> overlay = describeOverlay(state);
-        if (overlay.empty()) {
-            captureFrame(width, height, state.frame);
-            state.frameIsPresented = true;
-            if (!headless)
-                showInWindow(width, height);
-        } else {
-            captureFrame(width, height, state.presented);
-            composeFrame(state);
-            if (!headless)
-                showComposedInWindow(state.frame);
-        }
-        state.shownOverlay = std::move(overlay);
     }
     // Bindings are back; the swap shows framebuffer 0 whatever is bound.
     if (!headless)

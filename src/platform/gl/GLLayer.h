@@ -15,8 +15,10 @@ struct CapturedFrame {
 
 // The drawable layer of a GL view: gives a renderbuffer colour storage of
 // the layer's pixel size and shows it when presented. In a window, present
-// blits to the window (scaled to fit) and swaps; headless, the frame is kept
-// as the captured frame when capturing is on (--screenshot, tests).
+// copies the frame into a texture of the layer's own, draws it in the window
+// (scaled to fit) with the views over the layer blended over it, and swaps;
+// headless, the frame is read back as the captured frame when capturing is
+// on (--screenshot, tests), which is also done in a window while capturing.
 class GLLayer {
 public:
     GLLayer() = default;
@@ -48,12 +50,14 @@ public:
 
     // What is drawn above every presented frame (views over the GL layer):
     // describe appends what the overlay would paint now (nothing when no
-    // view shows), paint paints it over a frame. When it paints, the frame
-    // is read back, painted on, and that is what the window and the capture
-    // show. At the end of every display refresh the overlay is described
-    // again, and when it would look different from what the screen shows,
-    // the last presented frame is shown again under the new overlay: views
-    // over the GL layer reach the screen whether or not the script draws.
+    // view shows), paint paints it over a frame. The capture paints it over
+    // each frame read back. The window paints it only when its description
+    // changes, into a transparent picture that GL blends over the frame at
+    // every show. At the end of every display refresh the overlay is
+    // described again, and when it would look different from what the
+    // screen shows, the last presented frame is shown again under the new
+    // overlay: views over the GL layer reach the screen whether or not the
+    // script draws.
     struct Overlay {
         std::function<void(std::vector<uint64_t>&)> describe;
         std::function<void(CapturedFrame&)> paint;
@@ -62,6 +66,9 @@ public:
     // How many times the screen was shown again, for a changed overlay,
     // without a present (tests).
     static uint64_t overlayOnlyShowCount();
+    // How many overlay pictures the window uploaded (none while the overlay
+    // stays the same).
+    static uint64_t windowOverlayUploadCount();
 
 private:
     float width_ = 0;

@@ -4,6 +4,8 @@
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLLayer.h"
+#include "platform/runloop/DisplayRefresh.h"
+#include "platform/ui/OverlayCanvas.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/LayerDrawable.h"
@@ -114,6 +116,90 @@ TEST(SDLWindowHostTest, PresentShowsTheFrameUprightInTheWindow)
     // Closing the window releases the current context.
     EXPECT_EQ(GLContext::current(), nullptr);
     EXPECT_TRUE(watch.expired());
+}
+
+// Views over the layer in a real window: GL blends them over the frame,
+// giving the picture the capture composes in software; a change reaches the
+// window at the next refresh over the frame last presented; nothing is
+// uploaded or shown again while nothing changes.
+TEST(SDLWindowHostTest, ViewsOverTheLayerReachTheWindowThroughGL)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto host = SDLWindowHost::open(40, 30, 2);
+    if (!host)
+        GTEST_SKIP() << "no offscreen window here (or GL already chose headless in this process)";
+    auto context = GLContext::create();
+    ASSERT_TRUE(context && GLContext::setCurrent(context));
+    int windowWidth = 0;
+    int windowHeight = 0;
+    GLBackend::shared().drawableSize(windowWidth, windowHeight);
+    ASSERT_EQ(windowWidth, 80);
+    ASSERT_EQ(windowHeight, 60);
+
+    GLLayer layer;
+    layer.setBounds(40, 30);
+    layer.setContentsScale(2);
+    GLuint renderbuffer = 0;
+    GLuint framebuffer = 0;
+    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
+    glClearColor(0.2f, 0.8f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    uint64_t version = 1;
+    GLLayer::setOverlay({
+        [&version](std::vector<uint64_t>& out) { out.push_back(version); },
+        [&version](platform::CapturedFrame& frame) {
+            platform::OverlayCanvas canvas(frame.pixels, frame.width, frame.height, 2);
+            canvas.fillRoundedRect({5, 5, 20, 10}, 4, platform::Color{0, 0, 1, 0.6f});
+            if (version == 2)
+                canvas.fillRect({25, 18, 10, 8}, platform::Color{1, 1, 1, 0.5f});
+        },
+    });
+    GLLayer::setCaptureEnabled(true);
+    // Framebuffer 0 is the window, bottom row first; the capture is top row
+    // first.
+    auto expectWindowShowsTheCapture = [&](const char* what) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const auto& capture = GLLayer::lastCapturedFrame();
+        ASSERT_EQ(capture.width, 80);
+        ASSERT_EQ(capture.height, 60);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                Pixel expected = capturedPixel(capture, x, 59 - y);
+                expected[3] = 255; // the window has no alpha channel
+                expectPixel(readPixel(x, y), expected, what, 2);
+            }
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    };
+
+    const uint64_t uploads = GLLayer::windowOverlayUploadCount();
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 1);
+    expectWindowShowsTheCapture("presented");
+
+    // The game draws on without presenting.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    const uint64_t shows = GLLayer::overlayOnlyShowCount();
+    platform::DisplayRefresh::shared().tick();
+    EXPECT_EQ(GLLayer::overlayOnlyShowCount(), shows) << "nothing changed";
+    EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 1) << "nothing changed";
+
+    version = 2;
+    platform::DisplayRefresh::shared().tick();
+    EXPECT_EQ(GLLayer::overlayOnlyShowCount(), shows + 1);
+    EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 2);
+    expectWindowShowsTheCapture("changed without a present");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const Pixel underTheNewView = readPixel(60, 20);
+    EXPECT_LT(underTheNewView[0], 200) << "the last presented frame, not the undrawn red: " << describe(underTheNewView);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+
+    GLLayer::setOverlay({});
+    GLLayer::setCaptureEnabled(false);
+    context.reset();
+    host.reset();
 }
 
 // What a view saw of one touch call.
