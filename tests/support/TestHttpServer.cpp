@@ -67,25 +67,8 @@ size_t TestHttpServer::Request::headerCount(std::string_view name) const
                                              [&](const auto& field) { return equalsIgnoringCase(field.first, name); }));
 }
 
-TestHttpServer::TestHttpServer()
+TestHttpServer::TestHttpServer() : acceptor_("TestHttpServer", [this](int fd) { serve(fd); })
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int yes = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
-        std::perror("TestHttpServer");
-        return;
-    }
-    socklen_t length = sizeof address;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    if (pipe2(wakeFds_, O_CLOEXEC) != 0)
-        std::perror("TestHttpServer");
-    acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 TestHttpServer::~TestHttpServer()
@@ -93,28 +76,9 @@ TestHttpServer::~TestHttpServer()
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
-        // Readers blocked on a connection see its end.
-        for (int fd : openConnections_)
-            ::shutdown(fd, SHUT_RDWR);
     }
     stopped_.notify_all();
-    if (wakeFds_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = ::write(wakeFds_[1], &byte, 1);
-    }
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads = std::move(connectionThreads_);
-    }
-    for (auto& thread : threads)
-        thread.join();
-    for (int fd : {listenFd_, wakeFds_[0], wakeFds_[1]}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    acceptor_.stop();
 }
 
 void TestHttpServer::handle(const std::string& path, Handler handler)
@@ -125,7 +89,7 @@ void TestHttpServer::handle(const std::string& path, Handler handler)
 
 std::string TestHttpServer::url(const std::string& pathAndQuery) const
 {
-    return "http://127.0.0.1:" + std::to_string(port_) + pathAndQuery;
+    return "http://127.0.0.1:" + std::to_string(port()) + pathAndQuery;
 }
 
 size_t TestHttpServer::requestCount(const std::string& path) const
@@ -152,29 +116,6 @@ int TestHttpServer::closedPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     ::close(fd); // bound but never listening: connections are refused
     return ntohs(address.sin_port);
-}
-
-void TestHttpServer::acceptLoop()
-{
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        openConnections_.push_back(fd);
-        connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
 }
 
 bool TestHttpServer::pause(double seconds)
@@ -207,9 +148,7 @@ void TestHttpServer::serve(int fd)
         if (response.delaySeconds <= 0 || pause(response.delaySeconds))
             writeResponse(fd, request, response);
     }
-    std::lock_guard lock(mutex_);
-    openConnections_.erase(std::remove(openConnections_.begin(), openConnections_.end(), fd), openConnections_.end());
-    ::close(fd);
+    acceptor_.forget(fd);
 }
 
 bool TestHttpServer::readRequest(int fd, Request& request)

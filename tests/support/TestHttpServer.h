@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LoopbackAcceptor.h"
+
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -51,7 +53,7 @@ public:
 
     void handle(const std::string& path, Handler handler);
 
-    int port() const { return port_; }
+    int port() const { return acceptor_.port(); }
     // "http://127.0.0.1:<port>" followed by the path (and query).
     std::string url(const std::string& pathAndQuery) const;
     size_t requestCount(const std::string& path) const;
@@ -63,23 +65,17 @@ public:
     static std::string basicAuthorization(const std::string& user, const std::string& password);
 
 private:
-    void acceptLoop();
     void serve(int fd);
     bool readRequest(int fd, Request& request);
     void writeResponse(int fd, const Request& request, const Response& response);
     // False when the server stopped first.
     bool pause(double seconds);
 
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    int port_ = 0;
-    std::thread acceptThread_;
-
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
     bool stopping_ = false;
     std::map<std::string, Handler> handlers_;
     std::vector<Request> requests_;
-    std::vector<std::thread> connectionThreads_;
-    std::vector<int> openConnections_;
+    // Last: its threads serve with the members above.
+    LoopbackAcceptor acceptor_;
 };

@@ -75,85 +75,19 @@ struct TestTlsFront::Tls {
 };
 
 TestTlsFront::TestTlsFront(int backendPort, const std::string& certificatePem, const std::string& keyPem)
-    : tls_(std::make_unique<Tls>(certificatePem, keyPem)), backendPort_(backendPort)
+    : tls_(std::make_unique<Tls>(certificatePem, keyPem)), backendPort_(backendPort),
+      acceptor_("TestTlsFront", [this](int fd) { serve(fd); })
 {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 64) != 0) {
-        std::perror("TestTlsFront");
-        return;
-    }
-    socklen_t length = sizeof address;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    if (pipe2(wakeFds_, O_CLOEXEC) != 0)
-        std::perror("TestTlsFront");
-    acceptThread_ = std::thread([this] { acceptLoop(); });
 }
 
 TestTlsFront::~TestTlsFront()
 {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        // Handshakes, reads and writes blocked on a connection see its end.
-        for (int fd : openConnections_)
-            ::shutdown(fd, SHUT_RDWR);
-    }
-    if (wakeFds_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] ssize_t ignored = ::write(wakeFds_[1], &byte, 1);
-    }
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    std::vector<std::thread> threads;
-    {
-        std::lock_guard lock(mutex_);
-        threads = std::move(connectionThreads_);
-    }
-    for (auto& thread : threads)
-        thread.join();
-    for (int fd : {listenFd_, wakeFds_[0], wakeFds_[1]}) {
-        if (fd >= 0)
-            ::close(fd);
-    }
+    acceptor_.stop();
 }
 
 std::string TestTlsFront::url(const std::string& pathAndQuery, const std::string& host) const
 {
-    return "https://" + host + ":" + std::to_string(port_) + pathAndQuery;
-}
-
-size_t TestTlsFront::acceptedCount() const
-{
-    std::lock_guard lock(mutex_);
-    return accepted_;
-}
-
-void TestTlsFront::acceptLoop()
-{
-    for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0)
-            continue;
-        if (fds[1].revents)
-            return;
-        if (!(fds[0].revents & POLLIN))
-            continue;
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0)
-            continue;
-        std::lock_guard lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        ++accepted_;
-        openConnections_.push_back(fd);
-        connectionThreads_.emplace_back([this, fd] { serve(fd); });
-    }
+    return "https://" + host + ":" + std::to_string(port()) + pathAndQuery;
 }
 
 int TestTlsFront::connectToBackend()
@@ -167,20 +101,7 @@ int TestTlsFront::connectToBackend()
         ::close(fd);
         return -1;
     }
-    std::lock_guard lock(mutex_);
-    if (stopping_) {
-        ::close(fd);
-        return -1;
-    }
-    openConnections_.push_back(fd);
-    return fd;
-}
-
-void TestTlsFront::forget(int fd)
-{
-    std::lock_guard lock(mutex_);
-    openConnections_.erase(std::remove(openConnections_.begin(), openConnections_.end(), fd), openConnections_.end());
-    ::close(fd);
+    return acceptor_.keep(fd) ? fd : -1;
 }
 
 void TestTlsFront::serve(int clientFd)
@@ -198,11 +119,8 @@ void TestTlsFront::serve(int clientFd)
         backendFd = connectToBackend();
     char buffer[16384];
     while (backendFd >= 0) {
-        {
-            std::lock_guard lock(mutex_);
-            if (stopping_)
-                break;
-        }
+        if (acceptor_.stopping())
+            break;
         pollfd fds[2] = {{clientFd, POLLIN, 0}, {backendFd, POLLIN, 0}};
         // Bytes OpenSSL already holds are there to read whatever the socket
         // says.
@@ -229,6 +147,6 @@ void TestTlsFront::serve(int clientFd)
     }
     ERR_clear_error();
     if (backendFd >= 0)
-        forget(backendFd);
-    forget(clientFd);
+        acceptor_.forget(backendFd);
+    acceptor_.forget(clientFd);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "support/LoopbackAcceptor.h"
+
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 // An https front for a plain server on 127.0.0.1 (a TestHttpServer): it
 // takes TLS connections on a port of its own (any free one) with the
@@ -21,31 +20,21 @@ public:
     TestTlsFront(const TestTlsFront&) = delete;
     TestTlsFront& operator=(const TestTlsFront&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return acceptor_.port(); }
     // "https://<host>:<port>" followed by the path (and query).
     std::string url(const std::string& pathAndQuery, const std::string& host = "127.0.0.1") const;
     // TCP connections taken so far.
-    size_t acceptedCount() const;
+    size_t acceptedCount() const { return acceptor_.acceptedCount(); }
 
 private:
     // OpenSSL's server context; its headers stay out of the tests.
     struct Tls;
 
-    void acceptLoop();
     void serve(int clientFd);
     int connectToBackend();
-    void forget(int fd);
 
     std::unique_ptr<Tls> tls_;
     int backendPort_ = 0;
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    int port_ = 0;
-    std::thread acceptThread_;
-
-    mutable std::mutex mutex_;
-    bool stopping_ = false;
-    size_t accepted_ = 0;
-    std::vector<std::thread> connectionThreads_;
-    std::vector<int> openConnections_;
+    // Last: its threads serve with the members above.
+    LoopbackAcceptor acceptor_;
 };
