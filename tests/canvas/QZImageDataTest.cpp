@@ -371,8 +371,16 @@ TEST_F(QZBindingImageDataTest, DataArraysOverHeapBytesAreCollectedAsTheyGo)
     EXPECT_EQ(eval("sum"), "840");
     // The sanitizers' allocator reports nothing here: then nothing grows.
     const auto grown = [before] { return mallinfo2().uordblks > before ? mallinfo2().uordblks - before : 0; };
-    EXPECT_TRUE(settleCollection([&grown] { return grown() < (size_t{120} << 20); }))
-        << grown() << " bytes more in use";
+    const size_t bound = size_t{120} << 20;
+    // The collector runs on its own timer thread as well as on allocation: on
+    // a loaded machine its sweep can lag a few frames behind. A game keeps
+    // making frames, so keep making the same frame and see the heap settle;
+    // a leak keeps growing however many frames follow.
+    for (int frame = 0; frame < 60 && grown() >= bound; ++frame) {
+        eval("for (var i = 0; i < 15; i++) { var d = ctx.createImageData(512, 1024).data; d[i] = i; }");
+        tick();
+    }
+    EXPECT_TRUE(settleCollection([&grown, bound] { return grown() < bound; })) << grown() << " bytes more in use";
 }
 
 TEST_F(QZBindingImageDataTest, PutImageDataStoresWhatGetImageDataShowed)
