@@ -20,9 +20,6 @@ namespace {
 // Index = the `type` field.
 constexpr const char* kResponseTypeNames[] = {"", "arraybuffer", "blob", "document", "json", "text"};
 
-// The received bytes grow in one buffer that starts this large.
-constexpr size_t kInitialBodyCapacity = 10240;
-
 // A user or password of undefined or null is none rather than the text
 // "undefined": scripts pass them for "no credential".
 std::optional<std::string> optionalText(JSContextRef context, JSValueRef value)
@@ -125,7 +122,7 @@ JSValueRef QZBindingHttpRequest::getResponseText(JSContextRef context)
 {
     if (!response || !responseBody)
         return nullptr;
-    return responseText.scriptString(context, *responseBody, response->textEncodingName);
+    return responseText.scriptString(context, responseBody->bytes(), response->textEncodingName);
 }
 
 std::string QZBindingHttpRequest::urlForLog() const
@@ -286,7 +283,14 @@ void QZBindingHttpRequest::sendSynchronously(const platform::UrlRequest& request
     if (generation != sendGeneration || !scriptView)
         return;
     response = std::move(result.response);
-    responseBody = result.error ? std::vector<uint8_t>() : std::move(result.data);
+    responseBody.emplace();
+    try {
+        if (!result.error)
+            responseBody->append(result.data);
+    } catch (const std::bad_alloc&) {
+        result.error = platform::UrlError{platform::UrlError::Code::ResourceTooLarge, "no memory for the response"};
+    }
+    result.data = {};
     responseText.clear(scriptContext());
     state = 4;
     if (result.error) {
@@ -521,11 +525,9 @@ void QZBindingHttpRequest::urlTaskDidReceiveData(platform::UrlTask& task, const 
         return;
     state = 3;
     try {
-        if (!responseBody) {
+        if (!responseBody)
             responseBody.emplace();
-            responseBody->reserve(kInitialBodyCapacity);
-        }
-        responseBody->insert(responseBody->end(), bytes, bytes + length);
+        responseBody->append(bytes, length);
         responseText.bodyGrew(scriptContext());
     } catch (const std::bad_alloc&) {
         // Out of memory: the request fails rather than keep a cut body.

@@ -4,6 +4,7 @@
 #include "platform/net/UrlRequest.h"
 #include "platform/net/UrlResponse.h"
 #include "platform/net/UrlTaskDelegate.h"
+#include "services/http/QZResponseBody.h"
 #include "services/http/QZResponseText.h"
 
 #include <cstddef>
@@ -124,7 +125,7 @@ private:
     int32_t state = 0;
     std::shared_ptr<platform::UrlTask> connection;
     std::optional<platform::UrlResponse> response;
-    std::optional<std::vector<uint8_t>> responseBody;
+    std::optional<QZResponseBody> responseBody;
     // The body's text as far as it was read; it goes with the body.
     QZResponseText responseText;
 

@@ -14,7 +14,7 @@ QZResponseText::QZResponseText() = default;
 
 QZResponseText::~QZResponseText() = default;
 
-JSValueRef QZResponseText::scriptString(JSContextRef context, const std::vector<uint8_t>& body,
+JSValueRef QZResponseText::scriptString(JSContextRef context, std::span<const uint8_t> body,
                                         const std::optional<std::string>& charset)
 {
     if (!context)
@@ -45,7 +45,7 @@ void QZResponseText::clear(JSContextRef context)
     decodes_ = true;
 }
 
-void QZResponseText::catchUp(JSContextRef context, const std::vector<uint8_t>& body,
+void QZResponseText::catchUp(JSContextRef context, std::span<const uint8_t> body,
                              const std::optional<std::string>& charset)
 {
     if (body.size() == bytesRead_)
@@ -77,7 +77,7 @@ void QZResponseText::chooseDecoding(const std::optional<std::string>& charset)
     decoding_ = Decoding::Charset;
 }
 
-void QZResponseText::decodeUtf8(JSContextRef context, const std::vector<uint8_t>& body)
+void QZResponseText::decodeUtf8(JSContextRef context, std::span<const uint8_t> body)
 {
     std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
     // Until the first character is decoded the body may still turn out to
@@ -100,7 +100,7 @@ void QZResponseText::decodeUtf8(JSContextRef context, const std::vector<uint8_t>
     script_ = QZProtectedValue(context, whole);
 }
 
-void QZResponseText::decodeCharset(JSContextRef context, const std::vector<uint8_t>& body)
+void QZResponseText::decodeCharset(JSContextRef context, std::span<const uint8_t> body)
 {
     std::u16string fresh;
     const platform::TextStreamDecoder::Result result =

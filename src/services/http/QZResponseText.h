@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 class TextStreamDecoder;
@@ -43,7 +43,7 @@ public:
 
     // The body's text; null when it does not decode (or the engine cannot
     // hold it).
-    JSValueRef scriptString(JSContextRef context, const std::vector<uint8_t>& body,
+    JSValueRef scriptString(JSContextRef context, std::span<const uint8_t> body,
                             const std::optional<std::string>& charset);
 
     // Bytes were appended to the body: the string handed out no longer
@@ -58,10 +58,10 @@ private:
     // declared charset), or the engine could not hold the text.
     enum class Decoding { Undecided, Utf8, Charset, Failed };
 
-    void catchUp(JSContextRef context, const std::vector<uint8_t>& body, const std::optional<std::string>& charset);
+    void catchUp(JSContextRef context, std::span<const uint8_t> body, const std::optional<std::string>& charset);
     void chooseDecoding(const std::optional<std::string>& charset);
-    void decodeUtf8(JSContextRef context, const std::vector<uint8_t>& body);
-    void decodeCharset(JSContextRef context, const std::vector<uint8_t>& body);
+    void decodeUtf8(JSContextRef context, std::span<const uint8_t> body);
+    void decodeCharset(JSContextRef context, std::span<const uint8_t> body);
     // Adds text to what was decoded for good; false when the engine failed.
     bool commit(JSContextRef context, std::u16string_view text);
     // The script's a + b; null when it threw (a string past the engine's
