@@ -42,6 +42,27 @@ protected:
         banner_->receiveLoad();
     }
 
+    void TearDown() override
+    {
+        if (!layer_)
+            return;
+        layer_.reset();
+        GLLayer::setCaptureEnabled(false);
+        GLContext::setCurrent(nullptr);
+    }
+
+    // A layer of the window's size that captures what it shows.
+    bool startCapture()
+    {
+        context_ = GLContext::create();
+        if (!context_ || !GLContext::setCurrent(context_))
+            return false;
+        GLLayer::setCaptureEnabled(true);
+        layer_ = std::make_unique<GLLayer>();
+        layer_->setBounds(100, 200);
+        return makeLayerDrawable(*layer_, renderbuffer, framebuffer);
+    }
+
     void touch(float x, float y)
     {
         auto t = std::make_shared<Touch>(x, y, Touch::Phase::Began);
@@ -54,17 +75,15 @@ protected:
     std::shared_ptr<ViewController> root_;
     std::shared_ptr<GameView> game_;
     std::shared_ptr<AdBannerView> banner_;
+    std::shared_ptr<GLContext> context_;
+    std::unique_ptr<GLLayer> layer_;
+    GLuint renderbuffer = 0, framebuffer = 0;
 };
 
 TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
 {
-    auto context = GLContext::create();
-    ASSERT_TRUE(context && GLContext::setCurrent(context));
-    GLLayer::setCaptureEnabled(true);
-    GLLayer layer;
-    layer.setBounds(100, 200);
-    GLuint renderbuffer = 0, framebuffer = 0;
-    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
+    ASSERT_TRUE(startCapture());
+    GLLayer& layer = *layer_;
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
@@ -79,8 +98,6 @@ TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
     banner_->setHidden(true);
     ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
     expectPixel(capturedPixel(frame, 10, 160), {0, 255, 0, 255}, "the game under the hidden banner");
-    GLLayer::setCaptureEnabled(false);
-    GLContext::setCurrent(nullptr);
 }
 
 // The game stops presenting (it paused for what appeared): the screen still
@@ -88,13 +105,8 @@ TEST_F(OverlayTest, TheCaptureShowsTheBannerOverTheGame)
 // presented, and redraws nothing while nothing changes.
 TEST_F(OverlayTest, ViewsReachTheScreenAtTheNextRefreshWithoutAPresent)
 {
-    auto context = GLContext::create();
-    ASSERT_TRUE(context && GLContext::setCurrent(context));
-    GLLayer::setCaptureEnabled(true);
-    GLLayer layer;
-    layer.setBounds(100, 200);
-    GLuint renderbuffer = 0, framebuffer = 0;
-    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
+    ASSERT_TRUE(startCapture());
+    GLLayer& layer = *layer_;
     banner_->setHidden(true);
     glClearColor(0, 1, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
@@ -139,8 +151,6 @@ TEST_F(OverlayTest, ViewsReachTheScreenAtTheNextRefreshWithoutAPresent)
         DisplayRefresh::shared().tick();
         EXPECT_EQ(GLLayer::overlayOnlyShowCount(), expectedShows) << step.what << ", then nothing";
     }
-    GLLayer::setCaptureEnabled(false);
-    GLContext::setCurrent(nullptr);
 }
 
 TEST_F(OverlayTest, TouchesOnTheBannerDoNotReachTheGame)
