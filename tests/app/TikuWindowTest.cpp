@@ -176,7 +176,7 @@ private:
     pid_t pid_ = -1;
 };
 
-// The top-level window named `name`, or none.
+// The top-level window named `name` once it shows, or none.
 Window findWindow(Display* display, const char* name)
 {
     Window root = 0;
@@ -189,7 +189,10 @@ Window findWindow(Display* display, const char* name)
     for (unsigned i = 0; i < count && !found; ++i) {
         char* title = nullptr;
         if (XFetchName(display, children[i], &title) && title) {
-            if (std::strcmp(title, name) == 0)
+            // Only once it shows: the executable makes its window hidden.
+            XWindowAttributes attributes;
+            if (std::strcmp(title, name) == 0 && XGetWindowAttributes(display, children[i], &attributes)
+                && attributes.map_state == IsViewable)
                 found = children[i];
             XFree(title);
         }
@@ -338,7 +341,7 @@ TEST(TikuWindowTest, ABannerReachesTheWindowWhileTheScriptDrawsNothing)
     EXPECT_TRUE(session.game().waitForEnd().has_value());
 }
 
-enum class Loss { WindowDestroyed, DisplayGone };
+enum class Loss { WindowDestroyed, DisplayGone, DisplayGoneAsTheWindowShows };
 
 struct LossCase {
     const char* name;
@@ -358,13 +361,16 @@ TEST_P(TikuWindowLossTest, LosingTheWindowQuitsThroughTheLifecycle)
     const std::string xvfb = findProgram("Xvfb");
     if (xvfb.empty())
         GTEST_SKIP() << "Xvfb is not installed";
+    const Loss loss = GetParam().loss;
     XvfbSession session;
     ASSERT_TRUE(session.start(xvfb, kPage));
-    // A few frames into the window first.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A few frames into the window first, or none: the server goes as soon
+    // as the window shows, while the host is still setting up.
+    if (loss != Loss::DisplayGoneAsTheWindowShows)
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(session.game().running()) << readText(session.log());
 
-    if (GetParam().loss == Loss::WindowDestroyed)
+    if (loss == Loss::WindowDestroyed)
         session.destroyWindow();
     else
         session.stopServer();
@@ -384,6 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Losses, TikuWindowLossTest,
     testing::Values(LossCase{"WindowDestroyed", Loss::WindowDestroyed,
                              "SDLWindowHost: the window was destroyed from outside; quitting"},
                     LossCase{"DisplayGone", Loss::DisplayGone,
+                             "SDLWindowHost: the connection to the display was lost; quitting"},
+                    LossCase{"DisplayGoneAsTheWindowShows", Loss::DisplayGoneAsTheWindowShows,
                              "SDLWindowHost: the connection to the display was lost; quitting"}),
     [](const testing::TestParamInfo<LossCase>& info) { return std::string(info.param.name); });
 

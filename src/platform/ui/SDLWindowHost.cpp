@@ -120,29 +120,42 @@ std::unique_ptr<SDLWindowHost> SDLWindowHost::open(float widthPoints, float heig
     int width = 0;
     int height = 0;
     fitToDesktop(widthPixels, heightPixels, width, height);
+    // Made hidden and watched before it shows: from the moment a player can
+    // see it, a display that goes is a quit at the host's first turn, never
+    // Xlib's own exit in the middle of setting up.
     SDL_Window* window = SDL_CreateWindow("tiku", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-        SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
     if (!window) {
         Log::line(std::string("SDLWindowHost: no window (") + SDL_GetError() + "); running headless");
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
-    if (!windowCanDoGL(window)) {
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+    displayWatch->watch(window);
+    if (!displayWatch->displayLost() && !windowCanDoGL(window)) {
+        // A probe that failed because the display went takes the lost
+        // display's road below.
+        if (!displayWatch->displayLost()) {
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
     }
-    GLBackend::useWindow(window);
-    if (GLBackend::isHeadless()) {
-        // Another thread chose headless GL in the meantime.
-        Log::line("SDLWindowHost: GL already runs headless; no window");
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return nullptr;
+    if (!displayWatch->displayLost()) {
+        GLBackend::useWindow(window);
+        if (GLBackend::isHeadless()) {
+            // Another thread chose headless GL in the meantime.
+            Log::line("SDLWindowHost: GL already runs headless; no window");
+            SDL_DestroyWindow(window);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return nullptr;
+        }
+        SDL_ShowWindow(window);
     }
 
+    // A display lost on the way still makes a host: it quits through the
+    // application's lifecycle at its first turn, and leaves the broken
+    // connection alone until then.
     std::unique_ptr<SDLWindowHost> host(new SDLWindowHost());
-    displayWatch->watch(window);
     GLBackend::setWindowCheck([watch = displayWatch.get()] { return watch->windowShows(); });
     host->displayWatch_ = std::move(displayWatch);
     host->window_ = window;
@@ -196,7 +209,10 @@ void SDLWindowHost::followKeyboardFocus()
     // The desktop's text input (and its input method) is on only while a
     // responder holds the keyboard focus, as the on-screen keyboard shows
     // only then.
-    auto apply = [](TextInputResponder* responder) {
+    auto apply = [watch = displayWatch_.get()](TextInputResponder* responder) {
+        // The input method's requests would go to a broken connection.
+        if (watch->displayLost())
+            return;
         if (responder)
             SDL_StartTextInput();
         else
@@ -232,6 +248,14 @@ void SDLWindowHost::pumpEvents()
     // errors.
     if (windowLost_)
         return;
+    // The check before a buffer swap may have met the broken connection
+    // already. SDL's pump then must not run: after Xlib's I/O error the
+    // connection has no request buffer, and some of SDL's requests (the
+    // screen saver's) write through the null request Xlib hands back.
+    if (!displayWatch_->windowShows()) {
+        quitForLostWindow();
+        return;
+    }
     const std::weak_ptr<bool> alive = alive_;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
