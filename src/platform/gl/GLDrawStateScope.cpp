@@ -1,5 +1,7 @@
 #include "platform/gl/GLDrawStateScope.h"
 
+#include <initializer_list>
+
 namespace platform {
 
 GLint GLDrawStateScope::integer(GLenum name)
