@@ -538,6 +538,11 @@ TEST_P(GameScreenTest, TheBannerCoversNoControlAndEachControlAnswersItsTap)
     openGameOver();
     tapControl("RetryButton");
     EXPECT_EQ(scenePath(), "/Game");
+    for (int i = 0; i < 3; ++i)
+        frame();
+    // No script threw on the way: every tap above that changed the scene
+    // did so while its touch was being handed out ("<error> at line <n>").
+    EXPECT_EQ(logText().find(" at line "), std::string::npos) << logText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GameScreenTest,

@@ -49,6 +49,9 @@ TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
         EXPECT_EQ(played.status, 0) << played.output;
         EXPECT_EQ(played.output.find("There is no achievement"), std::string::npos) << played.output;
         EXPECT_EQ(played.output.find("(reportAchievementWithCompletionHandler)"), std::string::npos) << played.output;
+        // Every play and retry tap changes the scene while its touch is
+        // handed out; no script throws on the way ("<error> at line <n>").
+        EXPECT_EQ(played.output.find(" at line "), std::string::npos) << played.output;
         std::string paths;
         for (size_t at = played.output.find("Scene path: "); at != std::string::npos;
              at = played.output.find("Scene path: ", at + 1))

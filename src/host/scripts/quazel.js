@@ -243,6 +243,10 @@
 
     // ---- document ---------------------------------------------------------------
 
+    // The dispatches under way, innermost last: each notes the listeners
+    // removed while it runs.
+    var dispatches = [];
+
     var document = {
         readyState: 'complete',
         documentElement: global,
@@ -313,19 +317,37 @@
             if (!own.call(document.events, type))
                 return;
             var listeners = document.events[type];
+            var removed = false;
             for (var i = listeners.length - 1; i >= 0; --i) {
-                if (listeners[i] === callback)
+                if (listeners[i] === callback) {
                     listeners.splice(i, 1);
+                    removed = true;
+                }
+            }
+            if (!removed)
+                return;
+            for (var d = 0; d < dispatches.length; ++d) {
+                if (dispatches[d].type === type)
+                    dispatches[d].removed.push(callback);
             }
         },
         dispatchEvent: function (event) {
             if (!own.call(document.events, event.type))
                 return;
-            // A copy: a listener that removes itself must not make the next
-            // one miss this event.
+            // Over a copy, so that a listener that removes itself does not
+            // make the next one miss this event; one removed meanwhile (a
+            // scene that ends drops its stage's listeners) is not called.
             var listeners = document.events[event.type].slice();
-            for (var i = 0; i < listeners.length; ++i)
-                listeners[i].call(document, event);
+            var dispatch = { type: event.type, removed: [] };
+            dispatches.push(dispatch);
+            try {
+                for (var i = 0; i < listeners.length; ++i) {
+                    if (dispatch.removed.indexOf(listeners[i]) === -1)
+                        listeners[i].call(document, event);
+                }
+            } finally {
+                dispatches.splice(dispatches.lastIndexOf(dispatch), 1);
+            }
         }
     };
     global.document = document;

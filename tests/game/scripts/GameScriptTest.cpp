@@ -258,6 +258,40 @@ TEST_F(GameScriptTest, ATouchSpanningASceneChangeRaisesNoError)
     EXPECT_EQ(eval("manager.runningScene.interactionManager.interactionDOMElement === canvas"), "true");
 }
 
+// What a button does: the lifted finger ends the scene while "touchend" is
+// still being dispatched. The ended scene's stage saw the touch begin and
+// listens after the input manager; dropped from the canvas by then, it must
+// not hear that end (it would read the canvas it no longer has). A scene
+// changed between two touch events, as above, never shows this.
+TEST_F(GameScriptTest, ATouchEndThatChangesTheSceneRaisesNoError)
+{
+    startWorld();
+    eval("var log = [];"
+         "var manager = K4.SceneManager();"
+         "manager.setStartScene(new K4.Scene('First'));"
+         "manager.render(16);"
+         "var first = manager.runningScene;"
+         "manager.inputManager.addTarget({"
+         "  pointerInputBegan: function () { log.push('began ' + manager.runningScene.name); },"
+         "  pointerInputEnded: function () {"
+         "    log.push('ended ' + manager.runningScene.name);"
+         "    if (manager.runningScene === first) manager.replaceRunningScene(new K4.Scene('Second')); } }, 0);");
+    for (int round = 0; round < 2; ++round) {
+        auto touch = std::make_shared<platform::Touch>(10, 20, platform::Touch::Phase::Began);
+        platform::TouchEvent event;
+        event.allTouches = {touch};
+        view_->touchesBegan({touch}, event);
+        touch->moveTo(10, 20, platform::Touch::Phase::Ended);
+        view_->touchesEnded({touch}, event);
+        eval("manager.render(" + std::to_string(32 + 16 * round) + ");");
+    }
+    // What a script throws is logged as "... at line N in ...".
+    EXPECT_EQ(logText().find(" at line "), std::string::npos) << logText();
+    EXPECT_EQ(eval("log.join('|')"), "began First|ended First|began Second|ended Second") << logText();
+    EXPECT_EQ(eval("first.interactionManager.interactionDOMElement"), "null");
+    EXPECT_EQ(eval("manager.runningScene.interactionManager.interactionDOMElement === canvas"), "true");
+}
+
 // The scene manager's forwarder is the native one: the platform's memory
 // warning reaches the event bus as (name, null); other names do not.
 TEST_F(GameScriptTest, MemoryWarningsReachTheEventBus)

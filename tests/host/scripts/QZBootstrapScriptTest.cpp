@@ -326,6 +326,53 @@ const BootstrapCase kEventCases[] = {
      "document.addEventListener('custom', first); document.addEventListener('custom', function () { seen.push('second'); });"
      "document.dispatchEvent({type: 'custom'}); document.dispatchEvent({type: 'custom'}); seen.join()",
      "first,second,second"},
+    // As a button's touch ends the scene whose stage listens after it.
+    {"ListenerRemovedByAnEarlierOneIsNotCalled",
+     "var seen = []; function stage() { seen.push('stage'); }"
+     "document.addEventListener('touchend', function () { seen.push('button');"
+     " if (seen.length === 1) canvas.removeEventListener('touchend', stage); });"
+     "canvas.addEventListener('touchend', stage); window.addEventListener('touchend', function () { seen.push('after'); });"
+     "document.dispatchEvent({type: 'touchend'}); document.dispatchEvent({type: 'touchend'}); seen.join()",
+     "button,after,button,after"},
+    {"EveryEntryOfARemovedListenerIsSkipped",
+     "var seen = []; function twice() { seen.push('twice'); }"
+     "document.addEventListener('custom', function () { seen.push('first'); document.removeEventListener('custom', twice); });"
+     "document.addEventListener('custom', twice); document.addEventListener('custom', twice);"
+     "document.dispatchEvent({type: 'custom'}); seen.join()",
+     "first"},
+    // A listener removed and added again is a new entry: it waits for the
+    // next event, as one added during the dispatch does.
+    {"ListenerRemovedAndAddedAgainWaitsForTheNext",
+     "var seen = []; function later() { seen.push('later'); } var n = 0;"
+     "document.addEventListener('custom', function () { seen.push('first'); if (n++ === 0) {"
+     " document.removeEventListener('custom', later); document.addEventListener('custom', later); } });"
+     "document.addEventListener('custom', later);"
+     "document.dispatchEvent({type: 'custom'}); document.dispatchEvent({type: 'custom'}); seen.join()",
+     "first,first,later"},
+    {"RemovalDuringANestedDispatchReachesTheOuterOne",
+     "var seen = []; function last() { seen.push('last ' + depth); } var depth = 0;"
+     "document.addEventListener('custom', function () { seen.push('outer ' + depth);"
+     " if (depth++ === 0) document.dispatchEvent({type: 'custom'}); });"
+     "document.addEventListener('custom', function () { document.removeEventListener('custom', last); });"
+     "document.addEventListener('custom', last);"
+     "document.dispatchEvent({type: 'custom'}); seen.join()",
+     "outer 0,outer 1"},
+    {"RemovalOfAnotherTypeDuringDispatchChangesNothing",
+     "var seen = []; function f() { seen.push('f'); }"
+     "document.addEventListener('custom', function () { document.removeEventListener('other', f); });"
+     "document.addEventListener('custom', f); document.addEventListener('other', f);"
+     "document.dispatchEvent({type: 'custom'}); document.dispatchEvent({type: 'other'}); seen.join()",
+     "f"},
+    // A listener that throws ends that dispatch (the caller logs it); the
+    // next dispatch starts clean.
+    {"AThrowingListenerLeavesLaterDispatchesWhole",
+     "var seen = []; var thrown = 0; function f() { seen.push('f'); }"
+     "function boom() { if (thrown++ === 0) throw new Error('boom'); }"
+     "document.addEventListener('custom', boom); document.addEventListener('custom', f);"
+     "try { document.dispatchEvent({type: 'custom'}); } catch (e) { seen.push(e.message); }"
+     "document.dispatchEvent({type: 'custom'}); document.removeEventListener('custom', f);"
+     "document.addEventListener('custom', f); document.dispatchEvent({type: 'custom'}); seen.join()",
+     "boom,f,f"},
     {"ListenerAddedDuringDispatchWaitsForTheNext",
      "var seen = []; document.addEventListener('custom', function () { seen.push('a');"
      " if (seen.length === 1) document.addEventListener('custom', function () { seen.push('late'); }); });"
