@@ -81,6 +81,35 @@ bool isBlank(const platform::CapturedFrame& frame)
     return true;
 }
 
+// The pixels of two frames of one size that differ by more than a
+// rounding step in any channel.
+int differingPixels(const platform::CapturedFrame& a, const platform::CapturedFrame& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            const Pixel p = capturedPixel(a, x, y);
+            const Pixel q = capturedPixel(b, x, y);
+            count += !near(p, q, 8);
+        }
+    }
+    return count;
+}
+
+// Watches what the renderer draws: `window.lastDrawn` names the scene of
+// its last draw, with " loading" while that scene was still loading.
+constexpr const char* kWatchDraws =
+    "(function () {"
+    "  var renderer = K4.SceneManager.sharedInstance && K4.SceneManager().renderer;"
+    "  if (!renderer || renderer.drawsNamed) return;"
+    "  var render = renderer.render;"
+    "  renderer.render = function (scene) {"
+    "    window.lastDrawn = scene.name + (scene.loaded ? '' : ' loading');"
+    "    return render.apply(this, arguments);"
+    "  };"
+    "  renderer.drawsNamed = true;"
+    "})()";
+
 class GameEndToEndTest : public ScriptViewFixture {
 protected:
     void SetUp() override
@@ -430,6 +459,50 @@ TEST_F(GameEndToEndTest, NoBlankFrameBetweenScenes)
     for (const auto& entry : blank)
         frames += entry + "\n";
     EXPECT_TRUE(blank.empty()) << blank.size() << " blank frames:\n" << frames;
+}
+
+// The maker's logo and the title intro each start on the first pose of
+// their animation: the first frame drawn of each scene is close to the one
+// after it (the animation has moved on by one refresh), where it used to
+// show a pose of its own (the logo's set-up pose, the intro's safe frame)
+// that the next frame replaced at once.
+TEST_F(GameEndToEndTest, TheLogoAndTheIntroStartOnTheirFirstPose)
+{
+    // What each refresh presented, with the scene drawn at the refresh
+    // before (a refresh presents the previous refresh's drawing).
+    struct Shown {
+        std::string scene;
+        platform::CapturedFrame frame;
+    };
+    std::vector<Shown> shown;
+    std::string drawnBefore;
+    afterFrame_ = [&] {
+        eval(kWatchDraws);
+        const auto& frame = platform::GLLayer::lastCapturedFrame();
+        if (frame.width > 0 && !drawnBefore.empty())
+            shown.push_back({drawnBefore, frame});
+        drawnBefore = eval("window.lastDrawn || ''");
+    };
+    launch();
+    ASSERT_GE(runUntil([&] { return sceneReady("/IntroAnimation"); }, 2400), 0) << logText();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    afterFrame_ = nullptr;
+
+    for (const std::string scene : {"LogoAnimation", "IntroAnimation"}) {
+        const auto first = std::find_if(shown.begin(), shown.end(), [&](const Shown& s) { return s.scene == scene; });
+        ASSERT_NE(first, shown.end()) << scene << " never drawn loaded";
+        ASSERT_NE(first + 1, shown.end());
+        ASSERT_EQ(first[1].scene, scene);
+        const platform::CapturedFrame& a = first[0].frame;
+        const platform::CapturedFrame& b = first[1].frame;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        // One refresh of either animation moves a few edges; a pose of its
+        // own moves most of what the scene shows.
+        EXPECT_LT(differingPixels(a, b), a.width * a.height / 200)
+            << scene << ": its first frame is not the animation's first pose";
+    }
 }
 
 struct ScreenCase {

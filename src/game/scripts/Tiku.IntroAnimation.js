@@ -42,6 +42,10 @@
         container.scale.set(scale, scale);
         container.position.set(width / 2 - 0.5 * container.width, 0.5 * (height - container.height));
         spine.state.setAnimationByName(0, 'Intro_animation', false);
+        // The intro is first drawn in the frame whose update ended the logo,
+        // before its own first update: that frame shows the animation's
+        // first pose, not the safe frame's.
+        spine.update(0);
         this.addChild(container);
     };
 

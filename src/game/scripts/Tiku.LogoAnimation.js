@@ -41,6 +41,10 @@
         var spine = this.m_spine = new PIXI.Spine(kAsset);
         spine.autoUpdate = false;
         spine.state.setAnimationByName(0, 'Vorla_iconAnimation', false);
+        // The first frame draws before the first update moves the
+        // animation on: it shows the animation's first pose, not the
+        // skeleton's set-up pose, and the bounds are those of that pose.
+        spine.update(0);
         var container = this.m_container = new PIXI.DisplayObjectContainer();
         container.addChild(spine);
         container.scale.set(scale, scale);
