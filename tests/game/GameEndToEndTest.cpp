@@ -550,6 +550,53 @@ protected:
         EXPECT_GE(runUntil([&] { return !controller_->presentedViewController(); }, 120), 0) << from;
     }
 
+    // The words of the tap hint's bubble, as drawn: the columns of its
+    // near-white pixels on the bubble's middle rows keep clear of the
+    // bubble's coloured border, inside its dark inside, by a margin that
+    // scales with the hint.
+    void expectHintWordsInsideTheirBubble()
+    {
+        const std::string rect = eval(
+            "(function () { var spine = K4.SceneManager().runningScene.m_tapSpine;"
+            "  var order = spine.skeleton.drawOrder;"
+            "  for (var i = 0; i < order.length; ++i) {"
+            "    if (order[i].data.name !== 'bubble') continue;"
+            "    var r = spine.slotContainers[i].getBounds();"
+            "    return [Math.round(r.x), Math.round(r.y), Math.round(r.width), Math.round(r.height)].join(' ');"
+            "  } })()");
+        std::istringstream numbers(rect);
+        int x = 0, y = 0, w = 0, h = 0;
+        ASSERT_TRUE(numbers >> x >> y >> w >> h) << rect;
+        const auto& frame = platform::GLLayer::lastCapturedFrame();
+        ASSERT_TRUE(x >= 0 && y >= 0 && x + w <= frame.width && y + h <= frame.height && w > 0)
+            << "the hint's bubble " << rect << " is not on the screen";
+        // The art's bubble is 420 wide, its words on rows 27 to 70 of 120,
+        // its dark inside below them.
+        const double unit = w / 420.0;
+        const Pixel dark = capturedPixel(frame, x + w / 2, y + h * 3 / 4);
+        int wordsLeft = w, wordsRight = -1, insideLeft = w, insideRight = -1;
+        for (int row = y + h * 25 / 120; row < y + h * 70 / 120; ++row) {
+            for (int column = 0; column < w; ++column) {
+                const Pixel p = capturedPixel(frame, x + column, row);
+                if (std::min({p[0], p[1], p[2]}) >= 160) {
+                    wordsLeft = std::min(wordsLeft, column);
+                    wordsRight = std::max(wordsRight, column);
+                }
+                if (near(p, dark, 12)) {
+                    insideLeft = std::min(insideLeft, column);
+                    insideRight = std::max(insideRight, column);
+                }
+            }
+        }
+        ASSERT_GE(wordsRight, 0) << "no words in the hint's bubble";
+        ASSERT_GE(insideRight, 0) << "no dark inside in the hint's bubble";
+        const double margin = 12 * unit - 1;
+        EXPECT_GE(wordsLeft - insideLeft, margin)
+            << "words from column " << wordsLeft << ", inside from " << insideLeft << " of " << rect;
+        EXPECT_GE(insideRight - wordsRight, margin)
+            << "words to column " << wordsRight << ", inside to " << insideRight << " of " << rect;
+    }
+
     void openGameOver()
     {
         eval("K4.SceneManager().replaceRunningScene(new K4.GUIScene('resources/gui/Tiku_gameOver.json', 'GameOver',"
@@ -601,6 +648,11 @@ TEST_P(GameScreenTest, TheBannerCoversNoControlAndEachControlAnswersItsTap)
     EXPECT_EQ(scenePath(), "/Game");
     frame();
     EXPECT_FALSE(bannerOnScreen()) << "no banner in the game";
+    ASSERT_GE(runUntil([&] { return sceneReady("/Game"); }, 600), 0) << logText();
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(eval("K4.SceneManager().runningScene.m_tapSpine.skeleton.skin.name.split('_')[1]"), "tapToStart");
+    expectHintWordsInsideTheirBubble();
 
     openGameOver();
     expectControlsClear({"HomeButton", "RetryButton", "LeaderboardButton"});

@@ -126,6 +126,23 @@ def game_font(pixel_size):
     return ImageFont.truetype(_FONT_PATH, int(pixel_size))
 
 
+def text_width(text, size):
+    """The inked width of `text` as Canvas.text draws it at `size`, in sprite
+    pixels."""
+    left, _, right, _ = game_font(size * SUPERSAMPLE).getbbox(text, anchor="mm")
+    return (right - left) / SUPERSAMPLE
+
+
+def fitting_text_size(texts, width, largest):
+    """The largest whole size up to `largest` at which each of `texts` is at
+    most `width` sprite pixels wide, so that texts drawn side by side in one
+    design share one size."""
+    size = largest
+    while size > 1 and any(text_width(text, size) > width for text in texts):
+        size -= 1
+    return size
+
+
 def png_bytes(image):
     out = io.BytesIO()
     # No metadata and a fixed compression level: the same pixels give the same bytes.

@@ -352,6 +352,13 @@ def game_over_hero():
     return sk
 
 
+HINT_TEXTS = (("tapToStart", "TAP TO START"), ("tapToJump", "TAP TO JUMP"))
+# The hint bubble's dark inside, from left to right, and the room its words
+# leave on each side of them.
+BUBBLE_INSIDE = (8, 412)
+BUBBLE_TEXT_MARGIN = 16
+
+
 def tutorial_hint():
     """The tap hint: a speech bubble with a pointing hand, all of it right of
     and below the origin (the game places the origin) and at most 540 wide."""
@@ -363,6 +370,9 @@ def tutorial_hint():
     sk.slot("ring", "ring", "ring")
     sk.slot("bubble", "bubble", "bubble")
     sk.slot("hand", "hand", "hand")
+    # Both hints in one size: the longer must keep clear of the border.
+    text_size = art.fitting_text_size([text for _, text in HINT_TEXTS],
+                                      BUBBLE_INSIDE[1] - BUBBLE_INSIDE[0] - 2 * BUBBLE_TEXT_MARGIN, 56)
     for name, colour, dark in HERO_SKINS:
         ring = Canvas(120, 120)
         ring.ring(4, 4, 116, 116, 10, colour)
@@ -371,13 +381,13 @@ def tutorial_hint():
         hand.rounded(12, 46, 84, 112, 22, "white")
         hand.rounded(20, 96, 76, 120, 6, colour)
         hand.rounded(34, 4, 50, 18, 6, "cream_dark")
-        for kind, text in (("tapToStart", "TAP TO START"), ("tapToJump", "TAP TO JUMP")):
+        for kind, text in HINT_TEXTS:
             skin = "%s_%s" % (name, kind)
             bubble = Canvas(420, 120)
             bubble.rounded(0, 0, 420, 104, 30, colour)
             bubble.polygon([(280, 100), (320, 100), (300, 120)], colour)
-            bubble.rounded(8, 8, 412, 96, 24, dark)
-            bubble.text(210, 52, text, 56, "white")
+            bubble.rounded(BUBBLE_INSIDE[0], 8, BUBBLE_INSIDE[1], 96, 24, dark)
+            bubble.text(210, 52, text, text_size, "white")
             sk.attach(skin, "bubble", "bubble", skin + "/bubble", bubble.finish(), 210, 60)
             sk.attach(skin, "ring", "ring", name + "/tap_ring", ring.finish(), 318, 146)
             sk.attach(skin, "hand", "hand", name + "/tap_hand", hand.finish(), 330, 196)

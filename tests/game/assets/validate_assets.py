@@ -458,6 +458,56 @@ def check_skeletons(app):
                 left, top, right, bottom = pose.bounds(skin, "tutorial", end * step / 20)
                 check(left >= 0 and top >= 0 and right <= 540,
                       "tap hint %s at %.2f s spans %.0f..%.0f x %.0f.." % (skin, end * step / 20, left, right, top))
+        check_hint_words(app, skins)
+
+
+# The room, in sprite pixels, that a hint's words leave on each side inside
+# their bubble's dark inside.
+HINT_MARGIN = 12
+
+
+def ink_columns(image, x0, x1, rows, is_ink):
+    """The first and last column of x0..x1 where is_ink holds on any of the
+    rows, or None."""
+    pixels = image.load()
+    found = [x for x in range(x0, x1) if any(is_ink(pixels[x, y]) for y in rows)]
+    return (found[0], found[-1]) if found else None
+
+
+def check_hint_words(app, skins):
+    """Each hint bubble's words (white) lie inside its dark inside, clear of
+    the coloured border by HINT_MARGIN on both sides: read from the pixels
+    of the bubble region on its page."""
+    folder = os.path.join(app, "resources/spine")
+    pages, regions = parse_atlas(os.path.join(folder, "Tiku_tutorial.atlas"))
+    images = {page["name"]: Image.open(os.path.join(folder, page["name"])).convert("RGBA") for page in pages}
+    for skin in skins:
+        region = regions.get(skin + "/bubble")
+        if not check(region is not None, "Tiku_tutorial has no region %s/bubble" % skin):
+            continue
+        x, y = region["xy"]
+        w, h = region["size"]
+        bubble = images[region["page"]].crop((x, y, x + w, y + h))
+        pixels = bubble.load()
+        # Below the words, in the middle: the dark inside.
+        dark = pixels[w // 2, int(h * 0.75)]
+
+        def is_word(p):
+            return p[3] == 255 and min(p[:3]) >= 160
+
+        def is_inside(p):
+            return p[3] == 255 and sum(abs(a - b) for a, b in zip(p[:3], dark[:3])) <= 24
+
+        word_rows = [row for row in range(h) if ink_columns(bubble, 0, w, [row], is_word)]
+        if not check(word_rows, "hint %s: no words in its bubble" % skin):
+            continue
+        words = ink_columns(bubble, 0, w, word_rows, is_word)
+        inside = ink_columns(bubble, 0, w, word_rows, is_inside)
+        if not check(inside is not None, "hint %s: no dark inside beside its words" % skin):
+            continue
+        check(words[0] - inside[0] >= HINT_MARGIN and inside[1] - words[1] >= HINT_MARGIN,
+              "hint %s: its words span columns %d..%d of a bubble whose inside spans %d..%d (%d clear needed)"
+              % (skin, words[0], words[1], inside[0], inside[1], HINT_MARGIN))
 
 
 # ---- layouts -----------------------------------------------------------------
