@@ -1,7 +1,10 @@
 #include "platform/Log.h"
 
+#include "platform/net/Url.h"
+
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace platform {
 
@@ -20,12 +23,13 @@ Log::Sink& currentSink()
 
 void Log::line(std::string_view text)
 {
+    const std::string shown = Url::redacted(text);
     std::lock_guard lock(logMutex());
     if (currentSink()) {
-        currentSink()(text);
+        currentSink()(shown);
         return;
     }
-    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
     std::fputc('\n', stderr);
 }
 

@@ -12,6 +12,8 @@ class Log {
 public:
     using Sink = std::function<void(std::string_view)>;
 
+    // The URLs in the text go without their user information (see
+    // Url::redacted), whoever wrote them: no line shows a password.
     static void line(std::string_view text);
     // An empty sink restores standard error.
     static void setSink(Sink sink);

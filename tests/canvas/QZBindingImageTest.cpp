@@ -342,6 +342,28 @@ TEST_F(QZBindingImageRemoteTest, AnUnreachableHostFiresError)
     EXPECT_EQ(events(), "error:true:false");
 }
 
+// Whatever the password of a source holds, the lines about it show none of
+// it.
+TEST_F(QZBindingImageRemoteTest, LinesAboutASourceShowNoPassword)
+{
+    makeView();
+    const std::string hostAndPath = server_->url("/missing.png").substr(std::string("http://").size());
+    // As script literals: a space, a line break, an escape and a second "@".
+    const char* const userInfos[] = {"carol:hunter2", "bob:top secret", "bob:top\\nsecret", "bob:p%40ss@secret"};
+    size_t count = 0;
+    for (const char* userInfo : userInfos) {
+        SCOPED_TRACE(userInfo);
+        const std::string name = "img" + std::to_string(count);
+        eval(recorderScript(name) + name + ".src = 'http://" + userInfo + "@" + hostAndPath + "';");
+        ASSERT_TRUE(waitForEvents(++count));
+        const std::string shown = "http://***@" + hostAndPath;
+        EXPECT_TRUE(runUntil([&] { return logged("Error Loading image from URL: " + shown); })) << logText();
+        EXPECT_TRUE(logged("Loading Image from URL: " + shown)) << logText();
+    }
+    for (const char* secret : {"hunter2", "secret", "carol", "bob"})
+        EXPECT_EQ(logText().find(secret), std::string::npos) << logText();
+}
+
 TEST_F(QZBindingImageRemoteTest, SourcesSetWhileLoadingAreIgnored)
 {
     makeView();

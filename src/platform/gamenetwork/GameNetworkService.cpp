@@ -129,62 +129,92 @@ GameNetworkService::~GameNetworkService()
 void GameNetworkService::setAuthenticateHandler(AuthenticateHandler handler)
 {
     authenticateHandler_ = std::make_shared<AuthenticateHandler>(std::move(handler));
-    startSignIn(authenticateHandler_);
+    const HandlerRef listener = authenticateHandler_;
+    startSignIn({listener, through(listener)});
+}
+
+std::shared_ptr<GameNetworkService::AuthenticateHandler> GameNetworkService::listenToSignIns(AuthenticateHandler listener)
+{
+    auto held = std::make_shared<AuthenticateHandler>(std::move(listener));
+    if (signIns_.size() >= pruneSignInsAt_) {
+        std::erase_if(signIns_, [](const HandlerRef& weak) { return weak.expired(); });
+        pruneSignInsAt_ = std::max<size_t>(16, signIns_.size() * 2);
+    }
+    signIns_.push_back(held);
+    return held;
+}
+
+void GameNetworkService::authenticate(const std::shared_ptr<AuthenticateHandler>& listener, AuthenticateHandler answer)
+{
+    startSignIn({listener, std::move(answer)});
 }
 
 std::shared_ptr<GameNetworkService::AuthenticateHandler> GameNetworkService::authenticate(AuthenticateHandler handler)
 {
-    auto signIn = std::make_shared<AuthenticateHandler>(std::move(handler));
-    std::erase_if(signIns_, [](const HandlerRef& weak) { return weak.expired(); });
-    signIns_.push_back(signIn);
-    startSignIn(signIn);
-    return signIn;
+    std::shared_ptr<AuthenticateHandler> listener = listenToSignIns(std::move(handler));
+    authenticate(listener, through(listener));
+    return listener;
 }
 
-void GameNetworkService::startSignIn(const HandlerRef& caller)
+void GameNetworkService::startSignIn(const SignIn& signIn)
 {
     if (Error injected = takeInjectedError(GameNetworkCall::Authenticate)) {
-        finishSignIn(caller, false, injected);
+        finishSignIn(signIn, false, injected);
         return;
     }
     if (authenticated_) {
-        deliverAuthentication({caller}, nullptr, std::nullopt);
+        deliverAuthentication({answerTo(signIn)}, nullptr, std::nullopt);
         return;
     }
     switch (signInMode_) {
     case SignInMode::Automatic:
-        finishSignIn(caller, true, std::nullopt);
+        finishSignIn(signIn, true, std::nullopt);
         return;
     case SignInMode::Fails:
-        finishSignIn(caller, false,
+        finishSignIn(signIn, false,
                      GameNetworkError{GameNetworkError::Code::NotAuthenticated, "The player could not sign in."});
         return;
     case SignInMode::NeedsSignInView: {
         std::weak_ptr<bool> alive = alive_;
         auto view = std::make_shared<GameNetworkSignInView>(
-            [this, alive, caller](bool signedIn) {
+            [this, alive, signIn](bool signedIn) {
                 // The view of a caller that is gone (or a handler since
                 // replaced) answers nothing.
-                if (alive.expired() || caller.expired())
+                if (alive.expired() || signIn.listener.expired())
                     return;
-                finishSignIn(caller, signedIn,
+                finishSignIn(signIn, signedIn,
                              signedIn ? Error()
                                       : Error(GameNetworkError{GameNetworkError::Code::Cancelled,
                                                                "The player cancelled the sign-in."}));
             },
             localPlayer_.alias);
         signInView_ = view;
-        deliverAuthentication({caller}, view, std::nullopt);
+        deliverAuthentication({answerTo(signIn)}, view, std::nullopt);
         return;
     }
     }
 }
 
-void GameNetworkService::finishSignIn(const HandlerRef& caller, bool signedIn, Error error)
+void GameNetworkService::finishSignIn(const SignIn& signIn, bool signedIn, Error error)
 {
     const bool changed = authenticated_ != signedIn;
     authenticated_ = signedIn;
-    deliverAuthentication(changed ? listeners() : std::vector<HandlerRef>{caller}, nullptr, std::move(error));
+    if (!changed) {
+        deliverAuthentication({answerTo(signIn)}, nullptr, std::move(error));
+        return;
+    }
+    // In the listeners' order, the caller's answer in its listener's place:
+    // each caller hears the change once.
+    std::vector<Delivery> deliveries;
+    bool answered = false;
+    for (const HandlerRef& listener : listeners()) {
+        const bool callers = !listener.owner_before(signIn.listener) && !signIn.listener.owner_before(listener);
+        deliveries.push_back(callers ? answerTo(signIn) : through(listener));
+        answered = answered || callers;
+    }
+    if (!answered)
+        deliveries.insert(deliveries.begin(), answerTo(signIn));
+    deliverAuthentication(std::move(deliveries), nullptr, std::move(error));
 }
 
 std::vector<GameNetworkService::HandlerRef> GameNetworkService::listeners()
@@ -197,17 +227,33 @@ std::vector<GameNetworkService::HandlerRef> GameNetworkService::listeners()
     return all;
 }
 
-void GameNetworkService::deliverAuthentication(std::vector<HandlerRef> handlers,
+GameNetworkService::Delivery GameNetworkService::answerTo(const SignIn& signIn)
+{
+    return [listener = signIn.listener, answer = signIn.answer](const std::shared_ptr<GameNetworkSignInView>& view,
+                                                                const Error& error) {
+        if (!listener.expired() && answer)
+            answer(view, error);
+    };
+}
+
+GameNetworkService::Delivery GameNetworkService::through(const HandlerRef& listener)
+{
+    return [listener](const std::shared_ptr<GameNetworkSignInView>& view, const Error& error) {
+        // Held for the call: the handler may replace itself.
+        if (std::shared_ptr<AuthenticateHandler> handler = listener.lock())
+            (*handler)(view, error);
+    };
+}
+
+void GameNetworkService::deliverAuthentication(std::vector<Delivery> deliveries,
                                                std::shared_ptr<GameNetworkSignInView> view, Error error)
 {
     std::weak_ptr<bool> alive = alive_;
-    deliver([alive, handlers = std::move(handlers), view = std::move(view), error = std::move(error)] {
-        for (const HandlerRef& weak : handlers) {
+    deliver([alive, deliveries = std::move(deliveries), view = std::move(view), error = std::move(error)] {
+        for (const Delivery& delivery : deliveries) {
             if (alive.expired())
                 return;
-            // Held for the call: the handler may replace itself.
-            if (std::shared_ptr<AuthenticateHandler> handler = weak.lock())
-                (*handler)(view, error);
+            delivery(view, error);
         }
     });
 }
@@ -217,7 +263,16 @@ void GameNetworkService::signOut()
     if (!authenticated_)
         return;
     authenticated_ = false;
-    deliverAuthentication(listeners(), nullptr, notAuthenticated());
+    std::vector<Delivery> deliveries;
+    for (const HandlerRef& listener : listeners())
+        deliveries.push_back(through(listener));
+    deliverAuthentication(std::move(deliveries), nullptr, notAuthenticated());
+}
+
+size_t GameNetworkService::signInListenerCount() const
+{
+    return static_cast<size_t>(
+        std::count_if(signIns_.begin(), signIns_.end(), [](const HandlerRef& weak) { return !weak.expired(); }));
 }
 
 std::shared_ptr<GameNetworkSignInView> GameNetworkService::pendingSignInView() const

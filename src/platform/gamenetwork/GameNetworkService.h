@@ -73,9 +73,19 @@ public:
     // The local player's one handler (the service holds it): replaces the
     // last one and starts a sign-in.
     void setAuthenticateHandler(AuthenticateHandler handler);
-    // A sign-in of a caller of its own, beside the local player's handler:
-    // this handler hears the answer to this sign-in and every later change
-    // of the sign-in state for as long as the caller holds what is returned.
+    // A caller of its own, beside the local player's handler: the listener
+    // hears every change of the sign-in state that the caller's own
+    // sign-ins do not answer, for as long as the caller holds what is
+    // returned.
+    [[nodiscard]] std::shared_ptr<AuthenticateHandler> listenToSignIns(AuthenticateHandler listener);
+    // A sign-in of such a caller: its answer goes to answer alone, and not
+    // once the caller has let go of its listener; a change it makes reaches
+    // every other listener, not the caller's. However many sign-ins a caller
+    // asks for, it is one listener.
+    void authenticate(const std::shared_ptr<AuthenticateHandler>& listener, AuthenticateHandler answer);
+    // Both at once, for a caller with one sign-in: this handler hears the
+    // answer to this sign-in and every later change for as long as the
+    // caller holds what is returned.
     [[nodiscard]] std::shared_ptr<AuthenticateHandler> authenticate(AuthenticateHandler handler);
 
     void reportScores(std::vector<GameNetworkScore> scores, Completion completion);
@@ -132,16 +142,29 @@ public:
     void failNextCall(GameNetworkCall call, GameNetworkError error);
     // The sign-in view last handed out, if it is still waiting.
     std::shared_ptr<GameNetworkSignInView> pendingSignInView() const;
+    // The callers' listeners still held.
+    size_t signInListenerCount() const;
 
 private:
     using HandlerRef = std::weak_ptr<AuthenticateHandler>;
 
+    // One sign-in under way: whose it is (not held: the sign-in of a
+    // caller gone answers nothing) and where its answer goes.
+    struct SignIn {
+        HandlerRef listener;
+        AuthenticateHandler answer;
+    };
+    using Delivery = std::function<void(const std::shared_ptr<GameNetworkSignInView>&, const Error&)>;
+
     Error takeInjectedError(GameNetworkCall call);
-    void startSignIn(const HandlerRef& caller);
-    // The caller's answer; everyone listening hears it when the state changed.
-    void finishSignIn(const HandlerRef& caller, bool signedIn, Error error);
+    void startSignIn(const SignIn& signIn);
+    // The caller's answer; every other listener hears it when the state
+    // changed.
+    void finishSignIn(const SignIn& signIn, bool signedIn, Error error);
     std::vector<HandlerRef> listeners();
-    void deliverAuthentication(std::vector<HandlerRef> handlers, std::shared_ptr<GameNetworkSignInView> view,
+    static Delivery answerTo(const SignIn& signIn);
+    static Delivery through(const HandlerRef& listener);
+    void deliverAuthentication(std::vector<Delivery> deliveries, std::shared_ptr<GameNetworkSignInView> view,
                                Error error);
     bool keepScore(const GameNetworkScore& score);
     const GameNetworkAchievementDescription* describedAchievement(const std::string& identifier) const;
@@ -155,8 +178,11 @@ private:
     SignInMode signInMode_ = SignInMode::Automatic;
     bool offersChallenges_ = true;
     std::shared_ptr<AuthenticateHandler> authenticateHandler_;
-    // The callers' own sign-ins, not held: each goes with its caller.
+    // The callers' listeners, not held: each goes with its caller. Entries
+    // of callers gone are dropped whenever the list has doubled since the
+    // last time, so that listening stays cheap.
     std::vector<HandlerRef> signIns_;
+    size_t pruneSignInsAt_ = 16;
     std::weak_ptr<GameNetworkSignInView> signInView_;
     std::map<std::string, GameNetworkPlayer> players_;
     std::set<std::string> friendIDs_;

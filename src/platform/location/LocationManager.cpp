@@ -12,30 +12,56 @@ std::shared_ptr<LocationManager> LocationManager::create()
     return manager;
 }
 
-LocationManager::~LocationManager() = default;
+LocationManager::~LocationManager()
+{
+    if (isUpdating())
+        LocationService::shared().managerUpdatingChanged(false);
+}
+
+// The service counts the managers that update, so that none of these calls
+// has to look at every other manager.
+void LocationManager::setUpdating(bool& flag, bool on)
+{
+    const bool was = isUpdating();
+    flag = on;
+    if (was != isUpdating())
+        LocationService::shared().managerUpdatingChanged(isUpdating());
+}
 
 void LocationManager::startUpdatingLocation()
 {
-    updatingLocation_ = true;
+    setUpdating(updatingLocation_, true);
     LocationService::shared().managerStartedLocation(shared_from_this());
 }
 
 void LocationManager::stopUpdatingLocation()
 {
-    updatingLocation_ = false;
-    LocationService::shared().managerStopped();
+    setUpdating(updatingLocation_, false);
 }
 
 void LocationManager::startUpdatingHeading()
 {
-    updatingHeading_ = true;
+    setUpdating(updatingHeading_, true);
     LocationService::shared().managerStartedHeading(shared_from_this());
 }
 
 void LocationManager::stopUpdatingHeading()
 {
-    updatingHeading_ = false;
-    LocationService::shared().managerStopped();
+    setUpdating(updatingHeading_, false);
+}
+
+bool LocationManager::claimReplay(Replay kind)
+{
+    bool& queued = replayQueued_[static_cast<size_t>(kind)];
+    if (queued)
+        return false;
+    queued = true;
+    return true;
+}
+
+void LocationManager::replayArrived(Replay kind)
+{
+    replayQueued_[static_cast<size_t>(kind)] = false;
 }
 
 void LocationManager::receiveLocation(const Location& location)

@@ -2,6 +2,8 @@
 
 #include "platform/location/Location.h"
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -39,6 +41,7 @@ public:
     void stopUpdatingHeading();
     bool isUpdatingLocation() const { return updatingLocation_; }
     bool isUpdatingHeading() const { return updatingHeading_; }
+    bool isUpdating() const { return updatingLocation_ || updatingHeading_; }
 
     // The last ones this manager reported; none before the first.
     const std::optional<Location>& location() const { return location_; }
@@ -49,9 +52,20 @@ public:
     void receiveHeading(const Heading& heading);
     void receiveError(const LocationError& error);
 
+    // What the service hands a manager that starts: the last known fix or
+    // heading, or its failure. Restarts before such a report arrives ask for
+    // no other, so that a script restarting in a loop gets one report, not
+    // one per restart for every request it holds.
+    enum class Replay { Location, Heading, Error, Count };
+    // False when one of that kind is on its way already.
+    bool claimReplay(Replay kind);
+    void replayArrived(Replay kind);
+
     LocationManager() = default;
 
 private:
+    void setUpdating(bool& flag, bool on);
+
     LocationManagerDelegate* delegate_ = nullptr;
     double desiredAccuracy_ = kAccuracyBest;
     double distanceFilter_ = kDistanceFilterNone;
@@ -59,6 +73,7 @@ private:
     bool updatingHeading_ = false;
     std::optional<Location> location_;
     std::optional<Heading> heading_;
+    std::array<bool, static_cast<size_t>(Replay::Count)> replayQueued_{};
 };
 
 } // namespace platform

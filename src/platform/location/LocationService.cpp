@@ -60,9 +60,8 @@ void LocationService::startDesktopService(const std::shared_ptr<LocationManager>
     if (desktop_->isUnavailable() && starting) {
         // It did not answer before and is not asked again: a new request
         // hears so at once.
-        onMainQueue(starting, [error = unavailable("no desktop location service")](LocationManager& m) {
-            m.receiveError(error);
-        });
+        replay(starting, LocationManager::Replay::Error,
+               [error = unavailable("no desktop location service")](LocationManager& m) { m.receiveError(error); });
         return;
     }
     desktop_->start();
@@ -73,8 +72,20 @@ LocationError LocationService::unavailable(const std::string& why)
     return {LocationError::kNetwork, "The location service is unavailable: " + why};
 }
 
-std::vector<std::shared_ptr<LocationManager>> LocationService::managers() const
+void LocationService::replay(const std::shared_ptr<LocationManager>& manager, LocationManager::Replay kind,
+                             std::function<void(LocationManager&)> step)
 {
+    if (!manager->claimReplay(kind))
+        return;
+    onMainQueue(manager, [kind, step = std::move(step)](LocationManager& m) {
+        m.replayArrived(kind);
+        step(m);
+    });
+}
+
+std::vector<std::shared_ptr<LocationManager>> LocationService::managers()
+{
+    managersVisited_ += managers_.size();
     std::vector<std::shared_ptr<LocationManager>> live;
     for (const auto& weak : managers_) {
         if (auto alive = weak.lock())
@@ -83,34 +94,38 @@ std::vector<std::shared_ptr<LocationManager>> LocationService::managers() const
     return live;
 }
 
-bool LocationService::anyUpdating() const
-{
-    const auto live = managers();
-    return std::any_of(live.begin(), live.end(),
-                       [](const auto& m) { return m->isUpdatingLocation() || m->isUpdatingHeading(); });
-}
-
 void LocationService::registerManager(const std::shared_ptr<LocationManager>& manager)
 {
-    std::erase_if(managers_, [](const auto& weak) { return weak.expired(); });
+    if (managers_.size() >= pruneAt_) {
+        std::erase_if(managers_, [](const auto& weak) { return weak.expired(); });
+        pruneAt_ = std::max<size_t>(16, managers_.size() * 2);
+    }
     managers_.push_back(manager);
 }
 
 void LocationService::managerStartedLocation(const std::shared_ptr<LocationManager>& manager)
 {
     if (lastLocation_)
-        onMainQueue(manager, [location = *lastLocation_](LocationManager& m) { m.receiveLocation(location); });
+        replay(manager, LocationManager::Replay::Location,
+               [location = *lastLocation_](LocationManager& m) { m.receiveLocation(location); });
     startDesktopService(manager);
 }
 
 void LocationService::managerStartedHeading(const std::shared_ptr<LocationManager>& manager)
 {
     if (lastHeading_)
-        onMainQueue(manager, [heading = *lastHeading_](LocationManager& m) { m.receiveHeading(heading); });
+        replay(manager, LocationManager::Replay::Heading,
+               [heading = *lastHeading_](LocationManager& m) { m.receiveHeading(heading); });
 }
 
-void LocationService::managerStopped()
+void LocationService::managerUpdatingChanged(bool updating)
 {
+    if (updating) {
+        ++updatingManagers_;
+        return;
+    }
+    if (updatingManagers_ > 0)
+        --updatingManagers_;
     if (desktop_ && !anyUpdating())
         desktop_->stop();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "platform/location/Location.h"
+#include "platform/location/LocationManager.h"
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +13,6 @@
 namespace platform {
 
 class GeoClueClient;
-class LocationManager;
 
 // The machine's source of positions. Where the desktop's location service
 // (GeoClue, on the system bus) answers, its fixes come from there;
@@ -42,7 +44,12 @@ public:
     void registerManager(const std::shared_ptr<LocationManager>& manager);
     void managerStartedLocation(const std::shared_ptr<LocationManager>& manager);
     void managerStartedHeading(const std::shared_ptr<LocationManager>& manager);
-    void managerStopped();
+    // A manager began updating (location, heading or both) or ended.
+    void managerUpdatingChanged(bool updating);
+
+    // How many managers every report to all of them has looked at so far
+    // (tests: starting and stopping look at none).
+    size_t managersVisited() const { return managersVisited_; }
 
 private:
     LocationService();
@@ -50,8 +57,12 @@ private:
     // service is known not to answer.
     void startDesktopService(const std::shared_ptr<LocationManager>& starting);
     static LocationError unavailable(const std::string& why);
-    std::vector<std::shared_ptr<LocationManager>> managers() const;
-    bool anyUpdating() const;
+    // Hands the manager that starts the service's last report of a kind,
+    // on the main queue, unless one of that kind is on its way already.
+    static void replay(const std::shared_ptr<LocationManager>& manager, LocationManager::Replay kind,
+                       std::function<void(LocationManager&)> step);
+    std::vector<std::shared_ptr<LocationManager>> managers();
+    bool anyUpdating() const { return updatingManagers_ > 0; }
     void deliverLocation(const Location& location);
     void deliverError(const LocationError& error);
 
@@ -59,6 +70,11 @@ private:
     std::optional<Location> lastLocation_;
     std::optional<Heading> lastHeading_;
     std::vector<std::weak_ptr<LocationManager>> managers_;
+    // Entries of managers gone are dropped whenever the list has doubled
+    // since the last time, so that registering stays cheap.
+    size_t pruneAt_ = 16;
+    size_t updatingManagers_ = 0;
+    size_t managersVisited_ = 0;
     std::unique_ptr<GeoClueClient> desktop_;
 };
 

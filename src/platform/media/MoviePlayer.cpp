@@ -108,23 +108,10 @@ std::string withLowerCaseScheme(const std::string& url)
     return colon == std::string::npos || result.size() != colon ? url : result + url.substr(colon);
 }
 
-// Every URL authority in a text ("//user:password@host") without its user
-// information.
-std::string withUrlsRedacted(std::string text)
-{
-    for (size_t at = text.find("://"); at != std::string::npos; at = text.find("://", at + 3)) {
-        const size_t start = at + 1;
-        size_t end = text.find_first_of(" \t'\"<>", start);
-        if (end == std::string::npos)
-            end = text.size();
-        text.replace(start, end - start, Url::redacted(std::string_view(text).substr(start, end - start)));
-    }
-    return text;
-}
-
 // FFmpeg's own messages go to the platform log, a line at a time, with the
 // user information of the URLs they name hidden: a stream's demuxer names
-// every address it opens, password and all.
+// every address it opens, password and all. They are hidden before the text
+// is cut into lines, as a password may hold a line break.
 void logFromFfmpeg(void* object, int level, const char* format, va_list arguments)
 {
     if (level > av_log_get_level())
@@ -145,11 +132,12 @@ void logFromFfmpeg(void* object, int level, const char* format, va_list argument
         pending += piece;
     }
     va_end(again);
+    pending = Url::redacted(pending);
     for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
         std::string line = pending.substr(0, end);
         pending.erase(0, end + 1);
         if (!line.empty())
-            Log::line(withUrlsRedacted(std::move(line)));
+            Log::line(line);
     }
 }
 

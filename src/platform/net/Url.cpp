@@ -58,6 +58,37 @@ AuthorityRange findAuthority(std::string_view text)
     return range;
 }
 
+// What may stand before a reference without a scheme ("//host/x") in a
+// text.
+bool opensReference(char c)
+{
+    switch (c) {
+    case ' ': case '\t': case '\n': case '\r': case '\'': case '"': case '`':
+    case '(': case '[': case '{': case '<': case '=': case ',': case ';':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the next authority in a text begins, at or after from; npos when
+// there is none. Some readers take one or three slashes after a scheme for
+// two: every run of slashes after a colon counts.
+size_t nextAuthorityBegin(std::string_view text, size_t from)
+{
+    for (size_t slash = text.find('/', from); slash != std::string_view::npos; slash = text.find('/', from)) {
+        size_t end = slash;
+        while (end < text.size() && text[end] == '/')
+            ++end;
+        const bool afterColon = slash > 0 && text[slash - 1] == ':';
+        const bool opensText = end - slash >= 2 && (slash == 0 || opensReference(text[slash - 1]));
+        if (afterColon || opensText)
+            return end;
+        from = end;
+    }
+    return std::string_view::npos;
+}
+
 bool keptInPath(unsigned char c)
 {
     if (isAlpha(static_cast<char>(c)) || isDigit(static_cast<char>(c)))
@@ -119,16 +150,25 @@ std::optional<std::string> Url::decodedPath() const
 
 std::string Url::redacted(std::string_view text)
 {
-    const AuthorityRange authority = findAuthority(text);
-    if (authority.begin == std::string_view::npos)
+    std::string result;
+    size_t copied = 0;
+    bool hidden = false;
+    for (size_t begin = nextAuthorityBegin(text, 0); begin != std::string_view::npos;) {
+        size_t end = text.find_first_of("/?#", begin);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const size_t at = text.substr(begin, end - begin).rfind('@');
+        if (at != std::string_view::npos) {
+            result.append(text.substr(copied, begin - copied));
+            result += "***";
+            copied = begin + at;
+            hidden = true;
+        }
+        begin = nextAuthorityBegin(text, end);
+    }
+    if (!hidden)
         return std::string(text);
-    const std::string_view hostPort = text.substr(authority.begin, authority.end - authority.begin);
-    const size_t at = hostPort.rfind('@');
-    if (at == std::string_view::npos)
-        return std::string(text);
-    std::string result(text.substr(0, authority.begin));
-    result += "***";
-    result += text.substr(authority.begin + at);
+    result.append(text.substr(copied));
     return result;
 }
 

@@ -25,8 +25,15 @@ public:
     // Percent escapes decoded; none when the path decodes to a NUL byte.
     std::optional<std::string> decodedPath() const;
 
-    // The text with any user and password in the authority replaced by
-    // "***", for log lines.
+    // The text, one URL or any text that holds URLs, with the user
+    // information of every URL authority in it replaced by "***": what log
+    // lines show. An authority begins after the slashes that follow a colon
+    // (a scheme's, in a URL), or after two slashes that begin the text or
+    // follow a space, quote, bracket or other separator, and ends at the
+    // first "/", "?" or "#" after them; its user information is everything
+    // before its last "@", spaces, line breaks, other "@" and escapes
+    // included. Where a text is no URL, more may be hidden than a password,
+    // never less.
     static std::string redacted(std::string_view text);
     // "file://" and the path, percent-escaped where a URL needs it.
     static std::string fileUrlForPath(std::string_view path);

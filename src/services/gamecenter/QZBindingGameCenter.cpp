@@ -71,7 +71,8 @@ void QZBindingGameCenter::detachFromScriptObject()
     for (auto& [id, callback] : callbacks_)
         callback.release(context);
     callbacks_.clear();
-    signIns_.clear();
+    signInListener_.reset();
+    waitingSignIns_.clear();
     QZBindingBase::detachFromScriptObject();
 }
 
@@ -142,14 +143,23 @@ JSValueRef QZBindingGameCenter::_func_authenticate(JSContextRef context, size_t 
 void QZBindingGameCenter::authenticate(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
     // Each call has its own sign-in, whose answer goes to its own callback;
-    // the sign-in goes on telling this binding of later changes.
+    // the one listener of this binding hears the changes others make.
     const CallbackID callback = argc >= 1 ? holdCallback(context, argv[0]) : 0;
+    if (callback)
+        waitingSignIns_.insert(callback);
     std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
-    signIns_.push_back(service().authenticate([weak, callback](std::shared_ptr<platform::GameNetworkSignInView> view,
-                                                               const platform::GameNetworkService::Error& error) {
+    if (!signInListener_) {
+        signInListener_ = service().listenToSignIns(
+            [weak](std::shared_ptr<platform::GameNetworkSignInView>, const platform::GameNetworkService::Error& error) {
+                if (std::shared_ptr<QZBindingGameCenter> self = weak.lock())
+                    self->signInChanged(error);
+            });
+    }
+    service().authenticate(signInListener_, [weak, callback](std::shared_ptr<platform::GameNetworkSignInView> view,
+                                                             const platform::GameNetworkService::Error& error) {
         if (std::shared_ptr<QZBindingGameCenter> self = weak.lock())
             self->signInAnswered(callback, std::move(view), error);
-    }));
+    });
 }
 
 void QZBindingGameCenter::signInAnswered(CallbackID callback, std::shared_ptr<platform::GameNetworkSignInView> view,
@@ -162,6 +172,23 @@ void QZBindingGameCenter::signInAnswered(CallbackID callback, std::shared_ptr<pl
             view->cancel();
         return;
     }
+    signInCompleted(error);
+    // Only the first answer finds the callback still held.
+    waitingSignIns_.erase(callback);
+    callBack(callback, !authed);
+}
+
+void QZBindingGameCenter::signInChanged(const platform::GameNetworkService::Error& error)
+{
+    signInCompleted(error);
+    std::set<CallbackID> waiting = std::move(waitingSignIns_);
+    waitingSignIns_.clear();
+    for (CallbackID callback : waiting)
+        callBack(callback, !authed);
+}
+
+void QZBindingGameCenter::signInCompleted(const platform::GameNetworkService::Error& error)
+{
     authed = !error;
     if (authed) {
         platform::Log::line("GameKit: Authed.");
@@ -169,11 +196,13 @@ void QZBindingGameCenter::signInAnswered(CallbackID callback, std::shared_ptr<pl
     } else {
         platform::Log::line("GameKit: Auth failed: " + (error ? error->description : std::string()));
     }
+    // Written only when it changes: a script asking again and again writes
+    // nothing more.
     std::shared_ptr<platform::UserDefaults> defaults = platform::UserDefaults::standard();
-    defaults->setObject(kAutoAuthKey, platform::Value::number(authed ? kAutoAuthSucceeded : kAutoAuthFailed));
+    const platform::Value outcome = platform::Value::number(authed ? kAutoAuthSucceeded : kAutoAuthFailed);
+    if (std::optional<platform::Value> stored = defaults->object(kAutoAuthKey); !stored || !(*stored == outcome))
+        defaults->setObject(kAutoAuthKey, outcome);
     defaults->synchronize();
-    // Only the first answer finds the callback still held.
-    callBack(callback, !authed);
 }
 
 JSValueRef QZBindingGameCenter::_func_softAuthenticate(JSContextRef context, size_t argc, const JSValueRef argv[])

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,9 @@ private:
     void authenticate(JSContextRef context, size_t argc, const JSValueRef argv[]);
     void signInAnswered(CallbackID callback, std::shared_ptr<platform::GameNetworkSignInView> view,
                         const platform::GameNetworkService::Error& error);
+    void signInChanged(const platform::GameNetworkService::Error& error);
+    // What every sign-in answer and change does to this object.
+    void signInCompleted(const platform::GameNetworkService::Error& error);
     void loadAchievements();
     void reportAchievement(JSContextRef context, size_t argc, const JSValueRef argv[], bool increment);
     void showScreen(std::optional<std::string> leaderboardID);
@@ -100,8 +104,11 @@ private:
 
     std::map<CallbackID, QZProtectedValue> callbacks_;
     CallbackID nextCallback_ = 1;
-    // The sign-ins of this binding's authenticate calls: held, so that each
-    // hears its answer and the changes after it for as long as the binding
-    // lives.
-    std::vector<std::shared_ptr<platform::GameNetworkService::AuthenticateHandler>> signIns_;
+    // Made at the first authenticate call and held while the binding lives:
+    // one listener however many calls, so that a change reaches this object
+    // once.
+    std::shared_ptr<platform::GameNetworkService::AuthenticateHandler> signInListener_;
+    // The callbacks of sign-ins not answered yet: the first change that
+    // comes answers them too.
+    std::set<CallbackID> waitingSignIns_;
 };

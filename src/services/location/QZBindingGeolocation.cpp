@@ -115,7 +115,9 @@ int32_t QZBindingGeolocation::addCallback(JSValueRef callback, JSValueRef errbac
     stopUpdates();
     startUpdates();
     ++currentIndex;
-    callbacks[currentIndex] = std::make_shared<QZGeolocationCallback>(scriptView, callback, errback, oneShot);
+    // Ids only grow: the new one goes last, without a search.
+    callbacks.emplace_hint(callbacks.end(), currentIndex,
+                           std::make_shared<QZGeolocationCallback>(scriptView, callback, errback, oneShot));
     return currentIndex;
 }
 

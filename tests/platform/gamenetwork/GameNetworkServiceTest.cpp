@@ -207,6 +207,40 @@ TEST_F(GameNetworkServiceTest, EachSignInIsAnsweredToItsOwnCaller)
                                          ":The local player is not signed in.");
 }
 
+// A caller with many sign-ins is one listener: every sign-in's answer goes
+// to its own answer, the change one of them makes reaches the others'
+// listeners and not the caller's, and a change made elsewhere reaches the
+// caller once.
+TEST_F(GameNetworkServiceTest, ACallerWithManySignInsIsOneListener)
+{
+    std::vector<std::string> heard;
+    auto note = [&heard](const std::string& name) {
+        return [&heard, name](std::shared_ptr<GameNetworkSignInView>, const GameNetworkService::Error& error) {
+            heard.push_back(name + (error ? ":out" : ":in"));
+        };
+    };
+    auto caller = service_->listenToSignIns(note("caller"));
+    auto other = service_->listenToSignIns(note("other"));
+    for (int i = 0; i < 3; ++i)
+        service_->authenticate(caller, note("answer" + std::to_string(i)));
+    drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"answer0:in", "other:in", "answer1:in", "answer2:in"}));
+    EXPECT_EQ(service_->signInListenerCount(), 2u);
+
+    heard.clear();
+    service_->signOut();
+    drain();
+    EXPECT_EQ(heard, (std::vector<std::string>{"caller:out", "other:out"}));
+
+    // A caller that let go is answered no more.
+    heard.clear();
+    service_->authenticate(caller, note("late"));
+    caller.reset();
+    drain();
+    EXPECT_EQ(heard, std::vector<std::string>{"other:in"});
+    EXPECT_EQ(service_->signInListenerCount(), 1u);
+}
+
 TEST_F(GameNetworkServiceTest, InjectedErrorsFailOneCallOfTheirKind)
 {
     service_->failNextCall(GameNetworkCall::Authenticate, {GameNetworkError::Code::Injected, "down"});

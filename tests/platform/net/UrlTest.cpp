@@ -72,6 +72,72 @@ TEST(UrlTest, RedactedHidesUserAndPasswordOnly)
     EXPECT_EQ(Url::redacted("http://a:b@c:d@host/x"), "http://***@host/x");
 }
 
+struct RedactCase {
+    const char* name;
+    std::string text;
+    std::string shown;
+};
+
+class UrlRedactedTest : public ::testing::TestWithParam<RedactCase> {};
+
+// Whatever the password holds, the line shows none of it; hiding twice
+// changes nothing more.
+TEST_P(UrlRedactedTest, ShowsNoPassword)
+{
+    const RedactCase& c = GetParam();
+    const std::string shown = Url::redacted(c.text);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Url::redacted(shown), shown);
+    for (const char* secret : {"hunter2", "secret", "p%40ss"})
+        EXPECT_EQ(shown.find(secret), std::string::npos) << secret;
+}
+
+const RedactCase kRedactCases[] = {
+    {"Plain", "http://carol:hunter2@127.0.0.1:8080/a.png", "http://***@127.0.0.1:8080/a.png"},
+    {"Space", "http://bob:top secret@host/x", "http://***@host/x"},
+    {"LineBreak", "http://bob:top\nsecret@host/x", "http://***@host/x"},
+    {"CarriageReturnAndTab", "http://bob:top\r\tsecret@host/x", "http://***@host/x"},
+    {"AtSigns", "http://bob:hunter2@@secret@host/x", "http://***@host/x"},
+    {"Escapes", "http://bob:p%40ss%20secret%0A@host/x", "http://***@host/x"},
+    {"ColonsInPassword", "http://bob:a:b:secret@host:81/x", "http://***@host:81/x"},
+    {"NoPath", "http://carol:hunter2@host", "http://***@host"},
+    {"QueryEndsTheAuthority", "http://carol:hunter2@host?x=1", "http://***@host?x=1"},
+    {"FragmentEndsTheAuthority", "http://carol:hunter2@host#top", "http://***@host#top"},
+    {"UserOnly", "https://carol@host/", "https://***@host/"},
+    {"EmptyUserInformation", "https://@host/", "https://***@host/"},
+    {"SchemeCase", "HtTpS://carol:hunter2@host/", "HtTpS://***@host/"},
+    {"WebSocket", "wss://carol:hunter2@host:81/chat", "wss://***@host:81/chat"},
+    {"OneSlash", "http:/carol:hunter2@host/x", "http:/***@host/x"},
+    {"ThreeSlashes", "http:///carol:hunter2@host/x", "http:///***@host/x"},
+    {"WithoutScheme", "//carol:hunter2@host/x", "//***@host/x"},
+    {"Ipv6Host", "http://carol:hunter2@[::1]:8080/x", "http://***@[::1]:8080/x"},
+    {"InALine", "Loading Image from URL: http://carol:hunter2@host/a.png",
+     "Loading Image from URL: http://***@host/a.png"},
+    {"QuotedWithSpace", "Opening 'http://bob:top secret@host/list.m3u8' for reading",
+     "Opening 'http://***@host/list.m3u8' for reading"},
+    {"QuotedWithoutPath", "Opening 'http://carol:hunter2@host' for reading",
+     "Opening 'http://***@host' for reading"},
+    {"WithoutSchemeInALine", "XHR: GET //carol:hunter2@host/x", "XHR: GET //***@host/x"},
+    {"TwoUrls", "from http://host/a to ws://carol:hunter2@host/b and http://bob:top secret@h",
+     "from http://host/a to ws://***@host/b and http://***@h"},
+    {"UrlAfterAUrlWithoutPath", "http://host and http://carol:hunter2@other/",
+     "http://host and http://***@other/"},
+    {"UrlInTheQuery", "http://host/r?next=http://carol:hunter2@evil/", "http://host/r?next=http://***@evil/"},
+    {"UrlInAUrlsAuthority", "http://carol:x http://bob:hunter2@host/", "http://carol:x http://***@host/"},
+    {"Nothing", "", ""},
+    {"SchemeAlone", "http://", "http://"},
+    {"AtInThePath", "http://host/a@b", "http://host/a@b"},
+    {"AtInTheQuery", "http://host/?to=a@b", "http://host/?to=a@b"},
+    {"RelativePath", "resources/a@b.json", "resources/a@b.json"},
+    {"FilePath", "file:///tmp/a@b.png", "file:///tmp/a@b.png"},
+    {"Mail", "mailto:someone@example.com", "mailto:someone@example.com"},
+    {"DoubleSlashInAPath", "App/a//b@c/d", "App/a//b@c/d"},
+    {"TwoColonsWithoutSlashes", "Error: x: a@b", "Error: x: a@b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlRedactedTest, ::testing::ValuesIn(kRedactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(UrlTest, FileUrlsRoundTrip)
 {
     const std::string path = "/tmp/dir with space/é%#?.json";

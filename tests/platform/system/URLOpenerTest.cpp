@@ -1,8 +1,10 @@
 #include "platform/Log.h"
 #include "platform/system/URLOpener.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,37 @@ TEST(URLOpenerTest, RecordOnlyKeepsWhatWouldHaveBeenOpened)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], "Error: Not opening the URL file:///etc/passwd: only http, https and mailto URLs are opened.");
     platform::Log::setSink(nullptr);
+}
+
+// A URL refused, or one that cannot be handed on, is named without its
+// password, whatever that holds.
+TEST(URLOpenerTest, LinesShowNoPassword)
+{
+    LogCapture log;
+    URLOpener& opener = URLOpener::shared();
+    opener.setRecordOnly(true);
+    opener.clearRecordedURLs();
+    EXPECT_FALSE(opener.open("ftp://carol:hunter2@example.com/file"));
+    EXPECT_FALSE(opener.open("http://bob:top secret@example.com/"));
+    EXPECT_FALSE(opener.open("https://bob:top\nsecret@example.com/"));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{
+                  "Error: Not opening the URL ftp://***@example.com/file: only http, https and mailto URLs are opened.",
+                  "Error: Not opening the URL http://***@example.com/: only http, https and mailto URLs are opened.",
+                  "Error: Not opening the URL https://***@example.com/: only http, https and mailto URLs are opened."}));
+    EXPECT_TRUE(opener.recordedURLs().empty());
+
+    // No program to hand it to.
+    log.clear();
+    const char* path = std::getenv("PATH");
+    const std::string savedPath = path ? path : "";
+    setenv("PATH", "/nonexistent-tiku-folder", 1);
+    opener.setRecordOnly(false);
+    EXPECT_FALSE(opener.open("http://carol:hunter2@example.com/"));
+    opener.setRecordOnly(true);
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                               "Error: Could not open the URL http://***@example.com/: No such file or directory"}));
 }
 
 } // namespace

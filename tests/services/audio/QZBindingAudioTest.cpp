@@ -203,6 +203,22 @@ TEST_F(QZBindingAudioTest, ChangingSrcDuringALoadInstallsTheNewPathsSound)
     EXPECT_NEAR(evalNumber("d.duration"), 1.0, 1e-6);
 }
 
+// A sound's path is the script's text: one that reads as a URL with a
+// password is logged without it, whether the file is there or not.
+TEST_F(QZBindingAudioTest, LinesAboutASoundShowNoPassword)
+{
+    writeToneWav(resourceDir_ + "/App/http:/carol:hunter2@host/a.wav", 1, 8000, 800);
+    eval("var a = new Quazel.Audio('http://carol:hunter2@host/a.wav'); a.load();"
+         "var b = new Quazel.Audio('http://bob:top secret@host/missing.wav'); b.load();"
+         "var c = new Quazel.Audio('http://bob:top\\nsecret@host/missing.wav'); c.load();");
+    ASSERT_TRUE(waitFor("a.readyState == 4"));
+    runFor(0.3);
+    EXPECT_TRUE(logged("Loading Sound(OpenAL): http://***@host/a.wav")) << logText();
+    EXPECT_EQ(loggedCount("Loading Sound(OpenAL): http://***@host/missing.wav"), 2u) << logText();
+    for (const char* secret : {"hunter2", "secret", "carol", "bob"})
+        EXPECT_EQ(logText().find(secret), std::string::npos) << logText();
+}
+
 TEST_F(QZBindingAudioTest, SettingCurrentTimeBeforeALoadStartsItAndLosesTheTime)
 {
     eval("var a = new Quazel.Audio('sfx/b.wav'); a.currentTime = 0.5;");

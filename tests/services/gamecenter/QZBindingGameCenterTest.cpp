@@ -239,6 +239,36 @@ TEST_F(QZBindingGameCenterTest, EachSignInHearsItsOwnAnswer)
     platform::Application::shared().setKeyWindow(nullptr);
 }
 
+// However often an object asks to sign in, it is one listener: each call
+// hears its own answer, and a later change reaches the object once (one
+// line, one write of the outcome) and every other object once too.
+TEST_F(QZBindingGameCenterTest, ManySignInsAreOneListener)
+{
+    eval("var answers = 0; var other = new Quazel.GameCenter(); other.authenticate();"
+         "for (var i = 0; i < 3000; ++i) gc.authenticate(function (error) { if (!error) ++answers; });");
+    drain();
+    EXPECT_EQ(evalNumber("answers"), 3000);
+    EXPECT_EQ(service_->signInListenerCount(), 2u);
+    EXPECT_TRUE(evalBool("gc.authed && other.authed"));
+
+    clearLog();
+    service_->signOut();
+    drain();
+    EXPECT_EQ(loggedCount("GameKit: Auth failed: The local player is not signed in."), 2u) << logText();
+    EXPECT_TRUE(evalBool("!gc.authed && !other.authed"));
+    EXPECT_EQ(UserDefaults::standard()->string("QZGameCenter.AutoAuth"), "1");
+
+    // Signing in again adds no listener; the change reaches the other
+    // object once, and this one through its answer alone.
+    clearLog();
+    eval("gc.authenticate(function (error) { if (!error) ++answers; });");
+    drain();
+    EXPECT_EQ(evalNumber("answers"), 3001);
+    EXPECT_EQ(service_->signInListenerCount(), 2u);
+    EXPECT_EQ(loggedCount("GameKit: Authed."), 2u) << logText();
+    EXPECT_TRUE(evalBool("gc.authed && other.authed"));
+}
+
 TEST_F(QZBindingGameCenterTest, PlayersNeedAListOfIdentifiers)
 {
     service_->addPlayer({"G:2", "Friend", "A Friend"}, true);

@@ -531,6 +531,24 @@ TEST_F(QZBindingHttpRequestTest, LogLinesHideUserAndPassword)
     EXPECT_EQ(logText().find("bad@"), std::string::npos) << logText();
 }
 
+// A password with a space, a line break, an escape or a second "@" is
+// hidden as whole as a plain one, in every line the request writes.
+TEST_F(QZBindingHttpRequestTest, LogLinesHidePasswordsWhateverTheyHold)
+{
+    const std::string hostAndPath = "127.0.0.1:" + std::to_string(server_->port()) + "/ok";
+    const std::string userInfos[] = {"bob:top secret", "bob:top\nsecret", "bob:p%40ss%0Asecret", "bob:a@secret"};
+    int count = 0;
+    for (const std::string& userInfo : userInfos) {
+        SCOPED_TRACE(userInfo);
+        const std::string name = "r" + std::to_string(count++);
+        eval("var " + name + " = request(['GET', " + jsonText("http://" + userInfo + "@" + hostAndPath) + "]);");
+        waitFor(name + ".done");
+        EXPECT_TRUE(logged("XHR: GET http://***@" + hostAndPath)) << logText();
+    }
+    EXPECT_EQ(logText().find("secret"), std::string::npos) << logText();
+    EXPECT_EQ(logText().find("bob"), std::string::npos) << logText();
+}
+
 TEST_F(QZBindingHttpRequestTest, TlsToAServerThatSpeaksNoneFails)
 {
     eval("var r = request(['GET', " + quoted("https://127.0.0.1:" + std::to_string(server_->port()) + "/ok") + "]);");

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -278,6 +279,45 @@ TEST_F(QZBindingGeolocationTest, NavigatorGeolocationIsOneBindingMadeAtTheFirstR
     EXPECT_EQ(heard(), "n 3,4 h0");
 }
 
+// Registering restarts updates, and clearing the last request stops them:
+// neither looks at the other managers, however many there are, so a
+// script that watches and clears in a loop pays the same for each call.
+TEST_F(QZBindingGeolocationTest, WatchingAndClearingLookAtNoOtherManager)
+{
+    std::vector<std::shared_ptr<LocationManager>> others;
+    for (int i = 0; i < 300; ++i) {
+        others.push_back(LocationManager::create());
+        if (i % 2)
+            others.back()->startUpdatingLocation();
+    }
+    const size_t visited = LocationService::shared().managersVisited();
+    eval("var ids = []; for (var i = 0; i < 3000; ++i) ids.push(geo.watchPosition(ok('w')));"
+         "for (var i = 0; i < 3000; ++i) geo.clearWatch(ids[i]);"
+         "for (var i = 0; i < 3000; ++i) geo.clearWatch(geo.watchPosition(ok('x')));");
+    EXPECT_EQ(LocationService::shared().managersVisited(), visited);
+    EXPECT_EQ(geolocation().registeredCount(), 0u);
+    EXPECT_FALSE(updating());
+    for (const auto& other : others)
+        other->stopUpdatingLocation();
+}
+
+// Each registration asks for the last known position afresh; those made
+// before it arrives share one delivery, so a storm of watches hears it once
+// each, not once per later watch.
+TEST_F(QZBindingGeolocationTest, WatchesMadeTogetherShareOneFreshDelivery)
+{
+    deliver(7, 8);
+    eval("var calls = 0; for (var i = 0; i < 2000; ++i) geo.watchPosition(function () { ++calls; });");
+    settle();
+    EXPECT_EQ(evalNumber("calls"), 2000);
+    // A later one asks again, and every watch hears it.
+    eval("geo.watchPosition(function () { ++calls; });");
+    settle();
+    EXPECT_EQ(evalNumber("calls"), 4001);
+    deliver(1, 2);
+    EXPECT_EQ(evalNumber("calls"), 6002);
+}
+
 // With no desktop location service to answer, the watch hears so; it stays
 // with the simulation: one warning, and injected fixes still arrive.
 TEST_F(QZBindingGeolocationTest, WithoutTheDesktopServiceTheSimulationServes)
@@ -377,6 +417,15 @@ TEST_F(QZBindingGeolocationTest, WithoutAnAnsweringServiceEveryRequestHearsAnErr
         eval("heard = []; geo.getCurrentPosition(ok('later'), fail('later'));");
         settle();
         EXPECT_EQ(heard(), "w error 2 Unknown Error|later error 2 Unknown Error");
+        EXPECT_EQ(geolocation().registeredCount(), 1u);
+
+        // Requests made together hear it once each.
+        eval("heard = []; var errors = 0; var storm = [];"
+             "for (var i = 0; i < 2000; ++i) storm.push(geo.watchPosition(ok('s'), function () { ++errors; }));");
+        settle();
+        EXPECT_EQ(evalNumber("errors"), 2000);
+        EXPECT_EQ(heard(), "w error 2 Unknown Error");
+        eval("storm.forEach(function (id) { geo.clearWatch(id); });");
         EXPECT_EQ(geolocation().registeredCount(), 1u);
         eval("geo.clearWatch(watch);");
         EXPECT_FALSE(updating());

@@ -504,6 +504,39 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
     EXPECT_GE(server.requestCount("/segment.ts"), 1u);
 }
 
+// The lines FFmpeg writes name every address a stream opens; like the
+// player's own, they show no password, whatever it holds.
+TEST_F(QZBindingVideoTest, NoLineShowsAPasswordOfAStreamOrOfItsEntries)
+{
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/segment.ts", "0xFF0000", 0.5, false));
+    const std::string segment = readFile(resourceDir_ + "/App/segment.ts");
+    TestHttpServer server;
+    const std::string host = server.url("").substr(std::string("http://").size());
+    server.handle("/list.m3u8", [host](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nhttp://eve:p%40ss secret@@" + host +
+                        "/segment.ts\n#EXT-X-ENDLIST\n";
+    });
+    server.handle("/segment.ts", [&segment](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = segment;
+    });
+    // As script literals: a space, a line break, a second "@".
+    const std::string sources[] = {"http://bob:top secret@" + host + "/list.m3u8",
+                                   "http://bob:top\\nsecret@" + host + "/missing.mp4",
+                                   "http://bob:a@secret@" + host + "/missing.mp4"};
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        eval("events = []; var v = watch(new Quazel.Video(), 'v'); v.src = '" + source + "';");
+        ASSERT_TRUE(waitFor("events.length >= 1"));
+        eval("v = null;");
+    }
+    EXPECT_NE(logText().find("Opening 'http://***@" + host + "/segment.ts' for reading"), std::string::npos)
+        << logText();
+    EXPECT_NE(logText().find("MoviePlayer: cannot play http://***@" + host + "/missing.mp4"), std::string::npos)
+        << logText();
+    for (const char* secret : {"secret", "bob", "eve", "p%40ss"})
+        EXPECT_EQ(logText().find(secret), std::string::npos) << logText();
+}
+
 TEST_F(QZBindingVideoTest, GoingAwayWhileDecoding)
 {
     ASSERT_TRUE(makeMovie(resourceDir_ + "/App/movies/long.mp4", "0x0000FF", 3, true, "320x240"));

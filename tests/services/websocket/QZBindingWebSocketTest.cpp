@@ -238,6 +238,25 @@ TEST_F(QZBindingWebSocketTest, ARefusedConnectionFiresErrorAndNoClose)
     EXPECT_TRUE(loggedFailure) << logText();
 }
 
+// Neither the socket's own address nor one it carries shows a password in
+// the line about its failure.
+TEST_F(QZBindingWebSocketTest, AFailureLineShowsNoPassword)
+{
+    const std::string hostPort = "127.0.0.1:" + std::to_string(TestHttpServer::closedPort());
+    const std::string addresses[] = {"ws://carol:hunter2@" + hostPort + "/",
+                                     "ws://bob:p%40ss@secret@" + hostPort + "/chat",
+                                     "ws://" + hostPort + "/?next=http://carol:hunter2@elsewhere/"};
+    eval("var made = [];");
+    for (const std::string& address : addresses)
+        eval("made.push(socket(" + quoted(address) + "));");
+    waitFor("made.every(function (s) { return s.ended; })");
+    settle();
+    EXPECT_EQ(log_->count("WebSocket Error: Could not connect to ws://" + hostPort + "/"), 3u) << logText();
+    EXPECT_TRUE(log_->contains("ws://" + hostPort + "/?next=http://***@elsewhere/")) << logText();
+    for (const char* secret : {"hunter2", "secret", "carol", "bob"})
+        EXPECT_EQ(logText().find(secret), std::string::npos) << logText();
+}
+
 TEST_F(QZBindingWebSocketTest, UrlTable)
 {
     struct Case {
