@@ -58,7 +58,8 @@ void QZBindingImage::beginLoad()
         fullPath = text;
     } else {
         platform::Log::line("Loading Image (lazy): " + text);
-        fullPath = scriptView->pathForResource(text);
+        // A file outside the application folder reads as a missing one.
+        fullPath = scriptView->pathForResourceInAppFolder(text).value_or(std::string());
     }
 
     // Neither the completion nor the way it reaches the main queue holds the

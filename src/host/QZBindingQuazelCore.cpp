@@ -176,8 +176,11 @@ JSValueRef QZBindingQuazelCore::_func_loadFont(JSContextRef context, size_t argc
     if (argc < 1 || !scriptView)
         return nullptr;
     std::optional<std::string> path = scriptValueToString(context, argv[0]);
-    if (path)
-        QZFont::loadFontAtPath(scriptView->pathForResource(*path));
+    if (!path)
+        return nullptr;
+    // A file outside the application folder reads as a missing one.
+    const std::optional<std::string> fullPath = scriptView->pathForResourceInAppFolder(*path);
+    QZFont::loadFontAtPath(fullPath.value_or(std::string()));
     return nullptr;
 }
 

@@ -20,6 +20,7 @@
 #include "host/QZWindowEventsDelegate.h"
 #include "platform/ui/Application.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/FolderConfinement.h"
 #include "platform/runloop/DisplayLink.h"
 #include "platform/gl/GLContext.h"
 #include "platform/net/HttpFetch.h"
@@ -32,7 +33,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 namespace {
@@ -223,28 +223,14 @@ std::string QZJavaScriptView::pathForResource(const std::string& path, const std
     return platform::Bundle::main().resourcePath() + "/" + appFolder + path;
 }
 
+std::string QZJavaScriptView::applicationFolderPath() const
+{
+    return pathForResource("");
+}
+
 std::optional<std::string> QZJavaScriptView::pathForResourceInAppFolder(const std::string& path) const
 {
-    namespace fs = std::filesystem;
-    std::error_code rootError;
-    std::error_code fileError;
-    fs::path root = fs::weakly_canonical(fs::path(platform::Bundle::main().resourcePath()) / appFolder_, rootError);
-    if (root.has_relative_path() && root.filename().empty())
-        root = root.parent_path();
-    const fs::path file = fs::weakly_canonical(fs::path(pathForResource(path)), fileError);
-    if (rootError || fileError) {
-        // A loop of links, say: where it leads cannot be told.
-        platform::Log::line("Error: Refused to read " + path + ": its path cannot be resolved (" +
-                            (rootError ? rootError : fileError).message() + ")");
-        return std::nullopt;
-    }
-    // Compared element by element: "App-other" does not lie inside "App".
-    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
-    if (rootEnd != root.end()) {
-        platform::Log::line("Error: Refused to read " + path + ": it lies outside the application folder");
-        return std::nullopt;
-    }
-    return file.string();
+    return platform::FolderConfinement::resolve(applicationFolderPath(), pathForResource(path), path);
 }
 
 void QZJavaScriptView::loadScriptAtPath(const std::string& path)

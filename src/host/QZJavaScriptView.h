@@ -48,8 +48,12 @@ public:
     static std::string pathForResource(const std::string& path, const std::string& appFolder);
     // The resource's path once "..", "." and symbolic links are resolved,
     // when it stays inside the application folder; none (with a log line
-    // naming the path) for anything a script may not read.
+    // naming the path) for anything a script may not read. Every file a
+    // script names is looked up through this; only the view's own start-up
+    // script next to the folder is not.
     std::optional<std::string> pathForResourceInAppFolder(const std::string& path) const;
+    // The application folder itself, as pathForResource gives it.
+    std::string applicationFolderPath() const;
     void loadScriptAtPath(const std::string& path);
     JSValueRef evaluateScript(const std::optional<std::string>& script);
     JSValueRef evaluateScript(const std::optional<std::string>& script, const std::optional<std::string>& sourceURL);

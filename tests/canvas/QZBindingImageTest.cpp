@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -446,6 +447,87 @@ TEST_F(QZBindingImageTest, APickedImageStartsLoadedWithoutEvents)
     runFor(0.1);
     EXPECT_EQ(picked->texture(), other);
     EXPECT_EQ(eval("events.length"), "0");
+}
+
+struct OutsideImageCase {
+    const char* name;
+    const char* src;
+};
+
+[[maybe_unused]] void PrintTo(const OutsideImageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class QZBindingImageOutsideTest : public QZBindingImageTest, public testing::WithParamInterface<OutsideImageCase> {
+protected:
+    void SetUp() override
+    {
+        QZBindingImageTest::SetUp();
+        writeResource("outside.png", pngText(2, 2, {255, 0, 0, 255}));
+        namespace fs = std::filesystem;
+        fs::create_symlink("../../outside.png", fs::path(resourceDir_) / "App/img/link.png");
+        fs::create_directory_symlink(fs::path(resourceDir_), fs::path(resourceDir_) / "App/up");
+    }
+};
+
+// Images follow the rule of every file a script names: inside the
+// application folder only, links resolved. One outside reads as a missing
+// file: it loads, measures 0 and draws nothing, so no pixel of it can be
+// read back.
+TEST_P(QZBindingImageOutsideTest, ReadsAsAMissingFile)
+{
+    makeView();
+    eval("var screen = new Quazel.Canvas(); var c = new Quazel.Canvas(); c.width = 2; c.height = 2;"
+         "var ctx = c.getContext('2d');");
+    eval(recorderScript("img") + "img.src = '" + GetParam().src + "';");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(events(), "load:true:true");
+    EXPECT_EQ(eval("[img.width, img.height].join()"), "0,0");
+    EXPECT_EQ(eval("ctx.drawImage(img, 0, 0); Array.prototype.join.call(ctx.getImageData(0, 0, 1, 1).data)"),
+              "0,0,0,0");
+    EXPECT_TRUE(logged("Error: Refused to read " + std::string(GetParam().src) +
+                       ": it lies outside the application folder"))
+        << logText();
+    EXPECT_FALSE(logged("Error Loading image  - not found.")) << logText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZBindingImageOutsideTest,
+                         testing::Values(OutsideImageCase{"ParentFolder", "../outside.png"},
+                                         OutsideImageCase{"ParentFolderFromInside", "img/../../outside.png"},
+                                         OutsideImageCase{"RootedParentFolder", "/../outside.png"},
+                                         OutsideImageCase{"LinkToAFile", "img/link.png"},
+                                         OutsideImageCase{"LinkToAFolder", "up/outside.png"}),
+                         [](const testing::TestParamInfo<OutsideImageCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(QZBindingImageTest, AnImageInsideTheFolderStillDraws)
+{
+    makeView();
+    eval("var screen = new Quazel.Canvas(); var c = new Quazel.Canvas(); c.width = 2; c.height = 2;"
+         "var ctx = c.getContext('2d');");
+    eval(recorderScript("img") + "img.src = 'img/../img/a.png';");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(eval("[img.width, img.height].join()"), "3,2");
+    EXPECT_EQ(eval("ctx.drawImage(img, 0, 0); Array.prototype.join.call(ctx.getImageData(0, 0, 1, 1).data)"),
+              "255,0,0,255");
+    EXPECT_FALSE(logged("Refused")) << logText();
+}
+
+// On a scale-2 screen the "@2x" file stands in for the image only where it
+// lies beside it: a link that leads elsewhere is passed over for the image
+// itself.
+TEST_F(QZBindingImageTest, AnAt2xLinkLeadingOutOfTheImagesFolderIsPassedOver)
+{
+    platform::Screen::main().configure(320, 568, 2);
+    writeResource("outside@2x.png", pngText(8, 6, {0, 0, 255, 255}));
+    writeResource("App/img/c.png", pngText(4, 2, {0, 255, 0, 255}));
+    std::filesystem::create_symlink("../../outside@2x.png", resourceDir_ + "/App/img/c@2x.png");
+    makeView();
+    eval(recorderScript("img") + "img.src = 'img/c.png';");
+    ASSERT_TRUE(waitForEvents(1));
+    EXPECT_EQ(eval("[img.width, img.height].join()"), "4,2");
 }
 
 } // namespace

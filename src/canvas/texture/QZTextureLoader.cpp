@@ -45,10 +45,22 @@ size_t extensionDot(const std::string& path)
     return dot;
 }
 
-bool fileExists(const std::string& path)
+// The "@2x" file stands in for the image only where it is a regular file
+// that lies, links resolved, in the image's own folder: the image's path
+// was checked to stay inside the application folder, and a link beside it
+// could lead anywhere.
+bool loaderSiblingBeside(const std::string& path, const std::string& sibling)
 {
+    namespace fs = std::filesystem;
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    if (!fs::is_regular_file(sibling, error))
+        return false;
+    const fs::path parent = fs::path(path).parent_path();
+    const fs::path folder = fs::weakly_canonical(parent.empty() ? fs::path(".") : parent, error);
+    if (error)
+        return false;
+    const fs::path resolved = fs::weakly_canonical(fs::path(sibling), error);
+    return !error && resolved.parent_path() == folder;
 }
 
 void logNotFound(const std::string& path)
@@ -168,12 +180,16 @@ QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, con
 
 QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, const Options& options)
 {
+    // No file at all: a source refused before anything was looked up, and
+    // said so then.
+    if (path.empty())
+        return Result();
     std::string used = path;
     std::optional<float> scale;
     // Exactly 2: a scale-3 screen takes the plain file, as on the device.
     if (options.screenScale == 2.0f) {
         const std::string sibling = retinaSiblingPath(path);
-        if (fileExists(sibling)) {
+        if (loaderSiblingBeside(path, sibling)) {
             used = sibling;
             scale = 2.0f;
         }

@@ -6,6 +6,7 @@
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/system/Bundle.h"
+#include "platform/system/FileReader.h"
 #include "platform/system/UserDefaults.h"
 
 #include <nlohmann/json.hpp>
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <utility>
 
@@ -90,9 +90,11 @@ GameNetworkService& GameNetworkService::shared()
     std::unique_ptr<GameNetworkService>& slot = sharedSlot();
     if (!slot) {
         slot = std::make_unique<GameNetworkService>(defaultStorePath());
-        // What the game declares is known from the start.
+        // What the game declares is known from the start. A game that
+        // declares nothing has no file; one that is there but cannot be read
+        // (a loop of links too) is named.
         std::error_code error;
-        if (std::filesystem::exists(definitionsPath(), error))
+        if (std::filesystem::exists(definitionsPath(), error) || error)
             slot->loadDefinitions(definitionsPath());
     }
     return *slot;
@@ -665,9 +667,12 @@ void gameNetworkEntries(const nlohmann::json& file, const char* list, const char
 
 bool GameNetworkService::loadDefinitions(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    const nlohmann::json file =
-        in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json(nlohmann::json::value_t::discarded);
+    std::string text;
+    if (const FileReader::Result read = FileReader::read(path, kMaxDefinitionsBytes, text); !read) {
+        Log::line("GameNetworkService: " + FileReader::describe(path, read) + "; nothing is declared from it.");
+        return false;
+    }
+    const nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
     if (file.is_discarded() || !file.is_object()) {
         Log::line("GameNetworkService: " + path + " is not a JSON object; nothing is declared from it.");
         return false;

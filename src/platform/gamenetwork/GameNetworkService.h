@@ -2,6 +2,7 @@
 
 #include "platform/gamenetwork/GameNetworkRecords.h"
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -107,8 +108,11 @@ public:
     // Declares the game's achievements and leaderboards from a JSON file:
     // {"achievements": [{"identifier", "title", "points", "hidden"}, ...],
     //  "leaderboards": [{"identifier", "title"}, ...]}. Entries that are not
-    // sound are left out with a log line; false when the file cannot be read.
+    // sound are left out with a log line; false, with one line naming the
+    // file and why, when it cannot be read (a folder, a named pipe, larger
+    // than kMaxDefinitionsBytes) or holds no JSON object.
     bool loadDefinitions(const std::string& path);
+    static constexpr uint64_t kMaxDefinitionsBytes = 1024 * 1024;
     void defineAchievement(GameNetworkAchievementDescription description);
     void defineLeaderboard(GameNetworkLeaderboard leaderboard);
 

@@ -9,6 +9,8 @@
 #include "platform/runloop/DelayedWork.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
+#include "platform/system/FileReader.h"
+#include "platform/system/FolderConfinement.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>
@@ -24,17 +26,22 @@ extern "C" {
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -148,6 +155,84 @@ bool isRemoteLocation(const std::string& location)
     return parsed.hasHost() && (parsed.scheme() == "http" || parsed.scheme() == "https");
 }
 
+// The file an address names where FFmpeg's own opener would take it as a
+// file: "file:" and a path, or text without any scheme; none for an address
+// of another scheme (which the protocol list then refuses).
+std::optional<std::string> movieFilePathOf(const std::string& address)
+{
+    const size_t schemeEnd = address.find_first_not_of("abcdefghijklmnopqrstuvwxyz"
+                                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    if (schemeEnd == std::string::npos || address[schemeEnd] != ':')
+        return address;
+    if (address.compare(0, schemeEnd, "file") == 0)
+        return address.substr(schemeEnd + 1);
+    return std::nullopt;
+}
+
+// A movie file FFmpeg reads through a descriptor of ours.
+struct MovieLocalFile {
+    FileReader::Descriptor descriptor;
+};
+
+int movieLocalRead(void* opaque, uint8_t* buffer, int size)
+{
+    const int fd = static_cast<MovieLocalFile*>(opaque)->descriptor.get();
+    ssize_t count;
+    do {
+        count = ::read(fd, buffer, static_cast<size_t>(size));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0)
+        return AVERROR(errno);
+    return count == 0 ? AVERROR_EOF : static_cast<int>(count);
+}
+
+int64_t movieLocalSeek(void* opaque, int64_t offset, int whence)
+{
+    const int fd = static_cast<MovieLocalFile*>(opaque)->descriptor.get();
+    if (whence & AVSEEK_SIZE) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 ? static_cast<int64_t>(info.st_size) : AVERROR(errno);
+    }
+    whence &= ~AVSEEK_FORCE;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        return AVERROR(EINVAL);
+    const off_t at = lseek(fd, static_cast<off_t>(offset), whence);
+    return at < 0 ? AVERROR(errno) : static_cast<int64_t>(at);
+}
+
+// A reading context over the file at path, opened and checked by the one
+// reader of files the host is given (never blocking: a named pipe or a
+// device is refused before any read); none, with why in result, else.
+AVIOContext* movieOpenLocal(const std::string& path, FileReader::Result& result)
+{
+    constexpr int kBufferBytes = 32 * 1024;
+    auto file = std::make_unique<MovieLocalFile>();
+    result = FileReader::open(path, FileReader::kNoLimit, file->descriptor);
+    if (!result)
+        return nullptr;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    AVIOContext* stream =
+        buffer ? avio_alloc_context(buffer, kBufferBytes, 0, file.get(), &movieLocalRead, nullptr, &movieLocalSeek)
+               : nullptr;
+    if (!stream) {
+        av_free(buffer);
+        result = {FileReader::Fault::Unreadable, "there is no memory for it"};
+        return nullptr;
+    }
+    file.release();
+    return stream;
+}
+
+void movieCloseLocal(AVIOContext* stream)
+{
+    if (!stream)
+        return;
+    delete static_cast<MovieLocalFile*>(stream->opaque);
+    // FFmpeg may have replaced the buffer it was given.
+    av_freep(&stream->buffer);
+    avio_context_free(&stream);
+}
+
 } // namespace
 
 struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
@@ -171,6 +256,9 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     struct ResamplerDeleter {
         void operator()(SwrContext* context) const { swr_free(&context); }
     };
+    struct LocalInputDeleter {
+        void operator()(AVIOContext* stream) const { movieCloseLocal(stream); }
+    };
 
     struct Frame {
         double pts = 0;
@@ -179,6 +267,8 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
 
     std::string url;
     bool remote = false;
+    // Where the files a local movie names must lie; empty: anywhere.
+    std::string localFolder;
     const void* owner = nullptr; // the player, the notifications' object
     // Taken when the movie opens, for that open and every one it leads to.
     int64_t timeoutMicroseconds = 0;
@@ -215,6 +305,8 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
     double anchorClock = 0;
 
     // ---- The decoding thread's own. ----
+    // A local movie's own file; it outlives the format context that reads it.
+    std::unique_ptr<AVIOContext, LocalInputDeleter> localInput;
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
     std::unique_ptr<AVCodecContext, CodecDeleter> videoCodec;
     std::unique_ptr<AVCodecContext, CodecDeleter> audioCodec;
@@ -308,14 +400,18 @@ struct MoviePlayer::Core : std::enable_shared_from_this<Core> {
         return core->quit ? 1 : 0;
     }
 
-    // Every open the movie makes goes through these: the first, and those
-    // the demuxer makes for itself (a playlist's segments and keys), which
-    // FFmpeg's own opener would make without the time-out and without
-    // checking the server's certificate. Redirects inherit the options of
-    // the open they start from.
+    // Every open the movie makes goes through these: a stream's first, and
+    // those the demuxer makes for itself (a playlist's segments and keys),
+    // which FFmpeg's own opener would make without the time-out and without
+    // checking the server's certificate, and, for a movie on disk, with an
+    // open that blocks on a named pipe and outside the application folder.
+    // Redirects inherit the options of the open they start from.
     static int openStream(AVFormatContext* context, AVIOContext** stream, const char* url, int flags,
                           AVDictionary** options);
     static int closeStream(AVFormatContext* context, AVIOContext* stream);
+    // A file a local movie names (a playlist's entry or key), inside the
+    // local folder only.
+    int openNamedFile(AVIOContext** stream, const std::string& path, const char* url) const;
     void addOpenOptions(AVDictionary** options) const;
 
     bool open();
@@ -362,6 +458,13 @@ int MoviePlayer::Core::openStream(AVFormatContext* context, AVIOContext** stream
     const bool first = context->url && std::strcmp(url, context->url) == 0;
     av_log(context, first ? AV_LOG_DEBUG : AV_LOG_INFO, "Opening '%s' for %s\n", url,
            (flags & AVIO_FLAG_WRITE) ? "writing" : "reading");
+    if (!core->remote) {
+        // A movie only ever reads what it names.
+        if (flags & AVIO_FLAG_WRITE)
+            return AVERROR(EPERM);
+        if (const std::optional<std::string> path = movieFilePathOf(url))
+            return core->openNamedFile(stream, *path, url);
+    }
     AVDictionary* local = nullptr;
     AVDictionary** used = options ? options : &local;
     core->addOpenOptions(used);
@@ -370,8 +473,30 @@ int MoviePlayer::Core::openStream(AVFormatContext* context, AVIOContext** stream
     return status;
 }
 
+int MoviePlayer::Core::openNamedFile(AVIOContext** stream, const std::string& path, const char* url) const
+{
+    std::string file = path;
+    if (!localFolder.empty()) {
+        const std::optional<std::string> inside = FolderConfinement::resolve(localFolder, path, url);
+        if (!inside)
+            return AVERROR(EPERM);
+        file = *inside;
+    }
+    FileReader::Result opened;
+    *stream = movieOpenLocal(file, opened);
+    if (*stream)
+        return 0;
+    Log::line("MoviePlayer: " + FileReader::describe(file, opened));
+    return opened.fault == FileReader::Fault::Missing ? AVERROR(ENOENT) : AVERROR(EPERM);
+}
+
 int MoviePlayer::Core::closeStream(AVFormatContext*, AVIOContext* stream)
 {
+    // A file of ours has no protocol of FFmpeg's under it to close.
+    if (stream && stream->read_packet == &movieLocalRead) {
+        movieCloseLocal(stream);
+        return 0;
+    }
     return avio_close(stream);
 }
 
@@ -407,6 +532,18 @@ bool MoviePlayer::Core::open()
     // Streams come only over http(s); anything else is a file on disk,
     // whatever its text looks like to the demuxer.
     const std::string location = remote ? withLowerCaseScheme(url) : "file:" + url;
+    if (!remote) {
+        // Read through a descriptor of ours: FFmpeg's own opener would block
+        // for good on a named pipe nobody writes.
+        FileReader::Result opened;
+        localInput.reset(movieOpenLocal(url, opened));
+        if (!localInput) {
+            avformat_free_context(raw);
+            fail(opened.reason);
+            return false;
+        }
+        raw->pb = localInput.get();
+    }
     AVDictionary* options = nullptr;
     addOpenOptions(&options);
     // Movie containers and playlists only: a list such as ffconcat opens its
@@ -796,18 +933,21 @@ void MoviePlayer::Core::seekTo(double seconds)
 
 // ---- MoviePlayer -------------------------------------------------------------
 
-std::shared_ptr<MoviePlayer> MoviePlayer::create(const std::string& url)
+std::shared_ptr<MoviePlayer> MoviePlayer::create(const std::string& url, const std::string& localFolder)
 {
-    std::shared_ptr<MoviePlayer> player(new MoviePlayer(url));
+    std::shared_ptr<MoviePlayer> player(new MoviePlayer(url, localFolder));
     player->view_ = std::make_shared<MoviePlayerView>(Rect{0, 0, 0, 0});
     player->view_->setPlayer(player);
     return player;
 }
 
-MoviePlayer::MoviePlayer(std::string url) : url_(std::move(url)), core_(std::make_shared<Core>())
+MoviePlayer::MoviePlayer(std::string url, std::string localFolder)
+    : url_(std::move(url))
+    , core_(std::make_shared<Core>())
 {
     core_->url = url_;
     core_->remote = isRemoteLocation(url_);
+    core_->localFolder = std::move(localFolder);
     core_->owner = this;
 }
 

@@ -30,6 +30,11 @@ class MoviePlayerView;
 // prepareToPlay() returns, and pictures and the end fall due at the same
 // refreshes on every run.
 //
+// Files on disk are read through descriptors of the player's own, opened
+// without blocking and refused unless they are regular files, so that no
+// named pipe or device among them can hold the decoding thread, and through
+// it the main thread, which joins that thread.
+//
 // Main thread only, except where noted. Destruction stops and joins the
 // decoding thread before anything it uses is freed.
 class MoviePlayer : public std::enable_shared_from_this<MoviePlayer> {
@@ -41,8 +46,11 @@ public:
     enum class ControlStyle { None, Embedded };
     enum class PlaybackState { Stopped, Playing, Paused };
 
-    // A path on disk, or an http or https URL.
-    static std::shared_ptr<MoviePlayer> create(const std::string& url);
+    // A path on disk, or an http or https URL. The files a movie on disk
+    // names itself (a playlist's entries and keys) are read only where they
+    // lie inside localFolder, when one is given; the movie's own path is
+    // the caller's to check.
+    static std::shared_ptr<MoviePlayer> create(const std::string& url, const std::string& localFolder = {});
     ~MoviePlayer();
     MoviePlayer(const MoviePlayer&) = delete;
     MoviePlayer& operator=(const MoviePlayer&) = delete;
@@ -99,7 +107,7 @@ public:
     struct Core;
 
 private:
-    explicit MoviePlayer(std::string url);
+    MoviePlayer(std::string url, std::string localFolder);
     // Under the virtual clock: the end is looked for on the main thread at
     // every refresh while the movie plays.
     void watchForEnd();

@@ -1,8 +1,9 @@
 #include "platform/net/LocalFileReader.h"
 
+#include "platform/system/FileReader.h"
+
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,24 +11,23 @@ namespace platform {
 
 std::unique_ptr<LocalFileReader> LocalFileReader::open(const std::string& path, UrlError& error)
 {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        const int reason = errno;
-        error.code = (reason == ENOENT || reason == ENOTDIR) ? UrlError::Code::FileDoesNotExist
-                                                             : UrlError::Code::FileNotReadable;
-        error.description = path + ": " + std::strerror(reason);
+    // The checked opener: a named pipe, a device or a folder is refused
+    // before any read, and the open itself never waits for a writer.
+    FileReader::Descriptor descriptor;
+    const FileReader::Result opened = FileReader::open(path, FileReader::kNoLimit, descriptor);
+    if (!opened) {
+        error.code = opened.fault == FileReader::Fault::Missing ? UrlError::Code::FileDoesNotExist
+                                                                : UrlError::Code::FileNotReadable;
+        error.description = path + ": " + opened.reason;
         return nullptr;
     }
     struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    if (fstat(descriptor.get(), &info) != 0) {
         error.code = UrlError::Code::FileNotReadable;
-        error.description = path + ": not a regular file";
+        error.description = path + ": " + std::strerror(errno);
         return nullptr;
     }
+    const int fd = descriptor.release();
     return std::unique_ptr<LocalFileReader>(new LocalFileReader(fd, static_cast<int64_t>(info.st_size)));
 }
 

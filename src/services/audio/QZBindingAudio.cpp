@@ -154,7 +154,8 @@ void QZBindingAudio::load()
     // element, which the main thread may change meanwhile.
     auto ticket = std::make_shared<LoadTicket>();
     ticket->path = *path_;
-    ticket->fullPath = scriptView->pathForResource(*path_);
+    // A file outside the application folder reads as a missing one.
+    ticket->fullPath = scriptView->pathForResourceInAppFolder(*path_).value_or(std::string());
     ticket->manager = QZSharedOpenALManager::instance();
 
     auto job = platform::Operation::create([ticket] { backgroundLoad(*ticket); });

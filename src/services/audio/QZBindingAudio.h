@@ -108,7 +108,7 @@ public:
     // read by the completion after it.
     struct LoadTicket {
         std::string path;     // relative to the application folder
-        std::string fullPath; // the file
+        std::string fullPath; // the file; empty when the path was refused
         std::shared_ptr<QZSharedOpenALManager> manager;
         std::shared_ptr<QZAudioSource> source;
     };

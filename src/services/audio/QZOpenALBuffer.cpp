@@ -36,6 +36,10 @@ QZOpenALBuffer::QZOpenALBuffer(std::string path, const std::shared_ptr<QZSharedO
     : path_(std::move(path))
     , manager_(manager)
 {
+    // No file at all (a path refused before it was looked up, and said so
+    // then): silent, like a file that cannot be decoded.
+    if (path_.empty())
+        return;
     std::optional<AudioData> data = getAudioData(path_);
     if (!data)
         return;

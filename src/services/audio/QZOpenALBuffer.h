@@ -40,7 +40,8 @@ public:
     static std::shared_ptr<QZOpenALBuffer> cachedBufferWithPath(const std::shared_ptr<QZSharedOpenALManager>& manager,
                                                                 const std::string& path);
 
-    // Decodes the file and fills an OpenAL buffer with it.
+    // Decodes the file and fills an OpenAL buffer with it; an empty path
+    // gives a silent buffer without looking for any file.
     QZOpenALBuffer(std::string path, const std::shared_ptr<QZSharedOpenALManager>& manager);
     ~QZOpenALBuffer();
     QZOpenALBuffer(const QZOpenALBuffer&) = delete;

@@ -74,7 +74,9 @@ void QZBindingVideo::setSourcePath(const std::string& path)
         audioManager_ = QZSharedOpenALManager::instance();
         audioManager_->openDevice();
     }
-    player_ = MoviePlayer::create(playerLocation(path));
+    // A playlist's entries and keys follow the rule of the source itself.
+    player_ = MoviePlayer::create(playerLocation(path),
+                                  scriptView ? scriptView->applicationFolderPath() : std::string());
     player_->setControlStyle(MoviePlayer::ControlStyle::None);
     auto proxy = proxy_;
     player_->view()->setTapHandler([proxy] { proxy->forward([](QZBindingVideo& video) { video.playerViewTapped(); }); });

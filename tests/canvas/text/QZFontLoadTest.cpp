@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -74,13 +76,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct UnreadableFontCase {
     const char* name;
     void (*make)(const std::string& path);
-    const char* reason;
+    // "<path>" stands for the file's full path.
+    const char* firstLine;
 };
 
 class QZFontLoadUnreadableTest : public QZFontLoadTest, public ::testing::WithParamInterface<UnreadableFontCase> {};
 
 // A file that is there but cannot be read says why, then what the
-// registration says of any file it could not read.
+// registration says of any file it could not read. A loop of links cannot
+// be told to stay inside the application folder: it is refused before any
+// open.
 TEST_P(QZFontLoadUnreadableTest, SaysWhyAndRegistersNothing)
 {
     const std::string path = resourceDir_ + "/App/fonts/bad.ttf";
@@ -88,25 +93,54 @@ TEST_P(QZFontLoadUnreadableTest, SaysWhyAndRegistersNothing)
     GetParam().make(path);
     clearLog();
     eval("q.loadFont('fonts/bad.ttf')");
-    EXPECT_EQ(log_->lines(), (std::vector<std::string>{"Error: Cannot read " + path + ": " + GetParam().reason + ".",
-                                                       "Failed to load font. Data at path is null"}));
+    std::string first = GetParam().firstLine;
+    if (const size_t at = first.find("<path>"); at != std::string::npos)
+        first.replace(at, 6, path);
+    EXPECT_EQ(log_->lines(), (std::vector<std::string>{first, "Failed to load font. Data at path is null"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, QZFontLoadUnreadableTest,
     ::testing::Values(
         UnreadableFontCase{"Folder", [](const std::string& path) { std::filesystem::create_directories(path); },
-                           "it is a folder"},
+                           "Error: Cannot read <path>: it is a folder."},
         UnreadableFontCase{"LinkLoop",
                            [](const std::string& path) { std::filesystem::create_symlink("bad.ttf", path); },
-                           "it cannot be opened (Too many levels of symbolic links)"},
+                           "Error: Refused to read fonts/bad.ttf: its path cannot be resolved (Too many levels of "
+                           "symbolic links)"},
         UnreadableFontCase{"TooLarge",
                            [](const std::string& path) {
                                std::ofstream(path) << "OTTO";
                                std::filesystem::resize_file(path, platform::FontLibrary::kMaxFontFileBytes + 1);
                            },
-                           "it is larger than 64 MiB"}),
+                           "Error: Cannot read <path>: it is larger than 64 MiB."},
+        // Nobody writes it: refused before any read, without waiting.
+        UnreadableFontCase{"NamedPipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+                           "Error: Cannot read <path>: it is not a regular file."}),
     [](const ::testing::TestParamInfo<UnreadableFontCase>& info) { return std::string(info.param.name); });
+
+// Fonts follow the rule of every file a script names: inside the
+// application folder only, links resolved; a font outside reads as a
+// missing file and registers nothing.
+TEST_F(QZFontLoadTest, AFontOutsideTheApplicationFolderReadsAsAMissingOne)
+{
+    if (!std::filesystem::exists(kInstalledFont))
+        GTEST_SKIP() << "no font to copy";
+    const std::string outside = resourceDir_ + "/outside.ttf";
+    std::filesystem::copy_file(kInstalledFont, outside);
+    std::filesystem::create_directories(resourceDir_ + "/App/fonts");
+    std::filesystem::create_symlink("../../outside.ttf", resourceDir_ + "/App/fonts/link.ttf");
+    for (const char* path : {"../outside.ttf", "fonts/../../outside.ttf", "fonts/link.ttf"}) {
+        SCOPED_TRACE(path);
+        clearLog();
+        eval(std::string("q.loadFont('") + path + "')");
+        EXPECT_EQ(log_->lines(),
+                  (std::vector<std::string>{"Error: Refused to read " + std::string(path) +
+                                                ": it lies outside the application folder",
+                                            "Failed to load font. Data at path is null"}));
+    }
+    EXPECT_NE(platform::FontLibrary::shared().registeredPath("DejaVuSerif"), outside);
+}
 
 TEST_F(QZFontLoadTest, AMissingFileLogsExactlyTheLine)
 {

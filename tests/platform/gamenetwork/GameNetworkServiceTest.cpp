@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -382,6 +385,47 @@ TEST_F(GameNetworkServiceTest, DeclarationsFromAFile)
     EXPECT_FALSE(service_->loadDefinitions(folder_ + "/missing.json"));
     EXPECT_EQ(lines.size(), 2u);
     EXPECT_EQ(service_->achievementDescriptions().size(), 3u);
+}
+
+// A declarations file that cannot be read declares nothing and says why in
+// one line naming it; a named pipe nobody writes is refused at once.
+TEST_F(GameNetworkServiceTest, AnUnreadableDeclarationsFileIsNamedInOneLine)
+{
+    std::vector<std::string> lines;
+    platform::Log::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"Folder", [](const std::string& path) { fs::create_directories(path); }, "it is a folder"},
+        {"NamedPipe", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "it is not a regular file"},
+        {"TooLarge",
+         [](const std::string& path) {
+             std::ofstream(path) << "{}";
+             fs::resize_file(path, GameNetworkService::kMaxDefinitionsBytes + 1);
+         },
+         "it is larger than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = folder_ + "/" + c.name + ".json";
+        c.make(file);
+        lines.clear();
+        EXPECT_FALSE(service_->loadDefinitions(file));
+        EXPECT_EQ(lines, std::vector<std::string>{"GameNetworkService: Cannot read " + file + ": " + c.reason +
+                                                  "; nothing is declared from it."});
+    }
+    EXPECT_TRUE(service_->achievementDescriptions().empty());
+    // At the limit it is still read.
+    const std::string file = folder_ + "/AtTheLimit.json";
+    const std::string json = R"({"achievements": [{"identifier": "g.one"}]})";
+    std::ofstream(file) << json << std::string(GameNetworkService::kMaxDefinitionsBytes - json.size(), ' ');
+    ASSERT_EQ(fs::file_size(file), GameNetworkService::kMaxDefinitionsBytes);
+    EXPECT_TRUE(service_->loadDefinitions(file));
+    EXPECT_EQ(service_->achievementDescriptions().size(), 1u);
 }
 
 TEST_F(GameNetworkServiceTest, ScoresAndAchievementsSurviveARestart)

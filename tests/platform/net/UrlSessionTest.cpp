@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -199,16 +200,22 @@ TEST_F(UrlSessionTest, AnEmptyFileHasAResponseAndNoData)
     EXPECT_EQ(delegate->joined(), "response:0,finish");
 }
 
-TEST_F(UrlSessionTest, MissingFilesAndDirectoriesFail)
+// A named pipe nobody writes is refused as it is opened, on the main
+// thread, without waiting for a writer; both ways say what the file is.
+TEST_F(UrlSessionTest, MissingFilesDirectoriesAndNamedPipesFail)
 {
+    ASSERT_EQ(mkfifo((folder_ + "/pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
         UrlError::Code code;
+        std::string description;
     };
     const Case cases[] = {
-        {folder_ + "/none.txt", UrlError::Code::FileDoesNotExist},
-        {folder_ + "/none/deeper.txt", UrlError::Code::FileDoesNotExist},
-        {folder_, UrlError::Code::FileNotReadable},
+        {folder_ + "/none.txt", UrlError::Code::FileDoesNotExist, folder_ + "/none.txt: it does not exist"},
+        {folder_ + "/none/deeper.txt", UrlError::Code::FileDoesNotExist,
+         folder_ + "/none/deeper.txt: it does not exist"},
+        {folder_, UrlError::Code::FileNotReadable, folder_ + ": it is a folder"},
+        {folder_ + "/pipe", UrlError::Code::FileNotReadable, folder_ + "/pipe: it is not a regular file"},
     };
     for (const Case& c : cases) {
         auto delegate = std::make_shared<RecordingDelegate>();
@@ -217,6 +224,14 @@ TEST_F(UrlSessionTest, MissingFilesAndDirectoriesFail)
         EXPECT_EQ(delegate->joined(), "fail") << c.path;
         ASSERT_TRUE(delegate->error);
         EXPECT_EQ(delegate->error->code, c.code) << c.path;
+        EXPECT_EQ(delegate->error->description, c.description);
+
+        const UrlSession::Result sync =
+            UrlSession::shared().sendSynchronousRequest({platform::Url::fileUrlForPath(c.path)}, nullptr);
+        EXPECT_FALSE(sync.response) << c.path;
+        ASSERT_TRUE(sync.error) << c.path;
+        EXPECT_EQ(sync.error->code, c.code) << c.path;
+        EXPECT_EQ(sync.error->description, c.description);
     }
 }
 

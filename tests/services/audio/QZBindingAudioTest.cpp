@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -488,6 +489,35 @@ TEST_F(QZBindingAudioTest, MissingFilesStillCompleteTheirLoadSilently)
     EXPECT_EQ(eval("log.join()"), "c,m,e");
     EXPECT_TRUE(logged("Loading Sound(OpenAL): http://example.com/x.wav"));
     EXPECT_EQ(evalNumber("a.duration"), 0);
+}
+
+// Sounds follow the rule of every file a script names: inside the
+// application folder only, links resolved. One outside reads as a missing
+// file: its load completes silently, nothing of it decoded.
+TEST_F(QZBindingAudioTest, ASoundOutsideTheApplicationFolderReadsAsAMissingFile)
+{
+    writeToneWav(resourceDir_ + "/outside.wav", 1, 8000, 8000); // 1.0 s
+    std::filesystem::create_symlink("../../outside.wav", resourceDir_ + "/App/sfx/link.wav");
+    std::filesystem::create_directory_symlink(resourceDir_, resourceDir_ + "/App/up");
+    for (const char* path : {"../outside.wav", "sfx/../../outside.wav", "sfx/link.wav", "up/outside.wav"}) {
+        SCOPED_TRACE(path);
+        clearLog();
+        eval(std::string("var log = []; var a = new Quazel.Audio('") + path + "');"
+             "a.oncanplaythrough = function () { log.push('c'); }; a.onloadedmetadata = function () { log.push('m'); };"
+             "a.onended = function () { log.push('e'); }; a.play();");
+        ASSERT_TRUE(waitFor("log.length >= 3"));
+        EXPECT_EQ(eval("log.join()"), "c,m,e");
+        EXPECT_EQ(evalNumber("a.duration"), 0);
+        EXPECT_TRUE(logged("Error: Refused to read " + std::string(path) + ": it lies outside the application folder"))
+            << logText();
+        EXPECT_EQ(logText().find("OpenALSource:"), std::string::npos) << logText();
+        eval("a = null;");
+    }
+    // The same file inside the folder plays for its whole length.
+    writeToneWav(resourceDir_ + "/App/sfx/inside.wav", 1, 8000, 8000);
+    eval("var b = new Quazel.Audio('sfx/../sfx/inside.wav'); b.play();");
+    ASSERT_TRUE(waitFor("b.readyState == 4"));
+    EXPECT_NEAR(evalNumber("b.duration"), 1.0, 1e-6);
 }
 
 TEST_F(QZBindingAudioTest, AnElementDroppedByScriptsWhileLoadingStillCompletesAndPlaysOn)

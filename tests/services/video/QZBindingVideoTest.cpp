@@ -25,6 +25,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -535,6 +536,50 @@ TEST_F(QZBindingVideoTest, NoLineShowsAPasswordOfAStreamOrOfItsEntries)
         << logText();
     for (const char* secret : {"secret", "bob", "eve", "p%40ss"})
         EXPECT_EQ(logText().find(secret), std::string::npos) << logText();
+}
+
+// A playlist on disk follows the rule of its own source: every entry and
+// key it names is a regular file inside the application folder, and a named
+// pipe among them is refused without waiting for a writer.
+TEST_F(QZBindingVideoTest, APlaylistOnDiskReadsOnlyRegularFilesOfTheApplicationFolder)
+{
+    ASSERT_TRUE(makeMovie(resourceDir_ + "/App/segment.ts", "0xFF0000", 0.5, false));
+    fs::copy_file(resourceDir_ + "/App/segment.ts", resourceDir_ + "/outside.ts");
+    // Named as media: the demuxer reads no key of any other extension.
+    writeResource("outside-key.ts", "0123456789abcdef");
+    fs::create_symlink("../outside.ts", resourceDir_ + "/App/link.ts");
+    ASSERT_EQ(mkfifo((resourceDir_ + "/App/pipe.ts").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string entries; // after the playlist's head
+        bool plays;
+        std::string logged;
+    };
+    const std::string outside = "outside.ts: it lies outside the application folder";
+    const Case cases[] = {
+        {"Inside", "#EXTINF:0.5,\nsegment.ts\n", true, ""},
+        {"ParentFolder", "#EXTINF:0.5,\n../outside.ts\n", false, outside},
+        {"AbsolutePath", "#EXTINF:0.5,\n" + resourceDir_ + "/outside.ts\n", false, outside},
+        {"FileUrl", "#EXTINF:0.5,\nfile:" + resourceDir_ + "/outside.ts\n", false, outside},
+        {"LinkLeadingOut", "#EXTINF:0.5,\nlink.ts\n", false, "link.ts: it lies outside the application folder"},
+        {"KeyOutside", "#EXT-X-KEY:METHOD=AES-128,URI=\"../outside-key.ts\"\n#EXTINF:0.5,\nsegment.ts\n", false,
+         "outside-key.ts: it lies outside the application folder"},
+        {"NamedPipe", "#EXTINF:0.5,\npipe.ts\n", false, "pipe.ts: it is not a regular file"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        const std::string list = "list" + std::to_string(index++) + ".m3u8";
+        writeResource("App/" + list, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n" + c.entries + "#EXT-X-ENDLIST\n");
+        eval("events = []; var v = watch(new Quazel.Video(), 'v'); v.src = '" + list + "';");
+        ASSERT_TRUE(waitFor("events.length >= (" + std::string(c.plays ? "2" : "1") + ")", 0));
+        EXPECT_EQ(eval("events.join()"), c.plays ? "v:canplaythrough,v:loadedmetadata" : "v:ended");
+        if (!c.logged.empty()) {
+            EXPECT_NE(logText().find(c.logged + "\n"), std::string::npos) << logText();
+        }
+        eval("v = null;");
+    }
 }
 
 TEST_F(QZBindingVideoTest, GoingAwayWhileDecoding)
