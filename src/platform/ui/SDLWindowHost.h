@@ -24,8 +24,9 @@ namespace platform {
 // goes away, is a quit too: one log line, then the lifecycle's terminate,
 // and nothing more is asked of the window. When the window loses what it
 // showed (uncovered, shown again, restored, resized), the last presented
-// frame is drawn in it again at the end of that pump, with the views over
-// it, whether or not the game runs: a paused game draws nothing of its own.
+// frame is drawn in it again at the end of that pump (or of the first one a
+// refresh after the redraw before), with the views over it, whether or not
+// the game runs: a paused game draws nothing of its own.
 class SDLWindowHost {
 public:
     // Opens a window of the given size in points times scale (made smaller,
