@@ -1,9 +1,11 @@
 // The executable in a window of a virtual X server of the test's own
 // (Xvfb), whose buffer swap does not wait for any display: what the window
-// shows, read back from the server, and the loss of the window as a
-// player's desktop may take it: destroyed from outside (as a window manager
-// or `xdotool windowclose` does), or with the whole display gone. Skipped
-// where Xvfb is not installed (scripts/install-deps installs it).
+// shows, read back from the server, what it shows again when the server
+// loses its picture while the game is paused, and the loss of the window as
+// a player's desktop may take it: destroyed from outside (as a window
+// manager or `xdotool windowclose` does), or with the whole display gone.
+// Skipped where Xvfb (or, for the window manager's case, twm) is not
+// installed (scripts/install-deps installs both).
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,47 @@ var banner = new Quazel.AdBanner();
 banner.isAtBottom = true;
 banner.onload = function () { console.log('the banner loaded'); };
 banner.show();
+)";
+
+// Green at every frame and a banner at the bottom once one has loaded,
+// until the lifecycle first pauses it: from then on the script draws
+// nothing, even when the lifecycle resumes it (only the host can paint the
+// window again). A frame that runs after the pause, or a timer that runs
+// while paused, says so.
+constexpr const char* kPausingPage = R"(
+var context = canvas.getContext('2d');
+var hidden = false;
+var paused = false;
+var frame = 0;
+function draw() {
+    if (hidden) {
+        console.log('a frame ran after the pause');
+        return;
+    }
+    context.fillStyle = '#00ff00';
+    context.fillRect(0, 0, canvas.width, canvas.height);
+    frame = requestAnimationFrame(draw);
+}
+frame = requestAnimationFrame(draw);
+setInterval(function () {
+    if (paused)
+        console.log('a timer ran while paused');
+}, 50);
+var banner = new Quazel.AdBanner();
+banner.isAtBottom = true;
+banner.onload = function () { console.log('the banner loaded'); };
+banner.show();
+window.addEventListener('pagehide', function () {
+    hidden = true;
+    paused = true;
+    cancelAnimationFrame(frame);
+    console.log('the page is hidden');
+});
+window.addEventListener('pageshow', function () {
+    if (paused)
+        console.log('the page was shown again');
+    paused = false;
+});
 )";
 
 std::string findProgram(const std::string& name)
@@ -243,6 +286,7 @@ public:
             return false;
         }
         const std::string displayName = ":" + number;
+        displayName_ = displayName;
         display_ = XOpenDisplay(displayName.c_str());
         if (!display_) {
             ADD_FAILURE() << "no connection to " << displayName;
@@ -272,14 +316,87 @@ public:
     }
 
     // The window's pixel at (x, y) as the server shows it: 0xRRGGBB.
-    unsigned long pixel(int x, int y)
+    unsigned long pixel(int x, int y) { return pixelOf(window_, x, y); }
+    // The screen's pixel at (x, y), whichever window shows there.
+    unsigned long screenPixel(int x, int y) { return pixelOf(DefaultRootWindow(display_), x, y); }
+
+    // Gives the window the keyboard focus, then takes it away, until the
+    // page says it was paused; false (with a failure) when it never does.
+    bool pauseByFocusLoss()
     {
-        XImage* image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image)
-            return 0;
-        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return value;
+        // The focus goes nowhere, and the pointer leaves the window: nothing
+        // gives the focus back.
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 0, 0);
+        for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline && game_.running();) {
+            XSetInputFocus(display_, window_, RevertToNone, CurrentTime);
+            XSync(display_, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+            XSync(display_, False);
+            for (const auto retry = Clock::now() + std::chrono::seconds(2); Clock::now() < retry;
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+                if (readText(log()).find("the page is hidden") != std::string::npos)
+                    return true;
+            }
+        }
+        ADD_FAILURE() << "the page was not paused by the focus loss\n" << readText(log());
+        return false;
+    }
+
+    // Maps a window of one colour over the whole of the game's window,
+    // waits until the screen shows it, and takes it away again.
+    bool passAWindowOver(unsigned long colour)
+    {
+        int x = 0;
+        int y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(display_, window_, &attributes);
+        XSetWindowAttributes settings;
+        settings.override_redirect = True;
+        settings.background_pixel = colour;
+        const Window cover = XCreateWindow(display_, DefaultRootWindow(display_), x, y,
+            static_cast<unsigned>(attributes.width), static_cast<unsigned>(attributes.height), 0, CopyFromParent,
+            InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &settings);
+        XMapRaised(display_, cover);
+        XSync(display_, False);
+        bool shown = false;
+        for (const auto deadline = Clock::now() + kPatience; !shown && Clock::now() < deadline;
+             std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+            shown = screenPixel(x + attributes.width / 2, y + attributes.height / 2) == colour;
+        XDestroyWindow(display_, cover);
+        XSync(display_, False);
+        if (!shown)
+            ADD_FAILURE() << "the covering window never showed";
+        return shown;
+    }
+
+    // Starts the window manager with the pointer off the game's window (so
+    // that it gives the game no focus), and waits until it frames the game's
+    // window. False when it cannot start or frame it.
+    bool startWindowManager(const std::string& program)
+    {
+        XWarpPointer(display_, None, DefaultRootWindow(display_), 0, 0, 0, 0, 0, 0);
+        XSync(display_, False);
+        // A home of its own, so that no one's own configuration changes it.
+        const std::vector<std::string> environment{"PATH=/usr/bin:/bin", "DISPLAY=" + displayName_,
+            "HOME=" + (folder() / "home").string()};
+        fs::create_directories(folder() / "home");
+        if (!windowManager_.start({program}, environment, (folder() / "wm.log").string()))
+            return false;
+        for (const auto deadline = Clock::now() + kPatience; Clock::now() < deadline && windowManager_.running();
+             std::this_thread::sleep_for(std::chrono::milliseconds(50))) {
+            Window root = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned count = 0;
+            if (XQueryTree(display_, window_, &root, &parent, &children, &count) && children)
+                XFree(children);
+            if (parent != 0 && parent != root)
+                return true;
+        }
+        return false;
     }
 
     void destroyWindow()
@@ -300,6 +417,16 @@ public:
     fs::path log() const { return folder() / "tiku.log"; }
 
 private:
+    unsigned long pixelOf(Window window, int x, int y)
+    {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
     void closeConnection()
     {
         if (display_)
@@ -310,7 +437,10 @@ private:
     TemporaryFolder temporary_;
     Child server_;
     Child game_;
+    // Stopped before the game and the server.
+    Child windowManager_;
     Display* display_ = nullptr;
+    std::string displayName_;
     Window window_ = 0;
 };
 
@@ -340,6 +470,97 @@ TEST(TikuWindowTest, ABannerReachesTheWindowWhileTheScriptDrawsNothing)
     session.destroyWindow();
     EXPECT_TRUE(session.game().waitForEnd().has_value());
 }
+
+// The banner at the bottom of the 320 x 568 point window at scale 2: it
+// covers the bottom 50 points, its label in the middle.
+bool bannerShowsAt(unsigned long pixel)
+{
+    return ((pixel >> 16) & 0xFF) < 100 && ((pixel >> 8) & 0xFF) < 140 && (pixel & 0xFF) > 150;
+}
+
+enum class Exposure { AnotherWindowPassesOver, AWindowManagerStarts };
+
+struct ExposureCase {
+    const char* name;
+    Exposure exposure;
+    // Whether the page stays paused throughout. A window manager's
+    // reparenting may look like a minimise and a restore, and the restore
+    // resumes the page through the lifecycle; the page draws nothing more
+    // either way.
+    bool pauseHolds;
+};
+
+void PrintTo(const ExposureCase& exposure, std::ostream* out)
+{
+    *out << exposure.name;
+}
+
+class TikuWindowExposeTest : public testing::TestWithParam<ExposureCase> {};
+
+// The game is paused (focus lost) and draws nothing; the server loses the
+// window's picture; the window shows the last frame and the banner over it
+// again, and no frame or timer of the script ran for it. The paused window
+// destroyed from outside then ends the run as a running one does.
+TEST_P(TikuWindowExposeTest, APausedWindowShowsItsLastFrameAgain)
+{
+    const std::string xvfb = findProgram("Xvfb");
+    if (xvfb.empty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const Exposure exposure = GetParam().exposure;
+    const std::string windowManager = findProgram("twm");
+    if (exposure == Exposure::AWindowManagerStarts && windowManager.empty())
+        GTEST_SKIP() << "twm is not installed (scripts/install-deps installs it)";
+    XvfbSession session;
+    ASSERT_TRUE(session.start(xvfb, kPausingPage));
+    bool banner = false;
+    for (const auto deadline = Clock::now() + kPatience; !banner && Clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        banner = bannerShowsAt(session.pixel(40, 1136 - 50));
+    ASSERT_TRUE(banner) << std::hex << session.pixel(40, 1136 - 50) << "\n" << readText(session.log());
+    ASSERT_TRUE(session.pauseByFocusLoss());
+
+    switch (exposure) {
+    case Exposure::AnotherWindowPassesOver:
+        ASSERT_TRUE(session.passAWindowOver(0xFF00FF));
+        break;
+    case Exposure::AWindowManagerStarts:
+        if (!session.startWindowManager(windowManager))
+            GTEST_SKIP() << "twm did not start or did not frame the window\n"
+                         << readText(session.folder() / "wm.log");
+        break;
+    }
+
+    auto frameShows = [&] {
+        return session.pixel(320, 300) == 0x00FF00u && session.pixel(600, 600) == 0x00FF00u
+            && bannerShowsAt(session.pixel(40, 1136 - 50)) && bannerShowsAt(session.pixel(600, 1136 - 50));
+    };
+    bool shown = false;
+    for (const auto deadline = Clock::now() + kPatience; !shown && Clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(50)))
+        shown = frameShows();
+    const std::string output = readText(session.log());
+    EXPECT_TRUE(shown) << std::hex << "frame " << session.pixel(320, 300) << ", banner "
+                       << session.pixel(40, 1136 - 50) << "\n"
+                       << output;
+    if (GetParam().pauseHolds) {
+        EXPECT_EQ(output.find("the page was shown again"), std::string::npos) << "the pause did not hold\n" << output;
+    }
+    EXPECT_EQ(output.find("a frame ran after the pause"), std::string::npos) << output;
+    EXPECT_EQ(output.find("a timer ran while paused"), std::string::npos) << output;
+
+    session.destroyWindow();
+    const std::optional<int> status = session.game().waitForEnd();
+    const std::string end = readText(session.log());
+    ASSERT_TRUE(status.has_value()) << "still running\n" << end;
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status) << "\n" << end;
+    EXPECT_EQ(WEXITSTATUS(*status), 0) << end;
+    EXPECT_EQ(occurrences(end, "SDLWindowHost: the window was destroyed from outside; quitting"), 1u) << end;
+}
+
+INSTANTIATE_TEST_SUITE_P(Exposures, TikuWindowExposeTest,
+    testing::Values(ExposureCase{"AnotherWindowPassesOver", Exposure::AnotherWindowPassesOver, true},
+                    ExposureCase{"AWindowManagerStarts", Exposure::AWindowManagerStarts, false}),
+    [](const testing::TestParamInfo<ExposureCase>& info) { return std::string(info.param.name); });
 
 enum class Loss { WindowDestroyed, DisplayGone, DisplayGoneAsTheWindowShows };
 

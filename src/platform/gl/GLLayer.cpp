@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -53,9 +55,13 @@ struct CaptureState {
     // What the window shows, kept on the GL side; made at the first present
     // in a window.
     std::unique_ptr<GLLayerScreen> window;
+    // The context of the last present in a window: the window is drawn
+    // again with it when no context of its share group is current.
+    std::weak_ptr<GLContext> presentingContext;
     bool followsRefresh = false;
     uint64_t presents = 0;
     uint64_t overlayOnlyShows = 0;
+    uint64_t windowRedraws = 0;
 };
 
 CaptureState& captureState()
@@ -146,6 +152,44 @@ void recaptureOverlay(CaptureState& state, std::vector<uint64_t> description)
     }
     state.shownOverlay = std::move(description);
 }
+
+// A context that shares the window's kept frame, current for a draw made
+// outside of any present (an expose comes between refreshes, while the
+// script view may be paused, and whatever is current then is someone
+// else's); what was current is put back at the end of the scope.
+class LayerRedrawContext {
+public:
+    explicit LayerRedrawContext(const std::weak_ptr<GLContext>& presenting)
+    {
+        GLContext* current = GLContext::current();
+        std::shared_ptr<GLContext> wanted = presenting.lock();
+        if (current && (!wanted || current->shareGroup() == wanted->shareGroup())) {
+            ready_ = true;
+            return;
+        }
+        if (!wanted)
+            return;
+        if (current)
+            previous_ = current->shared_from_this();
+        switched_ = true;
+        ready_ = GLContext::setCurrent(std::move(wanted));
+    }
+    ~LayerRedrawContext()
+    {
+        if (switched_)
+            GLContext::setCurrent(std::move(previous_));
+    }
+
+    LayerRedrawContext(const LayerRedrawContext&) = delete;
+    LayerRedrawContext& operator=(const LayerRedrawContext&) = delete;
+
+    bool ready() const { return ready_; }
+
+private:
+    std::shared_ptr<GLContext> previous_;
+    bool switched_ = false;
+    bool ready_ = false;
+};
 
 // At the end of every display refresh: a view over the GL layer that
 // appeared, changed or went away since the screen was last shown is shown
@@ -255,6 +299,31 @@ uint64_t GLLayer::windowOverlayUploadCount()
     return state.window ? state.window->overlayUploadCount() : 0;
 }
 
+bool GLLayer::showLastFrameAgain()
+{
+    CaptureState& state = captureState();
+    if (!state.window || !state.window->hasFrame() || GLBackend::isHeadless())
+        return false;
+    const LayerRedrawContext context(state.presentingContext);
+    if (!context.ready())
+        return false;
+    std::vector<uint64_t> overlay = describeOverlay(state);
+    if (!state.window->redraw(overlay, state.overlay.paint, windowTarget()))
+        return false;
+    GLBackend::shared().swapBuffers();
+    ++state.windowRedraws;
+    // The views may have changed since the screen was last shown; the
+    // capture keeps showing what the window shows.
+    if (state.enabled && state.frame.width > 0 && state.frame.height > 0 && overlay != state.shownOverlay)
+        recaptureOverlay(state, std::move(overlay));
+    return true;
+}
+
+uint64_t GLLayer::windowRedrawCount()
+{
+    return captureState().windowRedraws;
+}
+
 void GLLayer::setBounds(float widthPoints, float heightPoints)
 {
     width_ = sanitizedExtent(widthPoints);
@@ -335,6 +404,7 @@ bool GLLayer::presentRenderbuffer(unsigned renderbuffer)
         if (!headless) {
             if (!state.window)
                 state.window = std::make_unique<GLLayerScreen>();
+            state.presentingContext = GLContext::current()->weak_from_this();
             state.window->present(renderbuffer, width, height, overlay, state.overlay.paint, windowTarget());
         }
     }

@@ -70,6 +70,20 @@ public:
     // stays the same).
     static uint64_t windowOverlayUploadCount();
 
+    // The window system lost what the window showed (another window passed
+    // over it, it was mapped again, restored or resized): the last presented
+    // frame is drawn in it again, under the views over the layer as they are
+    // now, and shown. No script runs and no refresh is waited for, so a
+    // paused game's window is painted too. The draw uses the current context
+    // when it shares the frame's objects, else the context that presented
+    // last, made current for the draw and the swap and then given back.
+    // False when there is nothing to draw: headless, before the first
+    // present in a window, or when no context of the frame's share group is
+    // left.
+    static bool showLastFrameAgain();
+    // How many times the window was drawn again that way (tests).
+    static uint64_t windowRedrawCount();
+
 private:
     float width_ = 0;
     float height_ = 0;

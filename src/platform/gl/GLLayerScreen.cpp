@@ -106,4 +106,13 @@ bool GLLayerScreen::showOverlay(const std::vector<uint64_t>& description, const 
     return compositor_.drawTo(target);
 }
 
+bool GLLayerScreen::redraw(const std::vector<uint64_t>& description, const Paint& paint, Target target)
+{
+    if (!compositor_.hasFrame())
+        return false;
+    if (!overlayIsCurrent(description))
+        updateOverlay(description, paint);
+    return compositor_.drawTo(target);
+}
+
 } // namespace platform

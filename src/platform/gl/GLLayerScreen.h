@@ -33,6 +33,11 @@ public:
     // differs from what the target shows. False when nothing was drawn:
     // nothing changed, or there is no frame yet.
     bool showOverlay(const std::vector<uint64_t>& description, const Paint& paint, Target target);
+    // Draws the kept frame again under the overlay described, whatever the
+    // target shows now (it lost its picture). False when nothing was drawn:
+    // no frame yet, or the frame's objects belong to another share group
+    // than the current context's.
+    bool redraw(const std::vector<uint64_t>& description, const Paint& paint, Target target);
 
     bool hasFrame() const { return compositor_.hasFrame(); }
     uint64_t overlayUploadCount() const { return compositor_.overlayUploadCount(); }

@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "platform/gl/GLBackend.h"
 #include "platform/gl/GLContext.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/KeyboardFocus.h"
 #include "platform/ui/TouchTracker.h"
@@ -13,6 +15,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -265,8 +268,28 @@ void SDLWindowHost::pumpEvents()
         if (displayWatch_->windowLost() || displayWatch_->displayLost())
             break;
     }
-    if (displayWatch_->windowLost() || displayWatch_->displayLost())
+    if (displayWatch_->windowLost() || displayWatch_->displayLost()) {
         quitForLostWindow();
+        return;
+    }
+    redrawWhereExposed();
+}
+
+void SDLWindowHost::redrawWhereExposed()
+{
+    if (!redrawPending_)
+        return;
+    // A later pump answers an expose that comes too soon after the last.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextRedraw_)
+        return;
+    redrawPending_ = false;
+    const double refreshSeconds = 1.0 / DisplayRefresh::shared().displayRate();
+    nextRedraw_ = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(refreshSeconds));
+    // Before the first present there is nothing to show again; that present
+    // paints the whole window.
+    GLLayer::showLastFrameAgain();
 }
 
 void SDLWindowHost::quitForLostWindow()
@@ -286,6 +309,10 @@ void SDLWindowHost::handleEvent(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT:
         handleWindowEvent(event);
+        break;
+    case SDL_SYSWMEVENT:
+        if (event.syswm.msg)
+            displayWatch_->noteSystemEvent(*event.syswm.msg);
         break;
     case SDL_KEYDOWN:
         handleKey(event);
@@ -321,12 +348,18 @@ void SDLWindowHost::handleWindowEvent(const SDL_Event& event)
         break;
     case SDL_WINDOWEVENT_RESTORED:
         Application::shared().enterForeground();
+        redrawPending_ = true;
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
         Application::shared().becomeActive();
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         updateWindowSize();
+        redrawPending_ = true;
+        break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+        redrawPending_ = true;
         break;
     default:
         break;

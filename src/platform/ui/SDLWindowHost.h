@@ -3,6 +3,7 @@
 #include "platform/runloop/GLibSource.h"
 #include "platform/ui/X11DisplayWatch.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -21,7 +22,11 @@ namespace platform {
 // from the main run loop, since SDL's own wait cannot watch the sockets the
 // run loop also serves. A window destroyed from outside, or a display that
 // goes away, is a quit too: one log line, then the lifecycle's terminate,
-// and nothing more is asked of the window.
+// and nothing more is asked of the window. When the window loses what it
+// showed (uncovered, shown again, restored, resized), the last presented
+// frame is drawn in it again at the end of that pump (or of the first one a
+// refresh after the redraw before), with the views over it, whether or not
+// the game runs: a paused game draws nothing of its own.
 class SDLWindowHost {
 public:
     // Opens a window of the given size in points times scale (made smaller,
@@ -56,6 +61,7 @@ private:
     void quitForLostWindow();
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_Event& event);
+    void redrawWhereExposed();
     void handleKey(const SDL_Event& event);
     void handleFinger(const SDL_Event& event);
     void handleMouse(const SDL_Event& event);
@@ -66,6 +72,11 @@ private:
     std::unique_ptr<X11DisplayWatch> displayWatch_;
     SDL_Window* window_ = nullptr;
     bool windowLost_ = false;
+    // An expose not yet answered, and the earliest time for the next answer:
+    // a window dragged over the game exposes it at every step, and a redraw
+    // a refresh is all the eye can see.
+    bool redrawPending_ = false;
+    std::chrono::steady_clock::time_point nextRedraw_{};
     GLibSource pollSource_;
     int focusObserver_ = 0;
     float widthPoints_ = 0;

@@ -101,6 +101,16 @@ void X11DisplayWatch::watch(SDL_Window* window)
     display_ = info.info.x11.display;
     window_ = info.info.x11.window;
     XSetIOErrorExitHandler(display_, &Handlers::onIOErrorExit, nullptr);
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+void X11DisplayWatch::noteSystemEvent(const SDL_SysWMmsg& message)
+{
+    if (!display_ || message.subsystem != SDL_SYSWM_X11)
+        return;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == window_)
+        windowLost_ = true;
 }
 
 bool X11DisplayWatch::windowShows()

@@ -1,6 +1,7 @@
 #pragma once
 
 struct SDL_Window;
+struct SDL_SysWMmsg;
 struct _XDisplay; // Xlib's Display
 
 namespace platform {
@@ -33,8 +34,13 @@ public:
     X11DisplayWatch(const X11DisplayWatch&) = delete;
     X11DisplayWatch& operator=(const X11DisplayWatch&) = delete;
 
-    // The window to watch; nothing when it is not an X11 window.
+    // The window to watch; nothing when it is not an X11 window. From then
+    // on SDL hands over the window system's own events (SDL_SYSWMEVENT).
     void watch(SDL_Window* window);
+    // One of the window system's own events, as SDL hands it over: the
+    // destruction of the watched window shows there even while nothing is
+    // drawn into it, when no request about it could fail (a paused game).
+    void noteSystemEvent(const SDL_SysWMmsg& message);
 
     bool windowLost() const { return windowLost_; }
     bool displayLost() const { return displayLost_; }

@@ -17,9 +17,11 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -198,6 +200,136 @@ TEST(SDLWindowHostTest, ViewsOverTheLayerReachTheWindowThroughGL)
 
     GLLayer::setOverlay({});
     GLLayer::setCaptureEnabled(false);
+    context.reset();
+    host.reset();
+}
+
+void pushWindowEventOfAnyWindow(Uint8 what)
+{
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = what;
+    SDL_PushEvent(&event);
+}
+
+// Pumps until the window was drawn again (a redraw waits up to a refresh
+// after the one before); false if it never is.
+bool pumpUntilRedrawn(SDLWindowHost& host, uint64_t redrawsBefore)
+{
+    for (int turn = 0; turn < 5000 && GLLayer::windowRedrawCount() == redrawsBefore; ++turn) {
+        host.pumpEvents();
+        if (GLLayer::windowRedrawCount() == redrawsBefore)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return GLLayer::windowRedrawCount() != redrawsBefore;
+}
+
+// The window loses its picture between refreshes (the game paused, drawing
+// into its renderbuffer without presenting, or not at all): each way the
+// window system says so gives it the last presented frame back, under the
+// views over the layer as they are now, with no present and no refresh,
+// whichever context is current, and that context stays current.
+TEST(SDLWindowHostTest, ExposesShowTheLastFrameAgainWithoutAPresent)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto host = SDLWindowHost::open(40, 30, 2);
+    if (!host)
+        GTEST_SKIP() << "no offscreen window here (or GL already chose headless in this process)";
+    // Before the first present there is nothing to show again.
+    pushWindowEventOfAnyWindow(SDL_WINDOWEVENT_EXPOSED);
+    host->pumpEvents();
+    EXPECT_EQ(GLLayer::windowRedrawCount(), 0u);
+
+    auto context = GLContext::create();
+    ASSERT_TRUE(context && GLContext::setCurrent(context));
+    GLLayer layer;
+    layer.setBounds(40, 30);
+    layer.setContentsScale(2);
+    GLuint renderbuffer = 0;
+    GLuint framebuffer = 0;
+    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
+    glClearColor(0.2f, 0.8f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint64_t version = 1;
+    GLLayer::setOverlay({
+        [&version](std::vector<uint64_t>& out) { out.push_back(version); },
+        [&version](platform::CapturedFrame& frame) {
+            platform::OverlayCanvas canvas(frame.pixels, frame.width, frame.height, 2);
+            canvas.fillRoundedRect({5, 5, 20, 10}, 4, platform::Color{0, 0, 1, 0.6f});
+            if (version % 2 == 0)
+                canvas.fillRect({25, 18, 10, 8}, platform::Color{1, 1, 1, 0.5f});
+        },
+    });
+    GLLayer::setCaptureEnabled(true);
+    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    const uint64_t presents = GLLayer::presentCount();
+    const uint64_t refreshes = platform::DisplayRefresh::shared().refreshCount();
+    // The game draws on without presenting.
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    auto ownGroup = GLContext::create();
+    ASSERT_TRUE(ownGroup);
+    struct Case {
+        const char* what;
+        Uint8 event;
+        std::shared_ptr<GLContext> current;
+    };
+    const Case cases[] = {
+        {"exposed, the presenting context current", SDL_WINDOWEVENT_EXPOSED, context},
+        {"exposed, no context current", SDL_WINDOWEVENT_EXPOSED, nullptr},
+        {"exposed, a context of another share group current", SDL_WINDOWEVENT_EXPOSED, ownGroup},
+        {"shown", SDL_WINDOWEVENT_SHOWN, nullptr},
+        {"resized", SDL_WINDOWEVENT_SIZE_CHANGED, nullptr},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        // The window's picture is lost, and a view over the layer changed
+        // meanwhile.
+        ASSERT_TRUE(GLContext::setCurrent(context));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        ++version;
+        ASSERT_TRUE(GLContext::setCurrent(test.current));
+
+        const uint64_t redraws = GLLayer::windowRedrawCount();
+        // However many come at once, one redraw answers them.
+        pushWindowEventOfAnyWindow(test.event);
+        pushWindowEventOfAnyWindow(test.event);
+        ASSERT_TRUE(pumpUntilRedrawn(*host, redraws));
+        host->pumpEvents();
+        EXPECT_EQ(GLLayer::windowRedrawCount(), redraws + 1);
+        EXPECT_EQ(GLContext::current(), test.current.get()) << "what was current is current again";
+
+        ASSERT_TRUE(GLContext::setCurrent(context));
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        const auto& capture = GLLayer::lastCapturedFrame();
+        ASSERT_EQ(capture.width, 80);
+        ASSERT_EQ(capture.height, 60);
+        for (int y = 0; y < 60; ++y) {
+            for (int x = 0; x < 80; ++x) {
+                Pixel expected = capturedPixel(capture, x, 59 - y);
+                expected[3] = 255; // the window has no alpha channel
+                expectPixel(readPixel(x, y), expected, "the window shows the capture", 2);
+            }
+        }
+        // The last presented frame, not what the game drew since, with the
+        // changed view over it.
+        expectPixel(readPixel(5, 55), {51, 204, 77, 255}, "the frame", 1);
+        const Pixel view = readPixel(60, 20);
+        const bool viewShows = version % 2 == 0;
+        EXPECT_EQ(view[0] > 100, viewShows) << describe(view);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    }
+    EXPECT_EQ(GLLayer::presentCount(), presents);
+    EXPECT_EQ(platform::DisplayRefresh::shared().refreshCount(), refreshes);
+
+    GLLayer::setOverlay({});
+    GLLayer::setCaptureEnabled(false);
+    ASSERT_TRUE(GLContext::setCurrent(nullptr));
+    ownGroup.reset();
     context.reset();
     host.reset();
 }
