@@ -222,6 +222,17 @@ void UrlSession::retire(std::unique_ptr<CurlTransfer> transfer)
         curl_multi_remove_handle(state_->multi, handle);
 }
 
+void UrlSession::resume(CurlTransfer& transfer)
+{
+    // libcurl may hand the piece it kept back at once, and the transfer may
+    // end.
+    ++state_->insideCurl;
+    transfer.resume();
+    --state_->insideCurl;
+    state_->collectFinished();
+    state_->freeRetired();
+}
+
 void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report)
 {
     state_->reports.push_back({std::move(task), std::move(report)});
@@ -311,7 +322,10 @@ UrlSession::Result UrlSession::sendSynchronousRequest(const UrlRequest& request,
             result.error = UrlError{UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"};
             return result;
         }
-        transfer.releaseHeldResponse();
+        if (!transfer.releaseHeldResponse()) {
+            result = Result();
+            result.error = transfer.error();
+        }
         return result;
     }
 }

@@ -60,6 +60,8 @@ private:
     // Takes a transfer out of the multi handle and frees it; inside a
     // libcurl call that waits until libcurl has returned.
     void retire(std::unique_ptr<CurlTransfer> transfer);
+    // Lets a transfer that paused for its next turn go on.
+    void resume(CurlTransfer& transfer);
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
 
     struct State;

@@ -22,6 +22,8 @@ UrlTask::~UrlTask()
     // none is inside libcurl here.
     if (fileTimer_)
         fileTimer_->invalidate();
+    if (turnTimer_)
+        turnTimer_->invalidate();
 }
 
 void UrlTask::resume()
@@ -54,6 +56,9 @@ void UrlTask::cancel()
     if (fileTimer_)
         fileTimer_->invalidate();
     fileTimer_.reset();
+    if (turnTimer_)
+        turnTimer_->invalidate();
+    turnTimer_.reset();
 }
 
 void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
@@ -69,6 +74,7 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             std::vector<uint8_t> piece(bytes, bytes + length);
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
+    transfer_->paceByTurns(kBodyBytesPerTurn, [this] { scheduleTurn(); });
     if (!transfer_->handle() || !session_.attach(shared_from_this(), *transfer_)) {
         transfer_.reset();
         finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
@@ -84,15 +90,71 @@ void UrlTask::transferDidComplete(int curlCode)
         return;
     switch (transfer_->complete(static_cast<CURLcode>(curlCode))) {
     case CurlTransfer::Outcome::Finished:
-        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        finishAfterBody();
         break;
     case CurlTransfer::Outcome::Failed:
+        // What was held back is not handed on after the failure.
+        if (turnTimer_)
+            turnTimer_->invalidate();
         finishWithError(transfer_->error());
         break;
     case CurlTransfer::Outcome::Challenged:
         session_.post(shared_from_this(), [](UrlTask& task) { task.deliverChallenge(); });
         break;
     }
+}
+
+void UrlTask::scheduleTurn()
+{
+    if (turnTimer_ && turnTimer_->isValid())
+        return;
+    // Inside libcurl too: scheduling only queues. The timer holds the task,
+    // as the file timer does.
+    auto self = shared_from_this();
+    turnTimer_ = RunLoopTimer::schedule(0, false, [self] { self->takeTurn(); });
+}
+
+void UrlTask::takeTurn()
+{
+    // This turn's timer is spent: a turn asked for from here on needs a new
+    // one. (Released inside its own callback, which GLib keeps alive.)
+    turnTimer_.reset();
+    if (state_ != State::Running || !transfer_)
+        return;
+    switch (transfer_->takeTurn()) {
+    case CurlTransfer::Turn::Again:
+        scheduleTurn();
+        return;
+    case CurlTransfer::Turn::Resume:
+        if (transferAttached_)
+            session_.resume(*transfer_);
+        return;
+    case CurlTransfer::Turn::Failed: {
+        UrlError error = transfer_->error();
+        if (transferAttached_)
+            session_.retire(std::move(transfer_));
+        transferAttached_ = false;
+        finishing_ = false;
+        finishWithError(std::move(error));
+        return;
+    }
+    case CurlTransfer::Turn::Done:
+        if (finishing_) {
+            finishing_ = false;
+            session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        }
+        return;
+    }
+}
+
+void UrlTask::finishAfterBody()
+{
+    if (transfer_ && transfer_->holdsBody()) {
+        finishing_ = true;
+        scheduleTurn();
+        return;
+    }
+    session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
 }
 
 void UrlTask::scheduleFilePiece()
@@ -155,6 +217,9 @@ void UrlTask::end()
     if (fileTimer_)
         fileTimer_->invalidate();
     fileTimer_.reset();
+    if (turnTimer_)
+        turnTimer_->invalidate();
+    turnTimer_.reset();
 }
 
 void UrlTask::deliverResponse(const UrlResponse& response)
@@ -210,8 +275,11 @@ void UrlTask::deliverChallenge()
         }
         [[fallthrough]];
     case UrlChallenge::Answer::Disposition::ContinueWithoutCredential:
-        transfer_->releaseHeldResponse();
-        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        if (!transfer_->releaseHeldResponse()) {
+            finishWithError(transfer_->error());
+            return;
+        }
+        finishAfterBody();
         return;
     case UrlChallenge::Answer::Disposition::Cancel:
         finishWithError({UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"});

@@ -20,8 +20,9 @@ class UrlSession;
 class UrlTaskDelegate;
 
 // One asynchronous load made by the URL session: HTTP and HTTPS through the
-// session's libcurl multi handle, "file:" URLs by reading the file a piece
-// per run-loop turn. Its reports reach the delegate on the main run loop,
+// session's libcurl multi handle, at most kBodyBytesPerTurn bytes of body
+// (decoded) per run-loop turn, "file:" URLs by reading the file a piece per
+// run-loop turn. Its reports reach the delegate on the main run loop,
 // queued and delivered only after libcurl has returned. The session keeps a
 // running task alive; nothing reaches the delegate after cancel(). Main
 // thread only.
@@ -31,6 +32,10 @@ public:
 
     // Bytes a file piece holds at most.
     static constexpr size_t kFilePieceBytes = 64 * 1024;
+    // Body bytes a transfer hands on per run-loop turn, about: the turn's
+    // work stays a millisecond or two however fast the bytes come and
+    // however much a compressed piece stands for, so frames keep their pace.
+    static constexpr size_t kBodyBytesPerTurn = 1024 * 1024;
     // Credentials one request offers at most: a delegate that answers every
     // refusal with another one ends with UserCancelledAuthentication rather
     // than asking for ever.
@@ -54,6 +59,11 @@ private:
     UrlTask(UrlSession& session, UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate);
 
     void startTransfer(const std::optional<UrlCredential>& credential);
+    // The transfer stopped for this turn: it goes on at the next one.
+    void scheduleTurn();
+    void takeTurn();
+    // Finishes now, or once the body held back has been handed on.
+    void finishAfterBody();
     // The session took the transfer out of libcurl: queue what it ended with.
     void transferDidComplete(int curlCode);
     void readNextFilePiece();
@@ -79,6 +89,9 @@ private:
     int credentialsOffered_ = 0;
     std::unique_ptr<LocalFileReader> file_;
     std::shared_ptr<RunLoopTimer> fileTimer_;
+    std::shared_ptr<RunLoopTimer> turnTimer_;
+    // The transfer ended well; the finish waits for the body held back.
+    bool finishing_ = false;
 };
 
 } // namespace platform

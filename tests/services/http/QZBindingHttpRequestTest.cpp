@@ -6,7 +6,9 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/net/UrlSession.h"
 #include "platform/text/TextDecoder.h"
+#include "platform/net/UrlTask.h"
 #include "support/ScriptViewFixture.h"
+#include "support/TestCompression.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -676,6 +678,54 @@ TEST_F(QZBindingHttpRequestTest, StreamedDataReachesTheScriptAtMostOncePerRefres
     EXPECT_EQ(eval("var last = seen.filter(function (s) { return s.indexOf('p3@') === 0; }).pop(); last.split(':')[1]"), whole);
     EXPECT_EQ(eval("seen[seen.length - 2].split('@')[0] + ',' + seen[seen.length - 1].split('@')[0]"), "load,r4");
     EXPECT_EQ(eval("r.x.responseText.length"), whole);
+}
+
+// A gzip stream of zeros about a thousand times smaller than what it
+// decodes to, and endless: each piece stands for a mebibyte or more.
+TEST_F(QZBindingHttpRequestTest, AnEndlessCompressedStreamComesInBoundedSlicesPerRefresh)
+{
+    server_->handle("/endless-gzip", [](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Encoding", "gzip");
+        response.nextChunk = [first = true]() mutable {
+            std::string chunk = first ? TestCompression::endlessZerosStart() : std::string();
+            first = false;
+            for (int i = 0; i < 16; ++i)
+                chunk += TestCompression::endlessZerosBlock();
+            return chunk;
+        };
+    });
+    eval("var loaded = [0]; var r = request(['GET', " + quoted(url("/endless-gzip")) + "], function (x) {"
+         "  x.addEventListener('progress', function (e) { loaded.push(e.loaded); });"
+         "});");
+    // A refresh after every iteration of the loop, as the frame loop makes
+    // them when the work between frames is short.
+    const double wanted = 48.0 * TestCompression::kDecodedBytesPerBlock;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { tick(1); return evalNumber("loaded[loaded.length - 1]") >= wanted; },
+                                         kGenerousSeconds))
+        << eval("loaded.length + ' refreshes, ' + loaded[loaded.length - 1] + ' bytes'");
+    // An iteration hands on two turns' worth at most (see the URL session's
+    // tests), so no refresh reports more.
+    const double most = 2.0 * (platform::UrlTask::kBodyBytesPerTurn + 64 * 1024);
+    EXPECT_EQ(eval("loaded.filter(function (n, i) { return i > 0 && n - loaded[i - 1] > " + std::to_string(most) + "; }).join()"), "");
+    EXPECT_EQ(eval("r.x.readyState + ' ' + r.done"), "3 false");
+    eval("r.x.abort();");
+    EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 0u);
+    EXPECT_EQ(eval("r.log[r.log.length - 1]"), "abort:3");
+}
+
+TEST_F(QZBindingHttpRequestTest, ACompressedResponseReadsDecoded)
+{
+    const std::string text = "{\"packed\": \"" + std::string(5000, 'z') + "\"}";
+    server_->handle("/packed", [text](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Type", "application/json");
+        response.headers.emplace_back("Content-Encoding", "gzip");
+        response.body = TestCompression::compress(text, TestCompression::Wrapper::Gzip);
+    });
+    for (const char* async : {"true", "false"}) {
+        eval("var r = request(['GET', " + quoted(url("/packed")) + ", " + async + "], function (x) { x.responseType = 'json'; });");
+        waitWithRefreshes("r.done");
+        EXPECT_EQ(eval("r.x.status + ' ' + r.x.response.packed.length"), "200 5000") << async;
+    }
 }
 
 TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
