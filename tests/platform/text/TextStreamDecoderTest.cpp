@@ -144,7 +144,7 @@ TEST_P(TextStreamDecoderFinishTest, FinishGivesWhatWasHeldBackWhereverThePiecesS
 INSTANTIATE_TEST_SUITE_P(Table, TextStreamDecoderFinishTest, ::testing::ValuesIn(kHeldBackCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TextStreamDecoderFinishTest, FinishAfterAnInvalidSequenceOrOfAnUnknownSetIsInvalid)
+TEST(TextStreamDecoderEndTest, FinishAfterAnInvalidSequenceOrOfAnUnknownSetIsInvalid)
 {
     TextStreamDecoder invalid("UTF-8");
     std::u16string text;
