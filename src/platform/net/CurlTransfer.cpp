@@ -422,7 +422,7 @@ void CurlTransfer::handOn(const uint8_t* bytes, size_t length)
         throw std::length_error("the response body is too large");
     }
     bodyBytes_ += length;
-    if (bytesPerTurn_ != SIZE_MAX)
+    if (paced_)
         turnBytesLeft_ -= std::min(turnBytesLeft_, length);
     if (onData_)
         onData_(bytes, length);
@@ -434,16 +434,16 @@ void CurlTransfer::askForTurn()
         needTurn_();
 }
 
-void CurlTransfer::paceByTurns(size_t bytesPerTurn, std::function<void()> needTurn)
+void CurlTransfer::paceByTurns(size_t firstAllowance, std::function<void()> needTurn)
 {
-    bytesPerTurn_ = std::max<size_t>(bytesPerTurn, 1);
-    turnBytesLeft_ = bytesPerTurn_;
+    paced_ = true;
+    turnBytesLeft_ = std::max<size_t>(firstAllowance, 1);
     needTurn_ = std::move(needTurn);
 }
 
-CurlTransfer::Turn CurlTransfer::takeTurn()
+CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
 {
-    turnBytesLeft_ = bytesPerTurn_;
+    turnBytesLeft_ = std::max<size_t>(allowance, 1);
     bool drained = true;
     try {
         drained = !holdsBody() || drainDecoder();

@@ -85,15 +85,17 @@ public:
     // the body cannot be decoded or stored; error() says why.
     bool releaseHeldResponse();
 
-    // Paces the body by turns of the caller's run loop: a turn hands on
-    // about bytesPerTurn bytes (one piece of a few kilobytes more at most);
-    // then the transfer stops and calls needTurn, inside libcurl or outside,
-    // and its owner calls takeTurn() at its next turn. Without pacing (the
-    // blocking road) everything is handed on as it comes.
-    void paceByTurns(size_t bytesPerTurn, std::function<void()> needTurn);
-    // A new turn's allowance: hands on what was held back, up to it. Outside
+    // Paces the body by turns of the caller's run loop: each turn gives an
+    // allowance of bytes to hand on (one piece of a few kilobytes more at
+    // most), the first one `firstAllowance`; once it is used the transfer
+    // stops and calls needTurn, inside libcurl or outside, and its owner
+    // calls takeTurn() at its next turn. Without pacing (the blocking road)
+    // everything is handed on as it comes.
+    void paceByTurns(size_t firstAllowance, std::function<void()> needTurn);
+    // A new turn's allowance: hands on what was held back, up to it; what
+    // is left is for the pieces libcurl brings until the next turn. Outside
     // libcurl's callbacks.
-    Turn takeTurn();
+    Turn takeTurn(size_t allowance);
     // Lets libcurl go on after a pause; outside its callbacks (the URL
     // session resumes, as it owns the calls into libcurl).
     void resume();
@@ -152,8 +154,8 @@ private:
     std::unique_ptr<ContentDecoder> decoder_;
     bool decodeFailed_ = false;
     std::string decodeError_;
-    // Pacing: the allowance of a turn and what is left of this one.
-    size_t bytesPerTurn_ = SIZE_MAX;
+    // Pacing: what is left of this turn's allowance (unpaced: no limit).
+    bool paced_ = false;
     size_t turnBytesLeft_ = SIZE_MAX;
     std::function<void()> needTurn_;
     // libcurl holds a piece for us until resume().

@@ -22,8 +22,6 @@ UrlTask::~UrlTask()
     // none is inside libcurl here.
     if (fileTimer_)
         fileTimer_->invalidate();
-    if (turnTimer_)
-        turnTimer_->invalidate();
 }
 
 void UrlTask::resume()
@@ -56,9 +54,6 @@ void UrlTask::cancel()
     if (fileTimer_)
         fileTimer_->invalidate();
     fileTimer_.reset();
-    if (turnTimer_)
-        turnTimer_->invalidate();
-    turnTimer_.reset();
 }
 
 void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
@@ -74,7 +69,7 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             std::vector<uint8_t> piece(bytes, bytes + length);
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
-    transfer_->paceByTurns(kBodyBytesPerTurn, [this] { scheduleTurn(); });
+    transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); });
     if (!transfer_->handle() || !session_.attach(shared_from_this(), *transfer_)) {
         transfer_.reset();
         finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
@@ -92,12 +87,13 @@ void UrlTask::transferDidComplete(int curlCode)
     case CurlTransfer::Outcome::Finished:
         finishAfterBody();
         break;
-    case CurlTransfer::Outcome::Failed:
+    case CurlTransfer::Outcome::Failed: {
         // What was held back is not handed on after the failure.
-        if (turnTimer_)
-            turnTimer_->invalidate();
-        finishWithError(transfer_->error());
+        UrlError error = transfer_->error();
+        transfer_.reset();
+        finishWithError(std::move(error));
         break;
+    }
     case CurlTransfer::Outcome::Challenged:
         session_.post(shared_from_this(), [](UrlTask& task) { task.deliverChallenge(); });
         break;
@@ -106,22 +102,20 @@ void UrlTask::transferDidComplete(int curlCode)
 
 void UrlTask::scheduleTurn()
 {
-    if (turnTimer_ && turnTimer_->isValid())
+    if (turnRequested_)
         return;
-    // Inside libcurl too: scheduling only queues. The timer holds the task,
-    // as the file timer does.
-    auto self = shared_from_this();
-    turnTimer_ = RunLoopTimer::schedule(0, false, [self] { self->takeTurn(); });
+    turnRequested_ = true;
+    // The session holds the task until the turn, as it holds a running
+    // transfer's.
+    session_.requestTurn(shared_from_this());
 }
 
-void UrlTask::takeTurn()
+void UrlTask::takeTurn(size_t allowance)
 {
-    // This turn's timer is spent: a turn asked for from here on needs a new
-    // one. (Released inside its own callback, which GLib keeps alive.)
-    turnTimer_.reset();
+    turnRequested_ = false;
     if (state_ != State::Running || !transfer_)
         return;
-    switch (transfer_->takeTurn()) {
+    switch (transfer_->takeTurn(allowance)) {
     case CurlTransfer::Turn::Again:
         scheduleTurn();
         return;
@@ -217,9 +211,7 @@ void UrlTask::end()
     if (fileTimer_)
         fileTimer_->invalidate();
     fileTimer_.reset();
-    if (turnTimer_)
-        turnTimer_->invalidate();
-    turnTimer_.reset();
+    finishing_ = false;
 }
 
 void UrlTask::deliverResponse(const UrlResponse& response)

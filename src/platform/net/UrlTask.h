@@ -20,9 +20,8 @@ class UrlSession;
 class UrlTaskDelegate;
 
 // One asynchronous load made by the URL session: HTTP and HTTPS through the
-// session's libcurl multi handle, at most kBodyBytesPerTurn bytes of body
-// (decoded) per run-loop turn, "file:" URLs by reading the file a piece per
-// run-loop turn. Its reports reach the delegate on the main run loop,
+// session's libcurl multi handle, its body paced by the session's turns,
+// "file:" URLs by reading the file a piece per run-loop turn. Its reports reach the delegate on the main run loop,
 // queued and delivered only after libcurl has returned. The session keeps a
 // running task alive; nothing reaches the delegate after cancel(). Main
 // thread only.
@@ -32,10 +31,6 @@ public:
 
     // Bytes a file piece holds at most.
     static constexpr size_t kFilePieceBytes = 64 * 1024;
-    // Body bytes a transfer hands on per run-loop turn, about: the turn's
-    // work stays a millisecond or two however fast the bytes come and
-    // however much a compressed piece stands for, so frames keep their pace.
-    static constexpr size_t kBodyBytesPerTurn = 1024 * 1024;
     // Credentials one request offers at most: a delegate that answers every
     // refusal with another one ends with UserCancelledAuthentication rather
     // than asking for ever.
@@ -61,7 +56,8 @@ private:
     void startTransfer(const std::optional<UrlCredential>& credential);
     // The transfer stopped for this turn: it goes on at the next one.
     void scheduleTurn();
-    void takeTurn();
+    // The session's turn, with this task's part of its allowance.
+    void takeTurn(size_t allowance);
     // Finishes now, or once the body held back has been handed on.
     void finishAfterBody();
     // The session took the transfer out of libcurl: queue what it ended with.
@@ -89,7 +85,8 @@ private:
     int credentialsOffered_ = 0;
     std::unique_ptr<LocalFileReader> file_;
     std::shared_ptr<RunLoopTimer> fileTimer_;
-    std::shared_ptr<RunLoopTimer> turnTimer_;
+    // Waiting in the session for the next turn.
+    bool turnRequested_ = false;
     // The transfer ended well; the finish waits for the body held back.
     bool finishing_ = false;
 };

@@ -27,11 +27,14 @@ namespace {
 
 constexpr double kGenerousSeconds = 30.0;
 
-// A turn hands on its allowance and at most one piece more (a few
-// kilobytes, libcurl's). What one turn hands on reaches the delegate at the
-// next iteration of the loop, with what that iteration's turn hands on: an
-// iteration sees two turns' worth at most.
-constexpr size_t kMostBytesPerIteration = 2 * (UrlTask::kBodyBytesPerTurn + 64 * 1024);
+// A turn hands on its allowance, and each transfer at most one piece more (a
+// few kilobytes, libcurl's). What libcurl brings between two turns, on what
+// is left of the first one's allowance, may reach the delegates in the
+// iteration of the second: an iteration sees two turns' worth at most.
+size_t mostBytesPerIteration(size_t streams)
+{
+    return 2 * (UrlSession::kBodyBytesPerTurn + streams * 64 * 1024);
+}
 
 class CountingDelegate : public platform::UrlTaskDelegate {
 public:
@@ -203,7 +206,7 @@ TEST_F(UrlSessionCompressedTest, ABodyThatIsAllThereDecodesTurnByTurnAndFinishes
     delegate->keepBody = false;
     auto task = start("/bomb", delegate);
     const size_t whole = 16 * TestCompression::kDecodedBytesPerBlock;
-    EXPECT_LE(mostBytesInOneIteration(delegate, whole), kMostBytesPerIteration);
+    EXPECT_LE(mostBytesInOneIteration(delegate, whole), mostBytesPerIteration(1));
     waitUntilEnded(delegate);
     EXPECT_EQ(delegate->joined(), "response:200,data,finish");
     EXPECT_EQ(delegate->received, whole);
@@ -220,7 +223,7 @@ TEST_F(UrlSessionCompressedTest, EndlessStreamsHandOnABoundedSliceEachTurn)
         auto task = start(path, delegate);
         // Far more than one turn's worth, and far less than the body limit.
         const size_t most = mostBytesInOneIteration(delegate, 64 * TestCompression::kDecodedBytesPerBlock);
-        EXPECT_LE(most, kMostBytesPerIteration);
+        EXPECT_LE(most, mostBytesPerIteration(1));
         EXPECT_GT(most, 0u);
         EXPECT_FALSE(delegate->ended) << delegate->joined();
         EXPECT_TRUE(delegate->allZero);
@@ -248,6 +251,47 @@ TEST_F(UrlSessionCompressedTest, ARefusalsCompressedBodyArrivesDecodedBothWays)
     ASSERT_TRUE(result.response);
     EXPECT_EQ(result.response->statusCode, 401);
     EXPECT_EQ(std::string(result.data.begin(), result.data.end()), sampleText());
+}
+
+// The allowance of a turn is shared: more streams make smaller parts, not
+// longer turns.
+TEST_F(UrlSessionCompressedTest, ManyEndlessStreamsShareOneTurnsAllowance)
+{
+    constexpr size_t kStreams = 8;
+    std::vector<std::shared_ptr<CountingDelegate>> delegates;
+    std::vector<std::shared_ptr<UrlTask>> tasks;
+    for (size_t i = 0; i < kStreams; ++i) {
+        delegates.push_back(std::make_shared<CountingDelegate>());
+        delegates.back()->keepBody = false;
+        tasks.push_back(start(i % 2 ? "/endless-plain" : "/endless-gzip", delegates.back()));
+    }
+    auto total = [&] {
+        size_t sum = 0;
+        for (const auto& delegate : delegates)
+            sum += delegate->received;
+        return sum;
+    };
+    size_t before = 0;
+    size_t most = 0;
+    const size_t wanted = 96 * TestCompression::kDecodedBytesPerBlock;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const size_t now = total();
+            most = std::max(most, now - before);
+            before = now;
+            return now >= wanted;
+        },
+        kGenerousSeconds))
+        << total() << " bytes came";
+    EXPECT_LE(most, mostBytesPerIteration(kStreams));
+    // Every stream had its share.
+    for (const auto& delegate : delegates) {
+        EXPECT_GT(delegate->received, 0u);
+        EXPECT_FALSE(delegate->ended) << delegate->joined();
+    }
+    for (const auto& task : tasks)
+        task->cancel();
+    EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
 }
 
 TEST_F(UrlSessionCompressedTest, BodiesThatCannotBeDecodedFail)

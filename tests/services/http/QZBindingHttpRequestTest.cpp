@@ -6,7 +6,6 @@
 #include "platform/runloop/RunLoop.h"
 #include "platform/net/UrlSession.h"
 #include "platform/text/TextDecoder.h"
-#include "platform/net/UrlTask.h"
 #include "support/ScriptViewFixture.h"
 #include "support/TestCompression.h"
 #include "support/TestHttpServer.h"
@@ -705,7 +704,7 @@ TEST_F(QZBindingHttpRequestTest, AnEndlessCompressedStreamComesInBoundedSlicesPe
         << eval("loaded.length + ' refreshes, ' + loaded[loaded.length - 1] + ' bytes'");
     // An iteration hands on two turns' worth at most (see the URL session's
     // tests), so no refresh reports more.
-    const double most = 2.0 * (platform::UrlTask::kBodyBytesPerTurn + 64 * 1024);
+    const double most = 2.0 * (platform::UrlSession::kBodyBytesPerTurn + 64 * 1024);
     EXPECT_EQ(eval("loaded.filter(function (n, i) { return i > 0 && n - loaded[i - 1] > " + std::to_string(most) + "; }).join()"), "");
     EXPECT_EQ(eval("r.x.readyState + ' ' + r.done"), "3 false");
     eval("r.x.abort();");
