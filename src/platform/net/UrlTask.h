@@ -20,11 +20,11 @@ class UrlSession;
 class UrlTaskDelegate;
 
 // One asynchronous load made by the URL session: HTTP and HTTPS through the
-// session's libcurl multi handle, its body paced by the session's turns,
-// "file:" URLs by reading the file a piece per run-loop turn. Its reports reach the delegate on the main run loop,
-// queued and delivered only after libcurl has returned. The session keeps a
-// running task alive; nothing reaches the delegate after cancel(). Main
-// thread only.
+// session's libcurl multi handle, the body paced by the session's turns;
+// "file:" URLs by reading the file a piece per run-loop turn. Its reports
+// reach the delegate on the main run loop, queued and delivered only after
+// libcurl has returned. The session keeps a running task alive; nothing
+// reaches the delegate after cancel(). Main thread only.
 class UrlTask : public std::enable_shared_from_this<UrlTask> {
 public:
     enum class State { Suspended, Running, Completed, Cancelled };
