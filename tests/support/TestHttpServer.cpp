@@ -220,7 +220,7 @@ void TestHttpServer::writeResponse(int fd, const Request& request, const Respons
         head += name + ": " + value + "\r\n";
         hasLength = hasLength || equalsIgnoringCase(name, "Content-Length");
     }
-    const bool chunked = !response.chunks.empty();
+    const bool chunked = !response.chunks.empty() || response.nextChunk;
     if (chunked)
         head += "Transfer-Encoding: chunked\r\n";
     else if (!hasLength)
@@ -233,6 +233,20 @@ void TestHttpServer::writeResponse(int fd, const Request& request, const Respons
     }
     if (!sendAll(fd, head))
         return;
+    if (response.chunks.empty()) {
+        for (;;) {
+            const std::string chunk = response.nextChunk();
+            if (chunk.empty())
+                break;
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", chunk.size());
+            // A client that hung up, or stop(), ends the stream.
+            if (!sendAll(fd, std::string(size) + chunk + "\r\n"))
+                return;
+        }
+        sendAll(fd, "0\r\n\r\n");
+        return;
+    }
     for (size_t i = 0; i < response.chunks.size(); ++i) {
         if (i > 0 && response.chunkPauseSeconds > 0 && !pause(response.chunkPauseSeconds))
             return;

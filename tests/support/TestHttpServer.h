@@ -40,6 +40,10 @@ public:
         // the pause between them.
         std::vector<std::string> chunks;
         double chunkPauseSeconds = 0;
+        // When set (and chunks empty), the body goes out chunked, one chunk
+        // per call, until a call gives an empty one, the client hangs up or
+        // the server stops: an endless stream.
+        std::function<std::string()> nextChunk;
         // Waits this long before answering.
         double delaySeconds = 0;
     };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 
 namespace platform {
 
@@ -152,7 +153,11 @@ bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlC
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // Credentials stay with the host they were offered to.
     curl_easy_setopt(h, CURLOPT_UNRESTRICTED_AUTH, 0L);
-    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+    // The codings are undone by the ContentDecoder, in paced slices:
+    // libcurl's own decoding would turn each piece into all it stands for
+    // at once.
+    curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, ContentDecoder::acceptedCodings());
+    curl_easy_setopt(h, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CurlTransfer::receiveHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &CurlTransfer::receiveBody);
@@ -327,6 +332,7 @@ void CurlTransfer::commitResponse()
     char* effective = nullptr;
     if (curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
         response.url = effective;
+    contentEncoding_ = response.headerValue("Content-Encoding").value_or("");
     if (isChallenge(response)) {
         holding_ = true;
         held_ = std::move(response);
@@ -342,20 +348,136 @@ size_t CurlTransfer::receiveBody(char* data, size_t size, size_t count, void* us
     const size_t length = size * count;
     try {
         self->commitResponse();
-        if (length > kMaxBodyBytes - self->bodyBytes_) {
-            self->tooLarge_ = true;
-            return 0;
-        }
-        self->bodyBytes_ += length;
-        if (self->holding_)
+        if (self->holding_) {
+            if (length > kMaxBodyBytes - self->heldBody_.size()) {
+                self->tooLarge_ = true;
+                return 0;
+            }
             self->heldBody_.append(data, length);
-        else if (self->onData_)
-            self->onData_(reinterpret_cast<const uint8_t*>(data), length);
+            return length;
+        }
+        // This turn's allowance is used up, or what came before is still
+        // being decoded: libcurl keeps the piece and gives it again once
+        // resumed.
+        if (self->turnBytesLeft_ == 0 || self->holdsBody()) {
+            self->paused_ = true;
+            self->askForTurn();
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        if (!self->takeBody(reinterpret_cast<const uint8_t*>(data), length))
+            return 0;
     } catch (...) {
+        // No exception may cross libcurl: failing the write ends the transfer.
         self->callbackFailed_ = true;
         return 0;
     }
     return length;
+}
+
+bool CurlTransfer::chooseDecoder()
+{
+    if (decoderChosen_)
+        return !decodeFailed_;
+    decoderChosen_ = true;
+    std::string error;
+    decoder_ = ContentDecoder::make(contentEncoding_, error);
+    if (!decoder_ && !error.empty()) {
+        decodeFailed_ = true;
+        decodeError_ = error;
+        return false;
+    }
+    return true;
+}
+
+bool CurlTransfer::takeBody(const uint8_t* bytes, size_t length)
+{
+    if (!chooseDecoder())
+        return false;
+    if (!decoder_) {
+        handOn(bytes, length);
+        if (turnBytesLeft_ == 0)
+            askForTurn();
+        return true;
+    }
+    decoder_->feed(bytes, length);
+    return drainDecoder();
+}
+
+bool CurlTransfer::drainDecoder()
+{
+    if (!decoder_->drain(turnBytesLeft_, [this](const uint8_t* bytes, size_t length) { handOn(bytes, length); })) {
+        decodeFailed_ = true;
+        decodeError_ = decoder_->error();
+        return false;
+    }
+    if (holdsBody())
+        askForTurn();
+    return true;
+}
+
+void CurlTransfer::handOn(const uint8_t* bytes, size_t length)
+{
+    if (length > kMaxBodyBytes - bodyBytes_) {
+        tooLarge_ = true;
+        throw std::length_error("the response body is too large");
+    }
+    bodyBytes_ += length;
+    if (paced_)
+        turnBytesLeft_ -= std::min(turnBytesLeft_, length);
+    if (onData_)
+        onData_(bytes, length);
+}
+
+void CurlTransfer::askForTurn()
+{
+    if (needTurn_)
+        needTurn_();
+}
+
+void CurlTransfer::paceByTurns(size_t firstAllowance, std::function<void()> needTurn)
+{
+    paced_ = true;
+    turnBytesLeft_ = std::max<size_t>(firstAllowance, 1);
+    needTurn_ = std::move(needTurn);
+}
+
+CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
+{
+    turnBytesLeft_ = std::max<size_t>(allowance, 1);
+    bool drained = true;
+    try {
+        drained = !holdsBody() || drainDecoder();
+    } catch (...) {
+        callbackFailed_ = true;
+        drained = false;
+    }
+    if (!drained) {
+        error_ = failure(CURLE_WRITE_ERROR);
+        return Turn::Failed;
+    }
+    if (holdsBody())
+        return Turn::Again;
+    return paused_ ? Turn::Resume : Turn::Done;
+}
+
+void CurlTransfer::resume()
+{
+    if (!paused_)
+        return;
+    paused_ = false;
+    if (handle_)
+        curl_easy_pause(handle_, CURLPAUSE_CONT);
+}
+
+UrlError CurlTransfer::failure(CURLcode code) const
+{
+    if (tooLarge_)
+        return {UrlError::Code::ResourceTooLarge, "the response body passes " + std::to_string(kMaxBodyBytes) + " bytes"};
+    if (decodeFailed_)
+        return {UrlError::Code::CannotDecodeContentData, "the response body could not be decoded: " + decodeError_};
+    if (callbackFailed_)
+        return {UrlError::Code::ResourceTooLarge, "the response could not be stored"};
+    return errorForCode(code, errorText_);
 }
 
 CurlTransfer::Outcome CurlTransfer::complete(CURLcode code)
@@ -363,13 +485,7 @@ CurlTransfer::Outcome CurlTransfer::complete(CURLcode code)
     if (code == CURLE_OK && !handle_)
         code = CURLE_FAILED_INIT;
     if (code != CURLE_OK) {
-        if (tooLarge_) {
-            error_ = {UrlError::Code::ResourceTooLarge, "the response body passes " + std::to_string(kMaxBodyBytes) + " bytes"};
-        } else if (callbackFailed_) {
-            error_ = {UrlError::Code::ResourceTooLarge, "the response could not be stored"};
-        } else {
-            error_ = errorForCode(code, errorText_);
-        }
+        error_ = failure(code);
         return Outcome::Failed;
     }
     // A response without a body reaches its end here.
@@ -394,10 +510,10 @@ UrlChallenge CurlTransfer::challenge(int previousFailureCount) const
     return challenge;
 }
 
-void CurlTransfer::releaseHeldResponse()
+bool CurlTransfer::releaseHeldResponse()
 {
     if (!holding_ || !held_)
-        return;
+        return true;
     holding_ = false;
     UrlResponse response = std::move(*held_);
     held_.reset();
@@ -405,8 +521,17 @@ void CurlTransfer::releaseHeldResponse()
     heldBody_.clear();
     if (onResponse_)
         onResponse_(response);
-    if (!body.empty() && onData_)
-        onData_(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    if (body.empty())
+        return true;
+    bool taken = false;
+    try {
+        taken = takeBody(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+    } catch (...) {
+        callbackFailed_ = true;
+    }
+    if (!taken)
+        error_ = failure(CURLE_WRITE_ERROR);
+    return taken;
 }
 
 UrlError CurlTransfer::errorForCode(CURLcode code, const char* detail)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/net/ContentDecoder.h"
 #include "platform/net/UrlChallenge.h"
 #include "platform/net/UrlCredential.h"
 #include "platform/net/UrlError.h"
@@ -11,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,14 +20,21 @@ namespace platform {
 
 // One HTTP or HTTPS exchange on a libcurl easy handle, driven either by the
 // URL session's multi handle or by a blocking perform(). The libcurl
-// callbacks only record and pass on: the response head once it is known to
-// be the final one (at the first body byte or at the end, so the heads of
-// redirects and authentication probes never show), then the body pieces. A
+// callbacks only record, decode and pass on: the response head once it is
+// known to be the final one (at the first body byte or at the end, so the
+// heads of redirects and authentication probes never show), then the body
+// pieces. A
 // final 401 that asks for authentication is held back whole, so that its
 // owner can decide, after libcurl has returned, whether to repeat the
 // request with a credential. TLS peer and host verification stay on, only
 // HTTP and HTTPS are followed, and a credential is never sent to another
 // host than the one asked.
+//
+// The body's content codings are undone here (ContentDecoder), not inside
+// libcurl, so that a transfer driven by a run loop can be paced: each turn
+// of the loop hands on a bounded number of body bytes, decoded or not, and
+// past that the transfer waits for the next turn (libcurl paused, or the
+// decoder holding the rest of what came).
 class CurlTransfer {
 public:
     using ResponseCallback = std::function<void(const UrlResponse&)>;
@@ -35,6 +44,18 @@ public:
     static constexpr size_t kMaxBodyBytes = size_t(1) << 30;
 
     enum class Outcome { Finished, Failed, Challenged };
+
+    // What the owner of a paced transfer does after a turn.
+    enum class Turn {
+        // Nothing more to hand on until libcurl brings more.
+        Done,
+        // More is held back: take another turn at the next one.
+        Again,
+        // Nothing held back, and libcurl waits paused: resume it.
+        Resume,
+        // The body cannot be decoded or stored; error() says why.
+        Failed,
+    };
 
     // The callbacks run inside libcurl: they may record and queue, nothing
     // else (no libcurl call on this transfer's handles).
@@ -55,12 +76,31 @@ public:
     void abortWhen(std::function<bool()> check);
     // Once libcurl reported the end with code (outside its callbacks).
     Outcome complete(CURLcode code);
-    // After Failed.
+    // After Failed (or Turn::Failed).
     const UrlError& error() const { return error_; }
     // After Challenged.
     UrlChallenge challenge(int previousFailureCount) const;
-    // After Challenged: hands the held 401 and its body to the callbacks.
-    void releaseHeldResponse();
+    // After Challenged: hands the held 401 and its body to the callbacks
+    // (a paced transfer may keep part of it for later turns). False when
+    // the body cannot be decoded or stored; error() says why.
+    bool releaseHeldResponse();
+
+    // Paces the body by turns of the caller's run loop: each turn gives an
+    // allowance of bytes to hand on (one piece of a few kilobytes more at
+    // most), the first one `firstAllowance`; once it is used the transfer
+    // stops and calls needTurn, inside libcurl or outside, and its owner
+    // calls takeTurn() at its next turn. Without pacing (the blocking road)
+    // everything is handed on as it comes.
+    void paceByTurns(size_t firstAllowance, std::function<void()> needTurn);
+    // A new turn's allowance: hands on what was held back, up to it; what
+    // is left is for the pieces libcurl brings until the next turn. Outside
+    // libcurl's callbacks.
+    Turn takeTurn(size_t allowance);
+    // Lets libcurl go on after a pause; outside its callbacks (the URL
+    // session resumes, as it owns the calls into libcurl).
+    void resume();
+    // Body bytes that came and wait for a turn to be handed on.
+    bool holdsBody() const { return decoder_ && decoder_->holdsInput(); }
 
     static UrlError errorForCode(CURLcode code, const char* detail);
     // libcurl's one-time set-up; every constructor runs it too.
@@ -74,6 +114,19 @@ private:
     void finishHead();
     void commitResponse();
     bool configure(const UrlRequest& request, const std::optional<UrlCredential>& credential);
+    // Once, at the first body byte: the decoder of the response's codings;
+    // false when they cannot be undone.
+    bool chooseDecoder();
+    // Takes a piece of the body as it came from the server.
+    bool takeBody(const uint8_t* bytes, size_t length);
+    // Hands decoded bytes on, up to the turn's allowance.
+    bool drainDecoder();
+    // Throws when the body grows past kMaxBodyBytes.
+    void handOn(const uint8_t* bytes, size_t length);
+    void askForTurn();
+    // Why the transfer failed, from what the callbacks noted or libcurl's
+    // code.
+    UrlError failure(CURLcode code) const;
 
     CURL* handle_ = nullptr;
     curl_slist* headerList_ = nullptr;
@@ -89,11 +142,24 @@ private:
     bool committed_ = false;
     bool holding_ = false;             // the final response is a challenge
     std::optional<UrlResponse> held_;
-    std::string heldBody_;
-    size_t bodyBytes_ = 0;
+    // The committed response's Content-Encoding.
+    std::string contentEncoding_;
+    std::string heldBody_; // as it came, codings and all
+    size_t bodyBytes_ = 0; // handed on
     bool tooLarge_ = false;
     bool callbackFailed_ = false;
     UrlError error_;
+
+    bool decoderChosen_ = false;
+    std::unique_ptr<ContentDecoder> decoder_;
+    bool decodeFailed_ = false;
+    std::string decodeError_;
+    // Pacing: what is left of this turn's allowance (unpaced: no limit).
+    bool paced_ = false;
+    size_t turnBytesLeft_ = SIZE_MAX;
+    std::function<void()> needTurn_;
+    // libcurl holds a piece for us until resume().
+    bool paused_ = false;
 };
 
 } // namespace platform

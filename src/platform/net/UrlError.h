@@ -20,6 +20,7 @@ struct UrlError {
         FileDoesNotExist,
         FileNotReadable,
         ResourceTooLarge,
+        CannotDecodeContentData,
     };
 
     Code code = Code::Unknown;

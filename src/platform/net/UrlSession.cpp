@@ -12,6 +12,7 @@
 #include <curl/curl.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <map>
@@ -36,6 +37,10 @@ struct UrlSession::State {
 
     std::deque<Report> reports;
     std::shared_ptr<RunLoopTimer> deliveryTimer;
+
+    // Tasks whose transfers wait for the next turn, in the order they asked.
+    std::vector<std::shared_ptr<UrlTask>> waitingForTurn;
+    std::shared_ptr<RunLoopTimer> turnTimer;
 
     static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
@@ -146,6 +151,30 @@ struct UrlSession::State {
         deliveryTimer = RunLoopTimer::schedule(0, false, [this] { deliver(); });
     }
 
+    void scheduleTurn()
+    {
+        if (turnTimer && turnTimer->isValid())
+            return;
+        turnTimer = RunLoopTimer::schedule(0, false, [this] { takeTurn(); });
+    }
+
+    // Every waiting transfer gets its part of the turn's allowance; what they
+    // handed on reaches the delegates before the turn ends, so one turn of
+    // the loop never holds two turns' worth.
+    void takeTurn()
+    {
+        // Released inside its own callback, which GLib keeps alive.
+        turnTimer.reset();
+        auto waiting = std::move(waitingForTurn);
+        waitingForTurn.clear();
+        if (waiting.empty())
+            return;
+        const size_t part = std::max(kLeastBytesPerTurn, kBodyBytesPerTurn / waiting.size());
+        for (auto& task : waiting)
+            task->takeTurn(part);
+        deliver();
+    }
+
     void deliver()
     {
         // Reports queued while these run get a timer of their own; this loop
@@ -220,6 +249,23 @@ void UrlSession::retire(std::unique_ptr<CurlTransfer> transfer)
     }
     if (handle)
         curl_multi_remove_handle(state_->multi, handle);
+}
+
+void UrlSession::resume(CurlTransfer& transfer)
+{
+    // libcurl may hand the piece it kept back at once, and the transfer may
+    // end.
+    ++state_->insideCurl;
+    transfer.resume();
+    --state_->insideCurl;
+    state_->collectFinished();
+    state_->freeRetired();
+}
+
+void UrlSession::requestTurn(std::shared_ptr<UrlTask> task)
+{
+    state_->waitingForTurn.push_back(std::move(task));
+    state_->scheduleTurn();
 }
 
 void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report)
@@ -311,7 +357,10 @@ UrlSession::Result UrlSession::sendSynchronousRequest(const UrlRequest& request,
             result.error = UrlError{UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"};
             return result;
         }
-        transfer.releaseHeldResponse();
+        if (!transfer.releaseHeldResponse()) {
+            result = Result();
+            result.error = transfer.error();
+        }
         return result;
     }
 }

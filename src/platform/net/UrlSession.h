@@ -23,8 +23,18 @@ class UrlTaskDelegate;
 // sources) and blocking requests on an easy handle of their own. Every report
 // a transfer makes inside libcurl is queued and handed to its delegate at a
 // later run-loop turn, when libcurl has returned and may be called again.
+//
+// Response bodies come paced: at each turn of the run loop the transfers
+// that wait share an allowance of kBodyBytesPerTurn bytes (decoded), each
+// taking kLeastBytesPerTurn at least, and stop until the next turn once
+// their part is used. However fast the bytes come, however much a
+// compressed piece stands for and however many responses stream at once, a
+// turn's work stays a few milliseconds and frames keep their pace.
 class UrlSession {
 public:
+    static constexpr size_t kBodyBytesPerTurn = 256 * 1024;
+    static constexpr size_t kLeastBytesPerTurn = 16 * 1024;
+
     static UrlSession& shared();
 
     // A suspended task; resume() starts it. The delegate is not held.
@@ -60,6 +70,11 @@ private:
     // Takes a transfer out of the multi handle and frees it; inside a
     // libcurl call that waits until libcurl has returned.
     void retire(std::unique_ptr<CurlTransfer> transfer);
+    // Lets a transfer that paused for its next turn go on.
+    void resume(CurlTransfer& transfer);
+    // The task's transfer stopped for this turn: it takes a part of the next
+    // one. Inside libcurl too (it only queues).
+    void requestTurn(std::shared_ptr<UrlTask> task);
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
 
     struct State;

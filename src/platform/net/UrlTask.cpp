@@ -69,6 +69,7 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             std::vector<uint8_t> piece(bytes, bytes + length);
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
+    transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); });
     if (!transfer_->handle() || !session_.attach(shared_from_this(), *transfer_)) {
         transfer_.reset();
         finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
@@ -84,15 +85,70 @@ void UrlTask::transferDidComplete(int curlCode)
         return;
     switch (transfer_->complete(static_cast<CURLcode>(curlCode))) {
     case CurlTransfer::Outcome::Finished:
-        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        finishAfterBody();
         break;
-    case CurlTransfer::Outcome::Failed:
-        finishWithError(transfer_->error());
+    case CurlTransfer::Outcome::Failed: {
+        // What was held back is not handed on after the failure.
+        UrlError error = transfer_->error();
+        transfer_.reset();
+        finishWithError(std::move(error));
         break;
+    }
     case CurlTransfer::Outcome::Challenged:
         session_.post(shared_from_this(), [](UrlTask& task) { task.deliverChallenge(); });
         break;
     }
+}
+
+void UrlTask::scheduleTurn()
+{
+    if (turnRequested_)
+        return;
+    turnRequested_ = true;
+    // The session holds the task until the turn, as it holds a running
+    // transfer's.
+    session_.requestTurn(shared_from_this());
+}
+
+void UrlTask::takeTurn(size_t allowance)
+{
+    turnRequested_ = false;
+    if (state_ != State::Running || !transfer_)
+        return;
+    switch (transfer_->takeTurn(allowance)) {
+    case CurlTransfer::Turn::Again:
+        scheduleTurn();
+        return;
+    case CurlTransfer::Turn::Resume:
+        if (transferAttached_)
+            session_.resume(*transfer_);
+        return;
+    case CurlTransfer::Turn::Failed: {
+        UrlError error = transfer_->error();
+        if (transferAttached_)
+            session_.retire(std::move(transfer_));
+        transferAttached_ = false;
+        finishing_ = false;
+        finishWithError(std::move(error));
+        return;
+    }
+    case CurlTransfer::Turn::Done:
+        if (finishing_) {
+            finishing_ = false;
+            session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        }
+        return;
+    }
+}
+
+void UrlTask::finishAfterBody()
+{
+    if (transfer_ && transfer_->holdsBody()) {
+        finishing_ = true;
+        scheduleTurn();
+        return;
+    }
+    session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
 }
 
 void UrlTask::scheduleFilePiece()
@@ -155,6 +211,7 @@ void UrlTask::end()
     if (fileTimer_)
         fileTimer_->invalidate();
     fileTimer_.reset();
+    finishing_ = false;
 }
 
 void UrlTask::deliverResponse(const UrlResponse& response)
@@ -210,8 +267,11 @@ void UrlTask::deliverChallenge()
         }
         [[fallthrough]];
     case UrlChallenge::Answer::Disposition::ContinueWithoutCredential:
-        transfer_->releaseHeldResponse();
-        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        if (!transfer_->releaseHeldResponse()) {
+            finishWithError(transfer_->error());
+            return;
+        }
+        finishAfterBody();
         return;
     case UrlChallenge::Answer::Disposition::Cancel:
         finishWithError({UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"});

@@ -20,11 +20,11 @@ class UrlSession;
 class UrlTaskDelegate;
 
 // One asynchronous load made by the URL session: HTTP and HTTPS through the
-// session's libcurl multi handle, "file:" URLs by reading the file a piece
-// per run-loop turn. Its reports reach the delegate on the main run loop,
-// queued and delivered only after libcurl has returned. The session keeps a
-// running task alive; nothing reaches the delegate after cancel(). Main
-// thread only.
+// session's libcurl multi handle, the body paced by the session's turns;
+// "file:" URLs by reading the file a piece per run-loop turn. Its reports
+// reach the delegate on the main run loop, queued and delivered only after
+// libcurl has returned. The session keeps a running task alive; nothing
+// reaches the delegate after cancel(). Main thread only.
 class UrlTask : public std::enable_shared_from_this<UrlTask> {
 public:
     enum class State { Suspended, Running, Completed, Cancelled };
@@ -54,6 +54,12 @@ private:
     UrlTask(UrlSession& session, UrlRequest request, std::weak_ptr<UrlTaskDelegate> delegate);
 
     void startTransfer(const std::optional<UrlCredential>& credential);
+    // The transfer stopped for this turn: it goes on at the next one.
+    void scheduleTurn();
+    // The session's turn, with this task's part of its allowance.
+    void takeTurn(size_t allowance);
+    // Finishes now, or once the body held back has been handed on.
+    void finishAfterBody();
     // The session took the transfer out of libcurl: queue what it ended with.
     void transferDidComplete(int curlCode);
     void readNextFilePiece();
@@ -79,6 +85,10 @@ private:
     int credentialsOffered_ = 0;
     std::unique_ptr<LocalFileReader> file_;
     std::shared_ptr<RunLoopTimer> fileTimer_;
+    // Waiting in the session for the next turn.
+    bool turnRequested_ = false;
+    // The transfer ended well; the finish waits for the body held back.
+    bool finishing_ = false;
 };
 
 } // namespace platform

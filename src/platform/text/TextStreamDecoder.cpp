@@ -42,27 +42,41 @@ TextStreamDecoder::~TextStreamDecoder()
 
 TextStreamDecoder::Result TextStreamDecoder::decode(const uint8_t* bytes, size_t length, std::u16string& text)
 {
+    if (length == 0 && valid() && !failed_)
+        return Result();
+    return convert(const_cast<char*>(reinterpret_cast<const char*>(bytes)), length, text);
+}
+
+TextStreamDecoder::Result TextStreamDecoder::finish(std::u16string& text)
+{
+    return convert(nullptr, 0, text);
+}
+
+TextStreamDecoder::Result TextStreamDecoder::convert(char* input, size_t length, std::u16string& text)
+{
     Result result;
     if (!valid() || failed_) {
         result.outcome = Outcome::Invalid;
         return result;
     }
-    if (length == 0)
-        return result;
     // One input byte gives at most one UTF-16 unit in the common encodings;
-    // the room grows for the others.
+    // the room grows for the others. A flush gives a character or two.
     size_t written = text.size();
     text.resize(written + length + 8);
-    char* input = const_cast<char*>(reinterpret_cast<const char*>(bytes));
     size_t inputLeft = length;
-    while (inputLeft > 0) {
+    // A flush (no input) is one call that succeeds once there is room.
+    bool flushing = input == nullptr;
+    while (inputLeft > 0 || flushing) {
         char* output = reinterpret_cast<char*>(text.data() + written);
         size_t outputLeft = (text.size() - written) * sizeof(char16_t);
         const size_t before = outputLeft;
-        const size_t converted = iconv(handle_, &input, &inputLeft, &output, &outputLeft);
+        const size_t converted =
+            flushing ? iconv(handle_, nullptr, nullptr, &output, &outputLeft) : iconv(handle_, &input, &inputLeft, &output, &outputLeft);
         written += (before - outputLeft) / sizeof(char16_t);
-        if (converted != static_cast<size_t>(-1))
+        if (converted != static_cast<size_t>(-1)) {
+            flushing = false;
             continue;
+        }
         if (errno == E2BIG) {
             text.resize(text.size() + inputLeft + 8);
             continue;

@@ -83,6 +83,7 @@ void QZBindingHttpRequest::clearConnection()
     connection.reset();
     response.reset();
     responseBody.reset();
+    failed = false;
     responseText.clear(scriptContext());
     stopProgressRefreshes();
     unprotect();
@@ -111,7 +112,7 @@ void QZBindingHttpRequest::unprotect()
 
 long QZBindingHttpRequest::getStatusCode() const
 {
-    if (!response)
+    if (!response || failed)
         return 0;
     if (!response->isHttp)
         return 200;
@@ -294,6 +295,7 @@ void QZBindingHttpRequest::sendSynchronously(const platform::UrlRequest& request
     responseText.clear(scriptContext());
     state = 4;
     if (result.error) {
+        failed = true;
         // A request that got nothing reports a failure, as an asynchronous
         // one does, rather than "load".
         platform::Log::line("XHR: Request " + urlForLog() + " failed: " + result.error->description);
@@ -301,6 +303,7 @@ void QZBindingHttpRequest::sendSynchronously(const platform::UrlRequest& request
         fireInOrder({timedOut ? "timeout" : "error", "loadend", "readystatechange"}, sendGeneration);
         return;
     }
+    responseText.bodyEnded(scriptContext());
     if (response && response->isHttp && response->statusCode != 200)
         fireInOrder({"loadend", "readystatechange"}, sendGeneration);
     else
@@ -370,6 +373,8 @@ JSValueRef QZBindingHttpRequest::_func_abort(JSContextRef, size_t, const JSValue
 
 JSValueRef QZBindingHttpRequest::_func_getAllResponseHeaders(JSContextRef context, size_t, const JSValueRef[])
 {
+    if (failed)
+        return stringToScriptValue(context, std::string());
     if (!response || !response->isHttp)
         return nullptr;
     std::string text;
@@ -380,6 +385,8 @@ JSValueRef QZBindingHttpRequest::_func_getAllResponseHeaders(JSContextRef contex
 
 JSValueRef QZBindingHttpRequest::_func_getResponseHeader(JSContextRef context, size_t argc, const JSValueRef argv[])
 {
+    if (argc >= 1 && failed)
+        return JSValueMakeNull(context);
     if (argc < 1 || !response || !response->isHttp)
         return nullptr;
     auto name = scriptValueToString(context, argv[0]);
@@ -479,6 +486,8 @@ JSValueRef QZBindingHttpRequest::_get_status(JSContextRef context)
 
 JSValueRef QZBindingHttpRequest::_get_statusText(JSContextRef context)
 {
+    if (failed)
+        return stringToScriptValue(context, std::string());
     return stringToScriptValue(context, std::to_string(getStatusCode()));
 }
 
@@ -549,6 +558,7 @@ void QZBindingHttpRequest::urlTaskDidFinish(platform::UrlTask& task)
     stopProgressRefreshes();
     connection.reset();
     state = 4;
+    responseText.bodyEnded(scriptContext());
     fireInOrder({"load", "loadend", "readystatechange"}, finishing);
     // A listener that started over already let go of this request's
     // protection and may hold one of its own.
@@ -566,6 +576,7 @@ void QZBindingHttpRequest::urlTaskDidFail(platform::UrlTask& task, const platfor
     stopProgressRefreshes();
     connection.reset();
     state = 4;
+    failed = true;
     // What arrived is not the response: it reads as empty, as after a
     // failed synchronous request, and its memory goes now.
     responseBody.emplace();

@@ -126,6 +126,10 @@ private:
     std::shared_ptr<platform::UrlTask> connection;
     std::optional<platform::UrlResponse> response;
     std::optional<QZResponseBody> responseBody;
+    // The request failed or timed out: whatever head came before, it reads
+    // as no response at all (status 0, no status text, no header fields), so
+    // that a cut download never passes for a success.
+    bool failed = false;
     // The body's text as far as it was read; it goes with the body.
     QZResponseText responseText;
 

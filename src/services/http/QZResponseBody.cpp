@@ -1,11 +1,16 @@
 #include "services/http/QZResponseBody.h"
 
+#include "platform/runloop/OperationQueue.h"
+
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -16,6 +21,36 @@ void* mapBytes(size_t capacity)
 {
     void* mapped = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return mapped == MAP_FAILED ? nullptr : mapped;
+}
+
+// The kernel takes a tenth of a second and more to unmap a body of a
+// gigabyte (a stream that reached its limit, or one a script aborts), and
+// meanwhile every other change to the process's mappings waits, the main
+// thread's allocations included. Such mappings go on a thread of their own,
+// a slice at a time, so that the main thread waits for one slice at most.
+constexpr size_t kQZResponseBodyUnmapSlice = size_t{16} << 20;
+
+void unmapInSlices(uint8_t* data, size_t capacity)
+{
+    for (size_t offset = 0; offset < capacity; offset += kQZResponseBodyUnmapSlice) {
+        munmap(data + offset, std::min(kQZResponseBodyUnmapSlice, capacity - offset));
+        std::this_thread::yield();
+    }
+}
+
+void unmapBytes(uint8_t* data, size_t capacity)
+{
+    if (capacity > kQZResponseBodyUnmapSlice) {
+        // Never destroyed: a body may go while static objects are torn down.
+        static auto* queue = new std::shared_ptr<platform::OperationQueue>(platform::OperationQueue::createSerial("response bodies"));
+        try {
+            (*queue)->addOperation([data, capacity] { unmapInSlices(data, capacity); });
+            return;
+        } catch (...) {
+            // Without memory for the operation the main thread does it.
+        }
+    }
+    munmap(data, capacity);
 }
 
 } // namespace
@@ -87,7 +122,7 @@ void QZResponseBody::reserve(size_t needed)
 void QZResponseBody::release()
 {
     if (capacity_ >= kMappedFrom)
-        munmap(data_, capacity_);
+        unmapBytes(data_, capacity_);
     else
         std::free(data_);
     data_ = nullptr;

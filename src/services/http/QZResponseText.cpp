@@ -33,6 +33,17 @@ void QZResponseText::bodyGrew(JSContextRef context)
     script_.release(context);
 }
 
+void QZResponseText::bodyEnded(JSContextRef context)
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    // Only a charset's converter may still hold a character back; the UTF-8
+    // text handed out already reads a cut-off end as the body's end.
+    if (decoding_ == Decoding::Charset)
+        script_.release(context);
+}
+
 void QZResponseText::clear(JSContextRef context)
 {
     script_.release(context);
@@ -43,12 +54,15 @@ void QZResponseText::clear(JSContextRef context)
     bytesDecoded_ = 0;
     bytesRead_ = 0;
     decodes_ = true;
+    ended_ = false;
+    finished_ = false;
 }
 
 void QZResponseText::catchUp(JSContextRef context, std::span<const uint8_t> body,
                              const std::optional<std::string>& charset)
 {
-    if (body.size() == bytesRead_)
+    const bool toFinish = ended_ && !finished_ && decoding_ == Decoding::Charset;
+    if (body.size() == bytesRead_ && !toFinish)
         return;
     // A body only grows; one that was replaced starts over.
     if (body.size() < bytesRead_)
@@ -114,8 +128,15 @@ void QZResponseText::decodeCharset(JSContextRef context, std::span<const uint8_t
         decoded_.release(context);
         return;
     }
+    // At the end the charset gives what it held back; bytes cut off at the
+    // end stay undecodable.
+    bool whole = result.outcome == platform::TextStreamDecoder::Outcome::Decoded;
+    if (whole && ended_ && !finished_) {
+        finished_ = true;
+        whole = charsetDecoder_->finish(fresh).outcome == platform::TextStreamDecoder::Outcome::Decoded;
+    }
     if (commit(context, fresh))
-        decodes_ = result.outcome == platform::TextStreamDecoder::Outcome::Decoded;
+        decodes_ = whole;
 }
 
 bool QZResponseText::commit(JSContextRef context, std::u16string_view text)

@@ -34,6 +34,10 @@ class TextStreamDecoder;
 //
 // The string handed out is kept, protected, and handed out again until the
 // body grows or the text is cleared.
+//
+// A charset that holds a character back until it sees whether a combining
+// mark follows (windows-1255) shows that character with the next byte, or
+// once the body has ended.
 class QZResponseText {
 public:
     QZResponseText();
@@ -49,6 +53,9 @@ public:
     // Bytes were appended to the body: the string handed out no longer
     // stands for it. The text decoded so far stays.
     void bodyGrew(JSContextRef context);
+    // No more bytes come: the next read also gives what the charset held
+    // back.
+    void bodyEnded(JSContextRef context);
     // Forgets the text and lets go of it: the body went or was replaced, or
     // the response (and with it the charset) changed.
     void clear(JSContextRef context);
@@ -79,6 +86,9 @@ private:
     // False while the bytes read give no text: a sequence of the declared
     // charset cut off at the end, or Failed.
     bool decodes_ = true;
+    // The body ended; and the charset gave what it held back.
+    bool ended_ = false;
+    bool finished_ = false;
     // The text of the bytes decoded for good; none before the first.
     QZProtectedValue decoded_;
     // The text of the body read last: decoded_, followed (UTF-8 only) by

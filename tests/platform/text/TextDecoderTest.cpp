@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 using platform::TextDecoder;
@@ -39,6 +40,14 @@ const DecodeCase kCases[] = {
     {"Empty", "", "UTF-8", u""},
     {"UnknownEncoding", "abc", "x-no-such-set", std::nullopt},
     {"OptionSuffixRefused", "a\xFF", "UTF-8//IGNORE", std::nullopt},
+    // Character sets that hold a letter back until they see whether a
+    // combining mark follows: the end of the bytes lets it go.
+    {"Windows1255LastLetter", "abc\xE0", "windows-1255", u"abc\u05D0"},
+    {"Windows1255LetterAndPoint", "\xE0\xC8", "windows-1255", u"\uFB2F"},
+    {"Windows1255OnlyALetter", "\xF9", "windows-1255", u"\u05E9"},
+    {"Windows1258LastLetter", "abcA", "windows-1258", u"abcA"},
+    {"Windows1258LetterAndTone", "a\xCC", "windows-1258", u"\u00E0"},
+    {"Tcvn5712LastLetter", "xyz", "TCVN5712-1", u"xyz"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextDecoderTableTest, ::testing::ValuesIn(kCases),

@@ -93,6 +93,68 @@ TEST_P(TextStreamDecoderTest, OneByteAtATimeDecodesAsEachPrefix)
 INSTANTIATE_TEST_SUITE_P(Table, TextStreamDecoderTest, ::testing::ValuesIn(kStreamCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HeldBackCase {
+    const char* name;
+    const char* encoding;
+    std::string bytes;
+    std::u16string text;
+};
+
+void PrintTo(const HeldBackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The last letter waits in the conversion for a combining mark that may
+// follow; only finish() lets it out.
+const HeldBackCase kHeldBackCases[] = {
+    {"Windows1255", "windows-1255", "abc\xE0", u"abc\u05D0"},
+    {"Windows1255PointJoins", "windows-1255", "a\xE0\xC8", u"a\uFB2F"},
+    {"Windows1258", "windows-1258", "Vi\xD2t A", u"V\u1EC9t A"},
+    {"Windows1258ToneJoins", "windows-1258", "ba\xCC", u"b\u00E0"},
+    {"Tcvn5712", "TCVN5712-1", "abc", u"abc"},
+    {"Latin1HoldsNothing", "ISO-8859-1", "caf\xE9", u"caf\u00E9"},
+};
+
+class TextStreamDecoderFinishTest : public ::testing::TestWithParam<HeldBackCase> {};
+
+TEST_P(TextStreamDecoderFinishTest, FinishGivesWhatWasHeldBackWhereverThePiecesSplit)
+{
+    const HeldBackCase& c = GetParam();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.bytes.data());
+    EXPECT_EQ(TextDecoder::decode(bytes, c.bytes.size(), c.encoding), std::optional<std::u16string>(c.text));
+    for (size_t split = 0; split <= c.bytes.size(); ++split) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        TextStreamDecoder decoder(c.encoding);
+        ASSERT_TRUE(decoder.valid());
+        std::u16string text;
+        EXPECT_EQ(decoder.decode(bytes, split, text).outcome, TextStreamDecoder::Outcome::Decoded);
+        EXPECT_EQ(decoder.decode(bytes + split, c.bytes.size() - split, text).outcome, TextStreamDecoder::Outcome::Decoded);
+        // Without the end, at most the last letter is missing.
+        EXPECT_EQ(c.text.substr(0, text.size()), text);
+        EXPECT_GE(text.size() + 1, c.text.size());
+        EXPECT_EQ(decoder.finish(text).outcome, TextStreamDecoder::Outcome::Decoded);
+        EXPECT_EQ(text, c.text);
+        // A second end adds nothing.
+        EXPECT_EQ(decoder.finish(text).outcome, TextStreamDecoder::Outcome::Decoded);
+        EXPECT_EQ(text, c.text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TextStreamDecoderFinishTest, ::testing::ValuesIn(kHeldBackCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextStreamDecoderEndTest, FinishAfterAnInvalidSequenceOrOfAnUnknownSetIsInvalid)
+{
+    TextStreamDecoder invalid("UTF-8");
+    std::u16string text;
+    const uint8_t bad[] = {'a', 0xFF};
+    EXPECT_EQ(invalid.decode(bad, sizeof bad, text).outcome, TextStreamDecoder::Outcome::Invalid);
+    EXPECT_EQ(invalid.finish(text).outcome, TextStreamDecoder::Outcome::Invalid);
+    TextStreamDecoder unknown("x-no-such-set");
+    EXPECT_EQ(unknown.finish(text).outcome, TextStreamDecoder::Outcome::Invalid);
+}
+
 TEST(TextStreamDecoderUnknownTest, AnUnknownEncodingDecodesNothing)
 {
     TextStreamDecoder decoder("x-no-such-set");

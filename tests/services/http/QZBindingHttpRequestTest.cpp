@@ -7,6 +7,7 @@
 #include "platform/net/UrlSession.h"
 #include "platform/text/TextDecoder.h"
 #include "support/ScriptViewFixture.h"
+#include "support/TestCompression.h"
 #include "support/TestHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,14 @@ protected:
         server_->handle("/cut", [](const auto&, auto& response) {
             textReply(response, "text/plain", "short");
             response.headers.emplace_back("Content-Length", "100");
+            response.headers.emplace_back("X-Custom", "yes");
+        });
+        // The head and a first piece, then silence.
+        server_->handle("/stall", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Type", "text/plain");
+            response.headers.emplace_back("X-Custom", "yes");
+            response.chunks = {"first", "never sent"};
+            response.chunkPauseSeconds = 60;
         });
     }
 
@@ -326,8 +335,15 @@ TEST_P(QZBindingHttpRequestEventOrderTest, EventsReadyStatesAndStatus)
     waitFor("r.done");
     EXPECT_EQ(eval("r.log.join()"), c.events);
     EXPECT_EQ(evalNumber("r.x.status"), c.status);
-    EXPECT_EQ(eval("r.x.statusText"), std::to_string(c.status));
     EXPECT_EQ(eval("typeof r.x.statusText"), "string");
+    // A failed request reads as one that got no response.
+    const std::string events = c.events;
+    if (events.find("error:4") != std::string::npos || events.find("timeout:4") != std::string::npos) {
+        EXPECT_EQ(eval("r.x.statusText"), "");
+        EXPECT_EQ(eval("r.x.getAllResponseHeaders() === '' && r.x.getResponseHeader('Content-Type') === null"), "true");
+    } else {
+        EXPECT_EQ(eval("r.x.statusText"), std::to_string(c.status));
+    }
     // Nothing more arrives later.
     fence();
     EXPECT_EQ(eval("r.log.join()"), c.events);
@@ -681,6 +697,54 @@ TEST_F(QZBindingHttpRequestTest, StreamedDataReachesTheScriptAtMostOncePerRefres
     EXPECT_EQ(eval("r.x.responseText.length"), whole);
 }
 
+// A gzip stream of zeros about a thousand times smaller than what it
+// decodes to, and endless: each piece stands for a mebibyte or more.
+TEST_F(QZBindingHttpRequestTest, AnEndlessCompressedStreamComesInBoundedSlicesPerRefresh)
+{
+    server_->handle("/endless-gzip", [](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Encoding", "gzip");
+        response.nextChunk = [first = true]() mutable {
+            std::string chunk = first ? TestCompression::endlessZerosStart() : std::string();
+            first = false;
+            for (int i = 0; i < 16; ++i)
+                chunk += TestCompression::endlessZerosBlock();
+            return chunk;
+        };
+    });
+    eval("var loaded = [0]; var r = request(['GET', " + quoted(url("/endless-gzip")) + "], function (x) {"
+         "  x.addEventListener('progress', function (e) { loaded.push(e.loaded); });"
+         "});");
+    // A refresh after every iteration of the loop, as the frame loop makes
+    // them when the work between frames is short.
+    const double wanted = 48.0 * TestCompression::kDecodedBytesPerBlock;
+    ASSERT_TRUE(RunLoop::main().runUntil([&] { tick(1); return evalNumber("loaded[loaded.length - 1]") >= wanted; },
+                                         kGenerousSeconds))
+        << eval("loaded.length + ' refreshes, ' + loaded[loaded.length - 1] + ' bytes'");
+    // An iteration hands on two turns' worth at most (see the URL session's
+    // tests), so no refresh reports more.
+    const double most = 2.0 * (platform::UrlSession::kBodyBytesPerTurn + 64 * 1024);
+    EXPECT_EQ(eval("loaded.filter(function (n, i) { return i > 0 && n - loaded[i - 1] > " + std::to_string(most) + "; }).join()"), "");
+    EXPECT_EQ(eval("r.x.readyState + ' ' + r.done"), "3 false");
+    eval("r.x.abort();");
+    EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 0u);
+    EXPECT_EQ(eval("r.log[r.log.length - 1]"), "abort:3");
+}
+
+TEST_F(QZBindingHttpRequestTest, ACompressedResponseReadsDecoded)
+{
+    const std::string text = "{\"packed\": \"" + std::string(5000, 'z') + "\"}";
+    server_->handle("/packed", [text](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Type", "application/json");
+        response.headers.emplace_back("Content-Encoding", "gzip");
+        response.body = TestCompression::compress(text, TestCompression::Wrapper::Gzip);
+    });
+    for (const char* async : {"true", "false"}) {
+        eval("var r = request(['GET', " + quoted(url("/packed")) + ", " + async + "], function (x) { x.responseType = 'json'; });");
+        waitWithRefreshes("r.done");
+        EXPECT_EQ(eval("r.x.status + ' ' + r.x.response.packed.length"), "200 5000") << async;
+    }
+}
+
 TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
 {
     struct Case {
@@ -700,6 +764,56 @@ TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
         EXPECT_EQ(eval("JSON.stringify([r.x.responseText, r.x.response])"), "[\"\",\"\"]") << c.async;
         EXPECT_EQ(eval("r.x.responseType = 'arraybuffer'; r.x.response.byteLength"), "0") << c.async;
     }
+}
+
+// A response cut short or timed out after its head came reads, from the
+// failure on, as no response at all: the usual `status == 200` test must
+// not take a broken download for an empty success.
+TEST_F(QZBindingHttpRequestTest, AFailedOrTimedOutRequestHasNoStatusAndNoHeaders)
+{
+    struct Case {
+        const char* name;
+        const char* path;
+        bool async;
+        int timeoutMs;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"async cut short", "/cut", true, 0, "error"},
+        {"sync cut short", "/cut", false, 0, "error"},
+        {"async timed out", "/stall", true, 300, "timeout"},
+        {"sync timed out", "/stall", false, 300, "timeout"},
+    };
+    // What a listener sees: status, status text, all headers, one header.
+    eval("function snapshot(x) {"
+         "  return JSON.stringify([x.readyState, x.status, x.statusText, x.getAllResponseHeaders(), x.getResponseHeader('X-Custom')]);"
+         "}");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        eval("var seen = {}; var sawHead = false; var r = request(['GET', " + quoted(url(c.path)) + ", " +
+             (c.async ? "true" : "false") + "], function (x) {"
+             "  x.timeout = " + std::to_string(c.timeoutMs) + ";"
+             "  x.addEventListener('readystatechange', function () {"
+             "    if (this.readyState === 2) sawHead = this.status === 200 && this.getResponseHeader('X-Custom') === 'yes';"
+             "    if (this.readyState === 4) seen.done = snapshot(this);"
+             "  });"
+             "  ['error', 'timeout', 'loadend'].forEach(function (t) { x.addEventListener(t, function () { seen[t] = snapshot(this); }); });"
+             "});");
+        waitFor("r.done && seen.done !== undefined");
+        if (c.async) {
+            EXPECT_EQ(eval("sawHead"), "true");
+        }
+        const std::string none = "[4,0,\"\",\"\",null]";
+        EXPECT_EQ(eval("seen['" + std::string(c.failure) + "']"), none);
+        EXPECT_EQ(eval("seen.loadend"), none);
+        EXPECT_EQ(eval("seen.done"), none);
+        EXPECT_EQ(eval("snapshot(r.x)"), none);
+        EXPECT_EQ(eval("r.x.responseText"), "");
+    }
+    // A new request on the same object starts over.
+    eval("r.x.open('GET', " + quoted(url("/ok")) + "); r.x.send(); var again = false; r.x.onload = function () { again = true; };");
+    waitFor("again");
+    EXPECT_EQ(eval("r.x.status + ' ' + r.x.statusText + ' ' + r.x.getResponseHeader('X-Custom')"), "200 200 yes");
 }
 
 // ---- Text read while it streams ----------------------------------------------
@@ -819,6 +933,39 @@ TEST_F(QZBindingHttpRequestTest, AStreamThatFailsLeavesNoTextOfWhatWasRead)
     EXPECT_EQ(eval("r.log[r.log.length - 3]"), "error:4");
     EXPECT_EQ(eval("atError"), "[\"\",\"\"]");
     EXPECT_EQ(eval("JSON.stringify([r.x.responseText, r.x.response])"), "[\"\",\"\"]");
+}
+
+TEST_F(QZBindingHttpRequestTest, ACharsetThatHoldsItsLastLetterBackGivesItAtTheEnd)
+{
+    struct Case {
+        const char* charset;
+        std::vector<std::string> chunks;
+        const char* text; // a script string literal
+    };
+    const Case cases[] = {
+        {"windows-1255", {"abc\xE0"}, "'abc\\u05d0'"},
+        {"windows-1255", {"ab", "c\xE0", "\xC8"}, "'abc\\ufb2f'"},
+        {"windows-1258", {"Viet ", "A"}, "'Viet A'"},
+    };
+    for (const Case& c : cases) {
+        for (const bool async : {true, false}) {
+            SCOPED_TRACE(std::string(c.charset) + (async ? " async" : " sync"));
+            server_->handle("/held", [c](const auto&, auto& response) {
+                response.headers.emplace_back("Content-Type", std::string("text/plain; charset=") + c.charset);
+                response.chunks = c.chunks;
+                response.chunkPauseSeconds = 0.02;
+            });
+            eval("var atLoad = null; var r = request(['GET', " + quoted(url("/held")) + ", " + (async ? "true" : "false") +
+                 "], function (x) {"
+                 "  x.addEventListener('progress', function () { this.responseText; });"
+                 "  x.addEventListener('load', function () { atLoad = this.responseText; });"
+                 "});");
+            waitWithRefreshes("r.done");
+            EXPECT_EQ(eval("atLoad === " + std::string(c.text)), "true") << eval("JSON.stringify(atLoad)");
+            EXPECT_EQ(eval("r.x.responseText === " + std::string(c.text) + " && r.x.response === r.x.responseText"), "true")
+                << eval("JSON.stringify(r.x.responseText)");
+        }
+    }
 }
 
 TEST_F(QZBindingHttpRequestTest, KnownLengthsAreComputable)

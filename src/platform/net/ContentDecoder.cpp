@@ -1,0 +1,273 @@
+#include "platform/net/ContentDecoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// Decoded bytes a sink gets at once at most, and what a later stage takes
+// from the one before it at once.
+constexpr size_t kContentDecoderPieceBytes = 64 * 1024;
+
+std::string_view trimCoding(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    return text;
+}
+
+bool sameCoding(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
+// The server's text, fit for a log line.
+std::string shownCoding(std::string_view coding)
+{
+    std::string shown;
+    for (char c : coding.substr(0, 40))
+        shown += (c >= 0x20 && c < 0x7F) ? c : '?';
+    return shown;
+}
+
+} // namespace
+
+struct ContentDecoder::Stage {
+    enum class Coding { Gzip, Deflate };
+
+    explicit Stage(Coding kind) : coding(kind) {}
+    ~Stage()
+    {
+        if (started)
+            inflateEnd(&stream);
+    }
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    size_t inputLeft() const { return input.size() - inputOffset; }
+
+    void append(const uint8_t* bytes, size_t length)
+    {
+        if (inputOffset == input.size()) {
+            input.clear();
+            inputOffset = 0;
+        } else if (inputOffset >= kContentDecoderPieceBytes) {
+            input.erase(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(inputOffset));
+            inputOffset = 0;
+        }
+        input.insert(input.end(), bytes, bytes + length);
+    }
+
+    // Whether the stage can make nothing more without more input: before it
+    // started it needs the two bytes that tell the stream's format; after,
+    // an inflate that filled its room may hold more output.
+    bool needsInput() const { return started ? inputLeft() == 0 && !outputWasFull : inputLeft() < 2; }
+
+    Coding coding;
+    z_stream stream{};
+    bool started = false;
+    bool ended = false;
+    bool outputWasFull = false;
+    std::vector<uint8_t> input;
+    size_t inputOffset = 0;
+};
+
+ContentDecoder::ContentDecoder() : output_(kContentDecoderPieceBytes) {}
+
+ContentDecoder::~ContentDecoder() = default;
+
+const char* ContentDecoder::acceptedCodings()
+{
+    return "gzip, deflate";
+}
+
+std::unique_ptr<ContentDecoder> ContentDecoder::make(std::string_view contentEncoding, std::string& error)
+{
+    error.clear();
+    std::vector<Stage::Coding> applied;
+    while (true) {
+        const size_t comma = contentEncoding.find(',');
+        const std::string_view coding = trimCoding(contentEncoding.substr(0, comma));
+        if (coding.empty() || sameCoding(coding, "identity")) {
+            // Nothing to undo.
+        } else if (sameCoding(coding, "gzip") || sameCoding(coding, "x-gzip")) {
+            applied.push_back(Stage::Coding::Gzip);
+        } else if (sameCoding(coding, "deflate")) {
+            applied.push_back(Stage::Coding::Deflate);
+        } else {
+            error = "the content coding \"" + shownCoding(coding) + "\" is not supported";
+            return nullptr;
+        }
+        if (applied.size() > kMaxCodings) {
+            error = "the body names more than " + std::to_string(kMaxCodings) + " content codings";
+            return nullptr;
+        }
+        if (comma == std::string_view::npos)
+            break;
+        contentEncoding.remove_prefix(comma + 1);
+    }
+    if (applied.empty())
+        return nullptr;
+    std::unique_ptr<ContentDecoder> decoder(new ContentDecoder());
+    // The coding applied last is undone first.
+    for (auto coding = applied.rbegin(); coding != applied.rend(); ++coding)
+        decoder->stages_.push_back(std::make_unique<Stage>(*coding));
+    return decoder;
+}
+
+void ContentDecoder::feed(const uint8_t* bytes, size_t length)
+{
+    if (failed_ || length == 0 || stages_.front()->ended)
+        return;
+    stages_.front()->append(bytes, length);
+    mayHoldMore_ = true;
+}
+
+bool ContentDecoder::holdsInput() const
+{
+    return !failed_ && mayHoldMore_;
+}
+
+bool ContentDecoder::drain(size_t limit, const Sink& sink)
+{
+    if (failed_)
+        return false;
+    if (limit == 0)
+        return true;
+    size_t delivered = 0;
+    while (delivered < limit) {
+        const size_t room = std::min(limit - delivered, output_.size());
+        size_t produced = 0;
+        if (!pull(stages_.size() - 1, output_.data(), room, produced))
+            return false;
+        if (produced == 0)
+            break;
+        delivered += produced;
+        sink(output_.data(), produced);
+    }
+    // A drain that stopped short ran out of input; one that filled its
+    // limit may have left some.
+    mayHoldMore_ = delivered == limit;
+    return true;
+}
+
+bool ContentDecoder::refill(size_t index, bool& got)
+{
+    Stage& stage = *stages_[index];
+    std::vector<uint8_t> piece(kContentDecoderPieceBytes);
+    size_t produced = 0;
+    if (!pull(index - 1, piece.data(), piece.size(), produced))
+        return false;
+    got = produced > 0;
+    if (got)
+        stage.append(piece.data(), produced);
+    return true;
+}
+
+bool ContentDecoder::start(Stage& stage)
+{
+    const uint8_t first = stage.input[stage.inputOffset];
+    const uint8_t second = stage.input[stage.inputOffset + 1];
+    // A gzip member, a zlib stream, or (a common mistake for "deflate") a
+    // raw deflate stream without either wrapper.
+    int windowBits = 0;
+    if (first == 0x1F && second == 0x8B)
+        windowBits = MAX_WBITS + 16;
+    else if ((first & 0x0F) == Z_DEFLATED && ((first << 8) | second) % 31 == 0)
+        windowBits = MAX_WBITS;
+    else if (stage.coding == Stage::Coding::Deflate)
+        windowBits = -MAX_WBITS;
+    if (windowBits == 0) {
+        fail("the body is not gzip data");
+        return false;
+    }
+    if (inflateInit2(&stage.stream, windowBits) != Z_OK) {
+        fail("no memory to decode the body");
+        return false;
+    }
+    stage.started = true;
+    return true;
+}
+
+bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produced)
+{
+    Stage& stage = *stages_[index];
+    produced = 0;
+    while (produced < room && !stage.ended) {
+        if (stage.needsInput()) {
+            bool got = false;
+            if (index == 0)
+                break;
+            if (!refill(index, got))
+                return false;
+            if (!got)
+                break;
+            continue;
+        }
+        if (!stage.started && !start(stage))
+            return false;
+        const size_t inputBefore = stage.inputLeft();
+        const size_t roomBefore = room - produced;
+        // zlib counts in unsigned int; the pieces stay far below that.
+        stage.stream.next_in = stage.input.data() + stage.inputOffset;
+        stage.stream.avail_in = static_cast<uInt>(std::min<size_t>(inputBefore, UINT_MAX));
+        stage.stream.next_out = out + produced;
+        stage.stream.avail_out = static_cast<uInt>(std::min<size_t>(roomBefore, UINT_MAX));
+        const uInt availInBefore = stage.stream.avail_in;
+        const uInt availOutBefore = stage.stream.avail_out;
+        const int status = inflate(&stage.stream, Z_NO_FLUSH);
+        const size_t used = availInBefore - stage.stream.avail_in;
+        const size_t made = availOutBefore - stage.stream.avail_out;
+        stage.inputOffset += used;
+        produced += made;
+        stage.outputWasFull = stage.stream.avail_out == 0;
+        if (status == Z_STREAM_END) {
+            stage.ended = true;
+            stage.outputWasFull = false;
+            stage.input.clear();
+            stage.inputOffset = 0;
+            break;
+        }
+        if (status == Z_NEED_DICT || status == Z_DATA_ERROR) {
+            fail(stage.stream.msg ? std::string("the body does not decode: ") + stage.stream.msg
+                                  : std::string("the body does not decode"));
+            return false;
+        }
+        if (status == Z_MEM_ERROR) {
+            fail("no memory to decode the body");
+            return false;
+        }
+        // Z_BUF_ERROR: nothing more without more input. Input that made no
+        // progress at all would not make any at the next call either.
+        if (used == 0 && made == 0) {
+            stage.outputWasFull = false;
+            if (stage.inputLeft() > 0)
+                break;
+        }
+    }
+    return true;
+}
+
+void ContentDecoder::fail(std::string reason)
+{
+    failed_ = true;
+    error_ = std::move(reason);
+}
+
+} // namespace platform

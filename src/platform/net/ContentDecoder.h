@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Undoes the content codings of a response body (Content-Encoding "gzip",
+// "x-gzip", "deflate", "identity", in the order the server applied them)
+// while its bytes arrive, and hands the decoded bytes on in slices of the
+// size its caller asks for. A few kilobytes of a compressed body can stand
+// for a thousand times as many decoded ones: decoding each piece whole as it
+// comes would hold the thread for as long as that takes, and a hostile
+// server decides how long. A body that ends before its compressed stream
+// does gives what it decoded to, as far as it went; bytes after the end of a
+// stream are left out.
+class ContentDecoder {
+public:
+    using Sink = std::function<void(const uint8_t*, size_t)>;
+
+    // Codings one body may name; more are refused.
+    static constexpr size_t kMaxCodings = 4;
+
+    // The decoder for a Content-Encoding value. None when there is nothing
+    // to undo (no coding but "identity"), with error left empty; none with
+    // the reason in error when a coding is not one of those above.
+    static std::unique_ptr<ContentDecoder> make(std::string_view contentEncoding, std::string& error);
+    // The codings the decoder undoes, for the Accept-Encoding field.
+    static const char* acceptedCodings();
+
+    ~ContentDecoder();
+    ContentDecoder(const ContentDecoder&) = delete;
+    ContentDecoder& operator=(const ContentDecoder&) = delete;
+
+    // Keeps a copy of encoded bytes for the drains to come.
+    void feed(const uint8_t* bytes, size_t length);
+    // Bytes fed that may still decode to something (in any stage).
+    bool holdsInput() const;
+    // Hands at most `limit` decoded bytes to the sink, in pieces; stops
+    // earlier when the input runs out. False once the bytes do not decode
+    // (error() says why); the decoder decodes nothing more then. Whatever
+    // the sink throws goes through.
+    bool drain(size_t limit, const Sink& sink);
+    const std::string& error() const { return error_; }
+
+private:
+    struct Stage;
+
+    ContentDecoder();
+    // Up to `room` bytes of stage `index`'s output into out, the count in
+    // produced; false on a decoding failure.
+    bool pull(size_t index, uint8_t* out, size_t room, size_t& produced);
+    // Gives stage `index` more input from the stage before it; got tells
+    // whether any came.
+    bool refill(size_t index, bool& got);
+    // Sets the stage up by the format its first two bytes show.
+    bool start(Stage& stage);
+    void fail(std::string reason);
+
+    // The first stage undoes the last coding applied.
+    std::vector<std::unique_ptr<Stage>> stages_;
+    std::vector<uint8_t> output_;
+    // Bytes were fed since the last drain, or it stopped at its limit.
+    bool mayHoldMore_ = false;
+    bool failed_ = false;
+    std::string error_;
+};
+
+} // namespace platform

@@ -1,0 +1,314 @@
+#include "platform/net/UrlSession.h"
+
+#include "platform/Log.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/net/UrlTask.h"
+#include "platform/net/UrlTaskDelegate.h"
+#include "support/TestCompression.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::RunLoop;
+using platform::UrlChallenge;
+using platform::UrlError;
+using platform::UrlRequest;
+using platform::UrlResponse;
+using platform::UrlSession;
+using platform::UrlTask;
+
+namespace {
+
+constexpr double kGenerousSeconds = 30.0;
+
+// A turn hands on its allowance, and each transfer at most one piece more (a
+// few kilobytes, libcurl's). What libcurl brings between two turns, on what
+// is left of the first one's allowance, may reach the delegates in the
+// iteration of the second: an iteration sees two turns' worth at most.
+size_t mostBytesPerIteration(size_t streams)
+{
+    return 2 * (UrlSession::kBodyBytesPerTurn + streams * 64 * 1024);
+}
+
+class CountingDelegate : public platform::UrlTaskDelegate {
+public:
+    void urlTaskDidReceiveResponse(UrlTask&, const UrlResponse& received) override
+    {
+        events.push_back("response:" + std::to_string(received.statusCode));
+        response = received;
+    }
+    void urlTaskDidReceiveData(UrlTask&, const uint8_t* bytes, size_t length) override
+    {
+        if (events.empty() || events.back() != "data")
+            events.push_back("data");
+        received += length;
+        if (keepBody)
+            body.append(reinterpret_cast<const char*>(bytes), length);
+        allZero = allZero && std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; });
+    }
+    void urlTaskDidFinish(UrlTask&) override
+    {
+        events.push_back("finish");
+        ended = true;
+    }
+    void urlTaskDidFail(UrlTask&, const UrlError& received) override
+    {
+        events.push_back("fail");
+        error = received;
+        ended = true;
+    }
+    UrlChallenge::Answer urlTaskDidReceiveChallenge(UrlTask&, const UrlChallenge&) override
+    {
+        UrlChallenge::Answer answer;
+        answer.disposition = UrlChallenge::Answer::Disposition::ContinueWithoutCredential;
+        return answer;
+    }
+
+    std::string joined() const
+    {
+        std::string text;
+        for (const auto& event : events)
+            text += (text.empty() ? "" : ",") + event;
+        return text;
+    }
+
+    std::vector<std::string> events;
+    std::optional<UrlResponse> response;
+    std::optional<UrlError> error;
+    size_t received = 0;
+    bool keepBody = true;
+    std::string body;
+    bool allZero = true;
+    bool ended = false;
+};
+
+std::string sampleText()
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "entry " + std::to_string(i) + ";";
+    return text;
+}
+
+class UrlSessionCompressedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunLoop::main();
+        auto log = log_;
+        platform::Log::setSink([log](std::string_view line) { log->emplace_back(line); });
+        server_.handle("/gzip", [](const auto& request, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.headers.emplace_back("X-Accepted", request.header("Accept-Encoding").value_or("(none)"));
+            response.body = TestCompression::compress(sampleText(), TestCompression::Wrapper::Gzip);
+        });
+        // Sixteen mebibytes of zeros in about sixteen kilobytes, with a
+        // length: libcurl has it all long before it is decoded.
+        server_.handle("/bomb", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.body = TestCompression::endlessZerosStart();
+            for (int i = 1; i < 16; ++i)
+                response.body += TestCompression::endlessZerosBlock();
+        });
+        server_.handle("/endless-gzip", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.nextChunk = [first = true]() mutable {
+                std::string chunk = first ? TestCompression::endlessZerosStart() : std::string();
+                first = false;
+                for (int i = 0; i < 16; ++i)
+                    chunk += TestCompression::endlessZerosBlock();
+                return chunk;
+            };
+        });
+        server_.handle("/endless-plain", [](const auto&, auto& response) {
+            response.nextChunk = [] { return std::string(256 * 1024, '\0'); };
+        });
+        server_.handle("/auth-gzip", [](const auto&, auto& response) {
+            response.status = 401;
+            response.reason = "Unauthorized";
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.body = TestCompression::compress(sampleText(), TestCompression::Wrapper::Gzip);
+        });
+        server_.handle("/brotli", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "br");
+            response.body = "not really brotli";
+        });
+        server_.handle("/damaged", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.body = TestCompression::compress(sampleText(), TestCompression::Wrapper::Gzip);
+            response.body[response.body.size() / 2] ^= 0x5A;
+            response.body[response.body.size() / 2 + 1] ^= 0x5A;
+        });
+    }
+
+    void TearDown() override { platform::Log::setSink(nullptr); }
+
+    std::shared_ptr<UrlTask> start(const std::string& path, const std::shared_ptr<CountingDelegate>& delegate)
+    {
+        auto task = UrlSession::shared().dataTask(UrlRequest{server_.url(path)}, delegate);
+        task->resume();
+        return task;
+    }
+
+    void waitUntilEnded(const std::shared_ptr<CountingDelegate>& delegate)
+    {
+        ASSERT_TRUE(RunLoop::main().runUntil([&] { return delegate->ended; }, kGenerousSeconds)) << delegate->joined();
+    }
+
+    // Turns the loop until `bytes` came, noting the most that came in one
+    // iteration (the predicate is asked after every one).
+    size_t mostBytesInOneIteration(const std::shared_ptr<CountingDelegate>& delegate, size_t bytes)
+    {
+        size_t before = delegate->received;
+        size_t most = 0;
+        const bool reached = RunLoop::main().runUntil(
+            [&] {
+                most = std::max(most, delegate->received - before);
+                before = delegate->received;
+                return delegate->received >= bytes || delegate->ended;
+            },
+            kGenerousSeconds);
+        EXPECT_TRUE(reached) << delegate->received << " bytes came";
+        return most;
+    }
+
+    TestHttpServer server_;
+    std::shared_ptr<std::vector<std::string>> log_ = std::make_shared<std::vector<std::string>>();
+};
+
+TEST_F(UrlSessionCompressedTest, ACompressedBodyArrivesDecodedBothWays)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto task = start("/gzip", delegate);
+    waitUntilEnded(delegate);
+    EXPECT_EQ(delegate->events.back(), "finish") << delegate->joined();
+    EXPECT_EQ(delegate->body, sampleText());
+    ASSERT_TRUE(delegate->response);
+    // Only the codings the host undoes itself are asked for.
+    EXPECT_EQ(delegate->response->headerValue("X-Accepted"), std::optional<std::string>("gzip, deflate"));
+    EXPECT_EQ(delegate->response->expectedContentLength, UrlResponse::kUnknownLength);
+
+    auto result = UrlSession::shared().sendSynchronousRequest(UrlRequest{server_.url("/gzip")}, nullptr);
+    EXPECT_FALSE(result.error);
+    EXPECT_EQ(std::string(result.data.begin(), result.data.end()), sampleText());
+}
+
+TEST_F(UrlSessionCompressedTest, ABodyThatIsAllThereDecodesTurnByTurnAndFinishesAfterIt)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    delegate->keepBody = false;
+    auto task = start("/bomb", delegate);
+    const size_t whole = 16 * TestCompression::kDecodedBytesPerBlock;
+    EXPECT_LE(mostBytesInOneIteration(delegate, whole), mostBytesPerIteration(1));
+    waitUntilEnded(delegate);
+    EXPECT_EQ(delegate->joined(), "response:200,data,finish");
+    EXPECT_EQ(delegate->received, whole);
+    EXPECT_TRUE(delegate->allZero);
+    EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
+}
+
+TEST_F(UrlSessionCompressedTest, EndlessStreamsHandOnABoundedSliceEachTurn)
+{
+    for (const char* path : {"/endless-gzip", "/endless-plain"}) {
+        SCOPED_TRACE(path);
+        auto delegate = std::make_shared<CountingDelegate>();
+        delegate->keepBody = false;
+        auto task = start(path, delegate);
+        // Far more than one turn's worth, and far less than the body limit.
+        const size_t most = mostBytesInOneIteration(delegate, 64 * TestCompression::kDecodedBytesPerBlock);
+        EXPECT_LE(most, mostBytesPerIteration(1));
+        EXPECT_GT(most, 0u);
+        EXPECT_FALSE(delegate->ended) << delegate->joined();
+        EXPECT_TRUE(delegate->allZero);
+        task->cancel();
+        EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
+        const size_t atCancel = delegate->received;
+        RunLoop::main().runUntil([] { return false; }, 0.1);
+        EXPECT_EQ(delegate->received, atCancel);
+    }
+}
+
+// A refusal is held back whole until its owner has answered the challenge;
+// its body is decoded only once it is handed on.
+TEST_F(UrlSessionCompressedTest, ARefusalsCompressedBodyArrivesDecodedBothWays)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto task = start("/auth-gzip", delegate);
+    waitUntilEnded(delegate);
+    EXPECT_EQ(delegate->joined(), "response:401,data,finish");
+    EXPECT_EQ(delegate->body, sampleText());
+
+    // Without a handler the refusal is the response.
+    auto result = UrlSession::shared().sendSynchronousRequest(UrlRequest{server_.url("/auth-gzip")}, nullptr);
+    EXPECT_FALSE(result.error);
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->statusCode, 401);
+    EXPECT_EQ(std::string(result.data.begin(), result.data.end()), sampleText());
+}
+
+// The allowance of a turn is shared: more streams make smaller parts, not
+// longer turns.
+TEST_F(UrlSessionCompressedTest, ManyEndlessStreamsShareOneTurnsAllowance)
+{
+    constexpr size_t kStreams = 8;
+    std::vector<std::shared_ptr<CountingDelegate>> delegates;
+    std::vector<std::shared_ptr<UrlTask>> tasks;
+    for (size_t i = 0; i < kStreams; ++i) {
+        delegates.push_back(std::make_shared<CountingDelegate>());
+        delegates.back()->keepBody = false;
+        tasks.push_back(start(i % 2 ? "/endless-plain" : "/endless-gzip", delegates.back()));
+    }
+    auto total = [&] {
+        size_t sum = 0;
+        for (const auto& delegate : delegates)
+            sum += delegate->received;
+        return sum;
+    };
+    size_t before = 0;
+    size_t most = 0;
+    const size_t wanted = 96 * TestCompression::kDecodedBytesPerBlock;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            const size_t now = total();
+            most = std::max(most, now - before);
+            before = now;
+            return now >= wanted;
+        },
+        kGenerousSeconds))
+        << total() << " bytes came";
+    EXPECT_LE(most, mostBytesPerIteration(kStreams));
+    // Every stream had its share.
+    for (const auto& delegate : delegates) {
+        EXPECT_GT(delegate->received, 0u);
+        EXPECT_FALSE(delegate->ended) << delegate->joined();
+    }
+    for (const auto& task : tasks)
+        task->cancel();
+    EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
+}
+
+TEST_F(UrlSessionCompressedTest, BodiesThatCannotBeDecodedFail)
+{
+    for (const char* path : {"/brotli", "/damaged"}) {
+        SCOPED_TRACE(path);
+        auto delegate = std::make_shared<CountingDelegate>();
+        auto task = start(path, delegate);
+        waitUntilEnded(delegate);
+        ASSERT_TRUE(delegate->error) << delegate->joined();
+        EXPECT_EQ(delegate->error->code, UrlError::Code::CannotDecodeContentData) << delegate->error->description;
+        EXPECT_EQ(delegate->events.back(), "fail");
+
+        auto result = UrlSession::shared().sendSynchronousRequest(UrlRequest{server_.url(path)}, nullptr);
+        ASSERT_TRUE(result.error);
+        EXPECT_EQ(result.error->code, UrlError::Code::CannotDecodeContentData);
+    }
+}
+
+} // namespace

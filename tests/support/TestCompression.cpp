@@ -1,0 +1,86 @@
+#include "support/TestCompression.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+int windowBitsOf(TestCompression::Wrapper wrapper)
+{
+    switch (wrapper) {
+    case TestCompression::Wrapper::Gzip:
+        return MAX_WBITS + 16;
+    case TestCompression::Wrapper::Zlib:
+        return MAX_WBITS;
+    case TestCompression::Wrapper::Raw:
+        return -MAX_WBITS;
+    }
+    return MAX_WBITS;
+}
+
+// Compresses input into out with the given flush, all of it.
+void deflateAll(z_stream& stream, std::string_view input, int flush, std::string& out)
+{
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        stream.next_out = buffer.data();
+        stream.avail_out = static_cast<uInt>(buffer.size());
+        const int status = deflate(&stream, flush);
+        if (status == Z_STREAM_ERROR)
+            throw std::runtime_error("deflate failed");
+        out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
+        if (stream.avail_out != 0 && stream.avail_in == 0)
+            return;
+    }
+}
+
+struct EndlessZeros {
+    std::string start;
+    std::string block;
+
+    EndlessZeros()
+    {
+        z_stream stream{};
+        if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw std::runtime_error("deflateInit2 failed");
+        const std::string zeros(TestCompression::kDecodedBytesPerBlock, '\0');
+        // After a full flush nothing refers back: the second block's bytes
+        // stand for the same zeros wherever they are repeated.
+        deflateAll(stream, zeros, Z_FULL_FLUSH, start);
+        deflateAll(stream, zeros, Z_FULL_FLUSH, block);
+        deflateEnd(&stream);
+    }
+};
+
+const EndlessZeros& endlessZeros()
+{
+    static const EndlessZeros zeros;
+    return zeros;
+}
+
+} // namespace
+
+std::string TestCompression::compress(std::string_view bytes, Wrapper wrapper)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, windowBitsOf(wrapper), 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out;
+    deflateAll(stream, bytes, Z_FINISH, out);
+    deflateEnd(&stream);
+    return out;
+}
+
+const std::string& TestCompression::endlessZerosStart()
+{
+    return endlessZeros().start;
+}
+
+const std::string& TestCompression::endlessZerosBlock()
+{
+    return endlessZeros().block;
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Compressed bodies for network tests, made with zlib.
+class TestCompression {
+public:
+    enum class Wrapper { Gzip, Zlib, Raw };
+
+    // The bytes compressed whole in one stream.
+    static std::string compress(std::string_view bytes, Wrapper wrapper);
+
+    // An endless gzip stream of zero bytes, about a thousand times smaller
+    // than what it decodes to: start() once, then block() again and again,
+    // each of them kDecodedBytesPerBlock bytes decoded. Each block is a
+    // whole deflate block after a full flush, so repeating it stays valid.
+    static constexpr size_t kDecodedBytesPerBlock = size_t(1) << 20;
+    static const std::string& endlessZerosStart();
+    static const std::string& endlessZerosBlock();
+};
