@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -511,8 +512,108 @@ struct ScreenCase {
     float scale;
 };
 
+// The rectangles, in points, of the running scene's skeleton element named
+// by the argument in every pose it may show: each skin it may take, in each
+// animation it may play, at 61 even steps from the start of the animation to
+// its end (every key of the game's animations falls on one). One line a pose:
+// "<skin> <animation> <time> <x> <y> <width> <height>". The poses are set by
+// hand with the library's own animating switched off, since that follows the
+// wall clock; the element is left showing what it showed before.
+constexpr const char* kSkeletonPoses =
+    "(function (name) {"
+    "  var node = K4.SceneManager().runningScene.layout.elements[name].element;"
+    "  var spine = node.spine;"
+    "  var current = spine.state.getCurrent(0);"
+    "  var before = { skin: spine.skeleton.skin.name, animation: current.animation.name, time: current.time };"
+    "  var skins = node.m_availableSkins && node.m_availableSkins.length ? node.m_availableSkins : [before.skin];"
+    "  var animations = node.m_availableAnimations || [before.animation];"
+    "  function show(skin, animation, time) {"
+    "    spine.skeleton.setSkin(null);"
+    "    spine.skeleton.setSkinByName(skin);"
+    "    spine.skeleton.setToSetupPose();"
+    "    var entry = spine.state.setAnimationByName(0, animation, true);"
+    "    entry.time = entry.lastTime = time;"
+    "    spine.update(0);"
+    "    node.updateTransform();"
+    "  }"
+    "  var lines = [];"
+    "  spine.autoUpdate = false;"
+    "  skins.forEach(function (skin) {"
+    "    animations.forEach(function (animation) {"
+    "      var duration = spine.spineData.findAnimation(animation).duration;"
+    "      for (var step = 0; step <= 60; ++step) {"
+    "        var time = duration * step / 60;"
+    "        show(skin, animation, time);"
+    "        var b = node.getBounds();"
+    "        lines.push([skin, animation, time, b.x / devicePixelRatio, b.y / devicePixelRatio,"
+    "                    b.width / devicePixelRatio, b.height / devicePixelRatio].join(' '));"
+    "      }"
+    "    });"
+    "  });"
+    "  show(before.skin, before.animation, before.time);"
+    "  spine.autoUpdate = true;"
+    "  return lines.join('\\n');"
+    "})";
+
 class GameScreenTest : public GameEndToEndTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
+    struct Pose {
+        std::string skin;
+        std::string animation;
+        double time = 0;
+        platform::Rect rect;
+    };
+
+    // The poses that kSkeletonPoses lists for the element.
+    std::vector<Pose> posesOf(const std::string& element)
+    {
+        std::istringstream lines(eval(std::string("(") + kSkeletonPoses + ")('" + element + "')"));
+        std::vector<Pose> poses;
+        Pose pose;
+        while (lines >> pose.skin >> pose.animation >> pose.time >> pose.rect.x >> pose.rect.y >> pose.rect.width >>
+               pose.rect.height)
+            poses.push_back(pose);
+        return poses;
+    }
+
+    // No two of the parts overlap.
+    void expectApart(const std::vector<std::string>& parts)
+    {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            for (size_t j = i + 1; j < parts.size(); ++j) {
+                EXPECT_FALSE(overlaps(elementRect(parts[i]), elementRect(parts[j])))
+                    << scenePath() << " " << parts[i] << " " << describeRect(elementRect(parts[i])) << " and "
+                    << parts[j] << " " << describeRect(elementRect(parts[j]));
+            }
+        }
+    }
+
+    // The skeleton element overlaps none of the parts in any pose it may
+    // show, and its poses do move it (or the check would see one pose).
+    void expectApartInEveryPose(const std::string& skeleton, const std::vector<std::string>& parts)
+    {
+        const std::vector<Pose> poses = posesOf(skeleton);
+        ASSERT_GE(poses.size(), 61u) << skeleton;
+        const auto [lowest, highest] = std::minmax_element(
+            poses.begin(), poses.end(), [](const Pose& a, const Pose& b) { return a.rect.y < b.rect.y; });
+        EXPECT_LT(lowest->rect.y, highest->rect.y) << skeleton << " shows one pose only";
+        for (const auto& part : parts) {
+            const platform::Rect rect = elementRect(part);
+            std::vector<const Pose*> overlapping;
+            for (const auto& pose : poses) {
+                if (overlaps(pose.rect, rect))
+                    overlapping.push_back(&pose);
+            }
+            if (overlapping.empty())
+                continue;
+            const Pose& first = *overlapping.front();
+            ADD_FAILURE() << scenePath() << " " << skeleton << " overlaps " << part << " " << describeRect(rect)
+                          << " in " << overlapping.size() << " of " << poses.size() << " poses, first in "
+                          << first.animation << " at " << std::setprecision(3) << first.time << " s as "
+                          << first.skin << ": " << describeRect(first.rect);
+        }
+    }
+
     // No control lies under the banner (or out of the screen); a tap at its
     // centre, through the window, does what the control does and starts no
     // banner action.
@@ -610,16 +711,12 @@ TEST_P(GameScreenTest, TheBannerCoversNoControlAndEachControlAnswersItsTap)
 {
     launchToTheMenuWithTheBanner(GetParam().width, GetParam().height, GetParam().scale);
 
-    // The menu's parts do not overlap one another.
-    const std::vector<std::string> parts = {"Menu_title", "Menu_character", "Menu_score", "PlayButton",
-                                            "LeaderboardButton", "SettingsButton"};
-    for (size_t i = 0; i < parts.size(); ++i) {
-        for (size_t j = i + 1; j < parts.size(); ++j) {
-            EXPECT_FALSE(overlaps(elementRect(parts[i]), elementRect(parts[j])))
-                << parts[i] << " " << describeRect(elementRect(parts[i])) << " and " << parts[j] << " "
-                << describeRect(elementRect(parts[j]));
-        }
-    }
+    // The menu's parts do not overlap one another, the hero in none of the
+    // poses its animations and skins take it through.
+    const std::vector<std::string> parts = {"Menu_title", "Menu_score", "PlayButton", "LeaderboardButton",
+                                            "SettingsButton"};
+    expectApart(parts);
+    expectApartInEveryPose("Menu_character", parts);
     EXPECT_FALSE(overlaps(elementRect("BEST"), elementRect("BestScoreLabel")))
         << describeRect(elementRect("BEST")) << " " << describeRect(elementRect("BestScoreLabel"));
 
@@ -655,6 +752,9 @@ TEST_P(GameScreenTest, TheBannerCoversNoControlAndEachControlAnswersItsTap)
     expectHintWordsInsideTheirBubble();
 
     openGameOver();
+    const std::vector<std::string> gameOverParts = {"GameOver_title", "GameOver_score", "GameOver_buttons"};
+    expectApart(gameOverParts);
+    expectApartInEveryPose("GameOver_character", gameOverParts);
     expectControlsClear({"HomeButton", "RetryButton", "LeaderboardButton"});
     tapControl("LeaderboardButton");
     expectLeaderboardsShown("game over");

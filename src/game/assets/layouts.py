@@ -105,6 +105,18 @@ def sprite(name, box, element_id=None, **placement):
 TITLE = {"vertical": "K4GUI_snap", "vertical_snap": "K4GUI_top"}
 HERO = {"vertical": "K4GUI_elastic"}
 
+# The menu hero is fitted by its first pose, and its idle and wave
+# animations lift it by up to a fiftieth of its height; nothing moves below
+# its feet. Its rectangle leaves room for that on the shortest screens, 4:3,
+# where the elastic hero's edges come to three quarters of their design
+# places in units of the preferred scale while the title keeps its own: the
+# hero's top at 450 against the title's bottom at 430 leaves 20, of which
+# the poses take 8; its feet at 810 stand 11 above the score panel, which is
+# placed by its centre (926, less half its height, 105). At 768 x 1024 the
+# title ends at 304 points, the hero reaches 314.6 in its highest pose and
+# its feet stand at 576, 7 points above the panel.
+MENU_HERO_BOX = (340, 600, 400, 480)
+
 
 def group(name, box, children):
     return element("PIXI.DisplayObjectContainer", name, box, children=children)
@@ -271,7 +283,7 @@ def menu():
                 misc={"direction": "horizontal", "tiles": ["Menu_bg_tile_01.png", "Menu_bg_tile_02.png",
                                                            "Menu_bg_tile_03.png"]}),
         sprite("Menu_title", (190, 170, 700, 260), **TITLE),
-        element("Tiku.SpineRandom", "Menu_character", (340, 580, 400, 510), element_id="resources/spine/Tiku_menu.json",
+        element("Tiku.SpineRandom", "Menu_character", MENU_HERO_BOX, element_id="resources/spine/Tiku_menu.json",
                 misc={"availableSkins": SKIN_NAMES, "availableAnimations": ["Idle", "Wave"],
                       "defaultAnimation": "Idle", "defaultSkin": SKIN_NAMES[0],
                       "loadSavedSkin": False, "deleteSavedSkin": False}, **HERO),

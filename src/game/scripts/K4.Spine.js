@@ -74,6 +74,12 @@
             spine.skeleton.setSkinByName(misc.defaultSkin);
         spine.state.timeScale = misc.timeScale !== undefined ? misc.timeScale : 1;
 
+        // Measured and fitted in the pose of time 0: reading the node's size
+        // updates its transforms, which would advance the skeleton by the
+        // wall clock between one reading and the next.
+        var autoUpdate = spine.autoUpdate;
+        spine.autoUpdate = false;
+
         // Bounds start at the node's origin.
         node.update(0);
         var bounds = spine.getLocalBounds();
@@ -92,6 +98,7 @@
                 alignedStart(element.verticalPosition, element.verticalSnapTo, 'K4GUI_top', 'K4GUI_bottom',
                     rect.y, rect.height, node.height));
         }
+        spine.autoUpdate = autoUpdate;
         completion(node, element.name, element.id);
     };
 }(this));

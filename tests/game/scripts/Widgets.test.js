@@ -415,3 +415,35 @@ test('SkeletonElementsFitTheirRectangle', function (t) {
     ] }, null, callbacks);
     t.async();
 });
+
+// The fit measures the first pose of the default animation however far the
+// wall clock moves while the import reads the node's size: the library's
+// skeleton animates itself by that clock whenever its transforms update.
+test('SkeletonElementsAreFittedInTheirFirstPose', function (t) {
+    var skeleton = 'resources/spine/Tiku_menu.json';
+    var now = Date.now;
+    var clock = now.call(Date);
+    Date.now = function () {
+        clock += 250;
+        return clock;
+    };
+    importLayout([
+        // Taller than wide: its height decides the scale, and the idle
+        // animation raises the hero as it goes on.
+        element('K4.Spine', 'Idle', [0, 0, 1000, 284], { id: skeleton,
+            misc: { defaultAnimation: 'Idle', defaultSkin: 'Tiku' } })
+    ], t.step(function (layout) {
+        Date.now = now;
+        var node = layout.elements.Idle.element;
+        var firstPose = new PIXI.Spine(skeleton);
+        firstPose.autoUpdate = false;
+        firstPose.state.setAnimationByName(0, 'Idle', true);
+        firstPose.skeleton.setSkinByName('Tiku');
+        firstPose.update(0);
+        var height = firstPose.getLocalBounds().height;
+        t.eq(Math.round(node.scale.x * 10000), Math.round(284 / height * 10000), 'scaled by the first pose');
+        t.eq(node.spine.state.getCurrent(0).time, 0, 'the animation has not moved on');
+        t.done();
+    }));
+    t.async();
+});
