@@ -120,6 +120,54 @@ TEST(SDLWindowHostTest, PresentShowsTheFrameUprightInTheWindow)
     EXPECT_TRUE(watch.expired());
 }
 
+// A 40x30 layer at scale 2, its frame drawn green, with views over it: a
+// blue badge, and a white box while `version` is even.
+struct LayerWithViews {
+    GLLayer layer;
+    GLuint renderbuffer = 0;
+    GLuint framebuffer = 0;
+    uint64_t version = 1;
+
+    bool make()
+    {
+        layer.setBounds(40, 30);
+        layer.setContentsScale(2);
+        if (!makeLayerDrawable(layer, renderbuffer, framebuffer))
+            return false;
+        glClearColor(0.2f, 0.8f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        GLLayer::setOverlay({
+            [this](std::vector<uint64_t>& out) { out.push_back(version); },
+            [this](platform::CapturedFrame& frame) {
+                platform::OverlayCanvas canvas(frame.pixels, frame.width, frame.height, 2);
+                canvas.fillRoundedRect({5, 5, 20, 10}, 4, platform::Color{0, 0, 1, 0.6f});
+                if (version % 2 == 0)
+                    canvas.fillRect({25, 18, 10, 8}, platform::Color{1, 1, 1, 0.5f});
+            },
+        });
+        return true;
+    }
+};
+
+// The window shows what the capture composed in software. Framebuffer 0 is
+// the window, bottom row first; the capture is top row first. The layer's
+// framebuffer is bound again at the end.
+void expectWindowShowsTheCapture(const LayerWithViews& views, const char* what)
+{
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const auto& capture = GLLayer::lastCapturedFrame();
+    ASSERT_EQ(capture.width, 80);
+    ASSERT_EQ(capture.height, 60);
+    for (int y = 0; y < 60; ++y) {
+        for (int x = 0; x < 80; ++x) {
+            Pixel expected = capturedPixel(capture, x, 59 - y);
+            expected[3] = 255; // the window has no alpha channel
+            expectPixel(readPixel(x, y), expected, what, 2);
+        }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, views.framebuffer);
+}
+
 // Views over the layer in a real window: GL blends them over the frame,
 // giving the picture the capture composes in software; a change reaches the
 // window at the next refresh over the frame last presented; nothing is
@@ -138,47 +186,14 @@ TEST(SDLWindowHostTest, ViewsOverTheLayerReachTheWindowThroughGL)
     ASSERT_EQ(windowWidth, 80);
     ASSERT_EQ(windowHeight, 60);
 
-    GLLayer layer;
-    layer.setBounds(40, 30);
-    layer.setContentsScale(2);
-    GLuint renderbuffer = 0;
-    GLuint framebuffer = 0;
-    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
-    glClearColor(0.2f, 0.8f, 0.3f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-
-    uint64_t version = 1;
-    GLLayer::setOverlay({
-        [&version](std::vector<uint64_t>& out) { out.push_back(version); },
-        [&version](platform::CapturedFrame& frame) {
-            platform::OverlayCanvas canvas(frame.pixels, frame.width, frame.height, 2);
-            canvas.fillRoundedRect({5, 5, 20, 10}, 4, platform::Color{0, 0, 1, 0.6f});
-            if (version == 2)
-                canvas.fillRect({25, 18, 10, 8}, platform::Color{1, 1, 1, 0.5f});
-        },
-    });
+    LayerWithViews views;
+    ASSERT_TRUE(views.make());
     GLLayer::setCaptureEnabled(true);
-    // Framebuffer 0 is the window, bottom row first; the capture is top row
-    // first.
-    auto expectWindowShowsTheCapture = [&](const char* what) {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const auto& capture = GLLayer::lastCapturedFrame();
-        ASSERT_EQ(capture.width, 80);
-        ASSERT_EQ(capture.height, 60);
-        for (int y = 0; y < 60; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                Pixel expected = capturedPixel(capture, x, 59 - y);
-                expected[3] = 255; // the window has no alpha channel
-                expectPixel(readPixel(x, y), expected, what, 2);
-            }
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    };
 
     const uint64_t uploads = GLLayer::windowOverlayUploadCount();
-    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    ASSERT_TRUE(views.layer.presentRenderbuffer(views.renderbuffer));
     EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 1);
-    expectWindowShowsTheCapture("presented");
+    expectWindowShowsTheCapture(views, "presented");
 
     // The game draws on without presenting.
     glClearColor(1, 0, 0, 1);
@@ -188,15 +203,15 @@ TEST(SDLWindowHostTest, ViewsOverTheLayerReachTheWindowThroughGL)
     EXPECT_EQ(GLLayer::overlayOnlyShowCount(), shows) << "nothing changed";
     EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 1) << "nothing changed";
 
-    version = 2;
+    views.version = 2;
     platform::DisplayRefresh::shared().tick();
     EXPECT_EQ(GLLayer::overlayOnlyShowCount(), shows + 1);
     EXPECT_EQ(GLLayer::windowOverlayUploadCount(), uploads + 2);
-    expectWindowShowsTheCapture("changed without a present");
+    expectWindowShowsTheCapture(views, "changed without a present");
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     const Pixel underTheNewView = readPixel(60, 20);
     EXPECT_LT(underTheNewView[0], 200) << "the last presented frame, not the undrawn red: " << describe(underTheNewView);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, views.framebuffer);
 
     GLLayer::setOverlay({});
     GLLayer::setCaptureEnabled(false);
@@ -242,26 +257,10 @@ TEST(SDLWindowHostTest, ExposesShowTheLastFrameAgainWithoutAPresent)
 
     auto context = GLContext::create();
     ASSERT_TRUE(context && GLContext::setCurrent(context));
-    GLLayer layer;
-    layer.setBounds(40, 30);
-    layer.setContentsScale(2);
-    GLuint renderbuffer = 0;
-    GLuint framebuffer = 0;
-    ASSERT_TRUE(makeLayerDrawable(layer, renderbuffer, framebuffer));
-    glClearColor(0.2f, 0.8f, 0.3f, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    uint64_t version = 1;
-    GLLayer::setOverlay({
-        [&version](std::vector<uint64_t>& out) { out.push_back(version); },
-        [&version](platform::CapturedFrame& frame) {
-            platform::OverlayCanvas canvas(frame.pixels, frame.width, frame.height, 2);
-            canvas.fillRoundedRect({5, 5, 20, 10}, 4, platform::Color{0, 0, 1, 0.6f});
-            if (version % 2 == 0)
-                canvas.fillRect({25, 18, 10, 8}, platform::Color{1, 1, 1, 0.5f});
-        },
-    });
+    LayerWithViews views;
+    ASSERT_TRUE(views.make());
     GLLayer::setCaptureEnabled(true);
-    ASSERT_TRUE(layer.presentRenderbuffer(renderbuffer));
+    ASSERT_TRUE(views.layer.presentRenderbuffer(views.renderbuffer));
     const uint64_t presents = GLLayer::presentCount();
     const uint64_t refreshes = platform::DisplayRefresh::shared().refreshCount();
     // The game draws on without presenting.
@@ -290,8 +289,8 @@ TEST(SDLWindowHostTest, ExposesShowTheLastFrameAgainWithoutAPresent)
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glClearColor(1, 0, 1, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        ++version;
+        glBindFramebuffer(GL_FRAMEBUFFER, views.framebuffer);
+        ++views.version;
         ASSERT_TRUE(GLContext::setCurrent(test.current));
 
         const uint64_t redraws = GLLayer::windowRedrawCount();
@@ -304,24 +303,15 @@ TEST(SDLWindowHostTest, ExposesShowTheLastFrameAgainWithoutAPresent)
         EXPECT_EQ(GLContext::current(), test.current.get()) << "what was current is current again";
 
         ASSERT_TRUE(GLContext::setCurrent(context));
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        const auto& capture = GLLayer::lastCapturedFrame();
-        ASSERT_EQ(capture.width, 80);
-        ASSERT_EQ(capture.height, 60);
-        for (int y = 0; y < 60; ++y) {
-            for (int x = 0; x < 80; ++x) {
-                Pixel expected = capturedPixel(capture, x, 59 - y);
-                expected[3] = 255; // the window has no alpha channel
-                expectPixel(readPixel(x, y), expected, "the window shows the capture", 2);
-            }
-        }
+        expectWindowShowsTheCapture(views, "the window shows the capture");
         // The last presented frame, not what the game drew since, with the
         // changed view over it.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
         expectPixel(readPixel(5, 55), {51, 204, 77, 255}, "the frame", 1);
         const Pixel view = readPixel(60, 20);
-        const bool viewShows = version % 2 == 0;
+        const bool viewShows = views.version % 2 == 0;
         EXPECT_EQ(view[0] > 100, viewShows) << describe(view);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, views.framebuffer);
     }
     EXPECT_EQ(GLLayer::presentCount(), presents);
     EXPECT_EQ(platform::DisplayRefresh::shared().refreshCount(), refreshes);
