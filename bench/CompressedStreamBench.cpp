@@ -33,19 +33,12 @@ constexpr size_t kMebibyte = size_t{1} << 20;
 void serveZeros(TestHttpServer& server, bool compressed)
 {
     server.handle("/", [compressed](const TestHttpServer::Request&, TestHttpServer::Response& response) {
-        std::string piece;
-        for (int i = 0; i < 16; ++i)
-            piece += compressed ? TestCompression::endlessZerosBlock() : std::string(kMebibyte, '\0');
-        if (compressed)
-            response.headers.emplace_back("Content-Encoding", "gzip");
-        auto started = std::make_shared<bool>(false);
-        response.nextChunk = [compressed, piece, started] {
-            if (compressed && !*started) {
-                *started = true;
-                return TestCompression::endlessZerosStart();
-            }
-            return piece;
-        };
+        if (!compressed) {
+            response.nextChunk = [] { return std::string(16 * kMebibyte, '\0'); };
+            return;
+        }
+        response.headers.emplace_back("Content-Encoding", "gzip");
+        response.nextChunk = TestCompression::endlessZerosChunks(16);
     });
 }
 

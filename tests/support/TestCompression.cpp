@@ -84,3 +84,14 @@ const std::string& TestCompression::endlessZerosBlock()
 {
     return endlessZeros().block;
 }
+
+std::function<std::string()> TestCompression::endlessZerosChunks(int blocksPerChunk)
+{
+    return [blocksPerChunk, first = true]() mutable {
+        std::string chunk = first ? endlessZerosStart() : std::string();
+        first = false;
+        for (int i = 0; i < blocksPerChunk; ++i)
+            chunk += endlessZerosBlock();
+        return chunk;
+    };
+}

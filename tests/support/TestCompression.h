@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,4 +20,7 @@ public:
     static constexpr size_t kDecodedBytesPerBlock = size_t(1) << 20;
     static const std::string& endlessZerosStart();
     static const std::string& endlessZerosBlock();
+    // That stream cut into chunks of `blocksPerChunk` blocks each, the start
+    // before the first: a test server's endless response.
+    static std::function<std::string()> endlessZerosChunks(int blocksPerChunk);
 };

@@ -118,13 +118,7 @@ protected:
         });
         server_.handle("/endless-gzip", [](const auto&, auto& response) {
             response.headers.emplace_back("Content-Encoding", "gzip");
-            response.nextChunk = [first = true]() mutable {
-                std::string chunk = first ? TestCompression::endlessZerosStart() : std::string();
-                first = false;
-                for (int i = 0; i < 16; ++i)
-                    chunk += TestCompression::endlessZerosBlock();
-                return chunk;
-            };
+            response.nextChunk = TestCompression::endlessZerosChunks(16);
         });
         server_.handle("/endless-plain", [](const auto&, auto& response) {
             response.nextChunk = [] { return std::string(256 * 1024, '\0'); };

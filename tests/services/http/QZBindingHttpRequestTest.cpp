@@ -703,13 +703,7 @@ TEST_F(QZBindingHttpRequestTest, AnEndlessCompressedStreamComesInBoundedSlicesPe
 {
     server_->handle("/endless-gzip", [](const auto&, auto& response) {
         response.headers.emplace_back("Content-Encoding", "gzip");
-        response.nextChunk = [first = true]() mutable {
-            std::string chunk = first ? TestCompression::endlessZerosStart() : std::string();
-            first = false;
-            for (int i = 0; i < 16; ++i)
-                chunk += TestCompression::endlessZerosBlock();
-            return chunk;
-        };
+        response.nextChunk = TestCompression::endlessZerosChunks(16);
     });
     eval("var loaded = [0]; var r = request(['GET', " + quoted(url("/endless-gzip")) + "], function (x) {"
          "  x.addEventListener('progress', function (e) { loaded.push(e.loaded); });"
