@@ -96,20 +96,26 @@ private:
 };
 
 // Reads inside a GLDrawStateScope, which packs rows tightly into memory.
+// The frame's own storage is reused and its rows turned over in place: a
+// fresh screen-sized buffer each frame costs a map, a fault per page and an
+// unmap under the sanitizers' allocator.
 void captureFrame(int width, int height, CapturedFrame& frame)
 {
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(height));
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.resize(rowBytes * static_cast<size_t>(height));
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
 
     // GL's row 0 is the bottom of the picture; the captured frame starts at
     // the top.
-    frame.width = width;
-    frame.height = height;
-    frame.pixels.resize(pixels.size());
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = pixels.data() + static_cast<size_t>(height - 1 - row) * rowBytes;
-        std::memcpy(frame.pixels.data() + static_cast<size_t>(row) * rowBytes, source, rowBytes);
+    std::vector<uint8_t> spare(rowBytes);
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom) {
+        uint8_t* upper = frame.pixels.data() + static_cast<size_t>(top) * rowBytes;
+        uint8_t* lower = frame.pixels.data() + static_cast<size_t>(bottom) * rowBytes;
+        std::memcpy(spare.data(), upper, rowBytes);
+        std::memcpy(upper, lower, rowBytes);
+        std::memcpy(lower, spare.data(), rowBytes);
     }
 }
 

@@ -21,10 +21,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -55,6 +57,25 @@ std::string readText(const fs::path& path)
     return text.str();
 }
 
+// The name of a line starting `test('Name'`, Name of letters, digits and
+// underscores. A plain scan: every test process runs this as it starts, and
+// a regular expression made it a noticeable part of a sanitized start.
+std::optional<std::string> caseNameOnLine(std::string_view line)
+{
+    constexpr std::string_view opening = "test('";
+    if (!line.starts_with(opening))
+        return std::nullopt;
+    const std::string_view rest = line.substr(opening.size());
+    const size_t end = rest.find('\'');
+    if (end == 0 || end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view name = rest.substr(0, end);
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    });
+    return plain ? std::optional<std::string>(name) : std::nullopt;
+}
+
 // Case names are read from the files when the test binary starts, so that
 // test discovery lists every case.
 std::vector<ScriptCase> discoverCases()
@@ -68,14 +89,12 @@ std::vector<ScriptCase> discoverCases()
             files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
-    const std::regex caseLine(R"(^test\('([A-Za-z0-9_]+)')");
     for (const auto& file : files) {
         std::istringstream lines(readText(file));
         std::string line;
-        std::smatch match;
         while (std::getline(lines, line)) {
-            if (std::regex_search(line, match, caseLine))
-                cases.push_back({file.filename().string(), match[1]});
+            if (auto name = caseNameOnLine(line))
+                cases.push_back({file.filename().string(), *name});
         }
     }
     return cases;
