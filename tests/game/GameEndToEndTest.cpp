@@ -524,7 +524,8 @@ constexpr const char* kSkeletonPoses =
     "  var node = K4.SceneManager().runningScene.layout.elements[name].element;"
     "  var spine = node.spine;"
     "  var current = spine.state.getCurrent(0);"
-    "  var before = { skin: spine.skeleton.skin.name, animation: current.animation.name, time: current.time };"
+    "  var before = { skin: spine.skeleton.skin.name, animation: current.animation.name, time: current.time,"
+    "                 autoUpdate: spine.autoUpdate };"
     "  var skins = node.m_availableSkins && node.m_availableSkins.length ? node.m_availableSkins : [before.skin];"
     "  var animations = node.m_availableAnimations || [before.animation];"
     "  function show(skin, animation, time) {"
@@ -551,7 +552,7 @@ constexpr const char* kSkeletonPoses =
     "    });"
     "  });"
     "  show(before.skin, before.animation, before.time);"
-    "  spine.autoUpdate = true;"
+    "  spine.autoUpdate = before.autoUpdate;"
     "  return lines.join('\\n');"
     "})";
 
