@@ -6,9 +6,15 @@
 # A suite's entry fails when any of its tests fails; --output-on-failure
 # shows which, in Google Test's summary at the end of the output.
 #
-# Inputs: TEST_EXECUTABLE, CTEST_FILE, ISOLATED_SUITES (suite names
-# separated by commas, parameterised ones without their prefix), TEST_TIMEOUT (seconds for
-# one test), SUITE_TIMEOUT (seconds for one suite).
+# ctest starts the costliest entries first. On a fresh build folder it has
+# no timings of its own, so a suite costs its number of tests, except the
+# suites named in LONG_SUITES (longest first), which play the game for
+# minutes in a few tests: started last, one of them would run on alone while
+# the other cores sat idle.
+#
+# Inputs: TEST_EXECUTABLE, CTEST_FILE, ISOLATED_SUITES and LONG_SUITES (suite
+# names separated by commas, parameterised ones without their prefix),
+# TEST_TIMEOUT (seconds for one test), SUITE_TIMEOUT (seconds for one suite).
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,6 +37,8 @@ string(REPLACE "]" "" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 
 string(REPLACE "," ";" isolated_names "${ISOLATED_SUITES}")
+string(REPLACE "," ";" long_names "${LONG_SUITES}")
+list(LENGTH long_names long_count)
 
 set(script "")
 set(suite "")
@@ -40,9 +48,13 @@ set(case_count 0)
 # The entry of the suite just read, once all its tests are known.
 macro(close_suite)
   if(suite AND NOT suite_isolated AND suite_tests GREATER 0)
+    set(suite_cost ${suite_tests})
+    if(suite_rank GREATER_EQUAL 0)
+      math(EXPR suite_cost "100000 * (${long_count} - ${suite_rank})")
+    endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${TEST_EXECUTABLE}]==] [==[--gtest_filter=${suite}.*]==])\n"
-      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${SUITE_TIMEOUT} COST ${suite_tests})\n")
+      "set_tests_properties([==[${suite}]==] PROPERTIES TIMEOUT ${SUITE_TIMEOUT} COST ${suite_cost})\n")
     math(EXPR suite_count "${suite_count} + 1")
   endif()
 endmacro()
@@ -59,6 +71,7 @@ foreach(line IN LISTS lines)
     if("${suite}" IN_LIST isolated_names OR "${base}" IN_LIST isolated_names)
       set(suite_isolated TRUE)
     endif()
+    list(FIND long_names "${base}" suite_rank)
   elseif(line MATCHES "^  ([^ ]+)" AND suite)
     set(test "${CMAKE_MATCH_1}")
     math(EXPR suite_tests "${suite_tests} + 1")
