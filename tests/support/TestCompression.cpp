@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +63,17 @@ const EndlessZeros& endlessZeros()
     return zeros;
 }
 
+std::function<std::string()> endlessChunks(std::string start, int blocksPerChunk)
+{
+    return [blocksPerChunk, start = std::move(start), first = true]() mutable {
+        std::string chunk = first ? start : std::string();
+        first = false;
+        for (int i = 0; i < blocksPerChunk; ++i)
+            chunk += TestCompression::endlessZerosBlock();
+        return chunk;
+    };
+}
+
 } // namespace
 
 std::string TestCompression::compress(std::string_view bytes, Wrapper wrapper)
@@ -87,11 +99,17 @@ const std::string& TestCompression::endlessZerosBlock()
 
 std::function<std::string()> TestCompression::endlessZerosChunks(int blocksPerChunk)
 {
-    return [blocksPerChunk, first = true]() mutable {
-        std::string chunk = first ? endlessZerosStart() : std::string();
-        first = false;
-        for (int i = 0; i < blocksPerChunk; ++i)
-            chunk += endlessZerosBlock();
-        return chunk;
-    };
+    return endlessChunks(endlessZerosStart(), blocksPerChunk);
+}
+
+std::function<std::string()> TestCompression::endlessZerosChunksAfter(std::string_view first, int blocksPerChunk)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 6, Z_DEFLATED, MAX_WBITS + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    // The full flush leaves nothing for the zero blocks to refer back to.
+    std::string start;
+    deflateAll(stream, first, Z_FULL_FLUSH, start);
+    deflateEnd(&stream);
+    return endlessChunks(std::move(start), blocksPerChunk);
 }

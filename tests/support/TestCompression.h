@@ -23,4 +23,7 @@ public:
     // That stream cut into chunks of `blocksPerChunk` blocks each, the start
     // before the first: a test server's endless response.
     static std::function<std::string()> endlessZerosChunks(int blocksPerChunk);
+    // An endless gzip stream that decodes to `first`, then zeros without
+    // end, in chunks as above.
+    static std::function<std::string()> endlessZerosChunksAfter(std::string_view first, int blocksPerChunk);
 };

@@ -50,17 +50,20 @@ std::string shownCoding(std::string_view coding)
 
 struct ContentDecoder::Stage {
     enum class Coding { Gzip, Deflate };
+    // What the stream's first bytes showed it to be.
+    enum class Format { Unknown, Gzip, Zlib, Raw };
 
     explicit Stage(Coding kind) : coding(kind) {}
     ~Stage()
     {
-        if (started)
+        if (format != Format::Unknown)
             inflateEnd(&stream);
     }
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
     size_t inputLeft() const { return input.size() - inputOffset; }
+    bool started() const { return format != Format::Unknown; }
 
     void append(const uint8_t* bytes, size_t length)
     {
@@ -75,13 +78,22 @@ struct ContentDecoder::Stage {
     }
 
     // Whether the stage can make nothing more without more input: before it
-    // started it needs the two bytes that tell the stream's format; after,
-    // an inflate that filled its room may hold more output.
-    bool needsInput() const { return started ? inputLeft() == 0 && !outputWasFull : inputLeft() < 2; }
+    // started, and after a stream's end, it needs the two bytes that tell
+    // what comes; in a stream, an inflate that filled its room may hold more
+    // output.
+    bool needsInput() const
+    {
+        if (!started() || ended)
+            return inputLeft() < 2;
+        return inputLeft() == 0 && !outputWasFull;
+    }
+
+    // Nothing started, or every stream ended with nothing after it.
+    bool atEnd() const { return inputLeft() == 0 && (!started() || ended); }
 
     Coding coding;
+    Format format = Format::Unknown;
     z_stream stream{};
-    bool started = false;
     bool ended = false;
     bool outputWasFull = false;
     std::vector<uint8_t> input;
@@ -133,7 +145,9 @@ std::unique_ptr<ContentDecoder> ContentDecoder::make(std::string_view contentEnc
 
 void ContentDecoder::feed(const uint8_t* bytes, size_t length)
 {
-    if (failed_ || length == 0 || stages_.front()->ended)
+    // Bytes after a stream's end are fed too: they are another member or
+    // the body's fault, and either way the body must not go on unread.
+    if (failed_ || length == 0)
         return;
     stages_.front()->append(bytes, length);
     mayHoldMore_ = true;
@@ -167,6 +181,19 @@ bool ContentDecoder::drain(size_t limit, const Sink& sink)
     return true;
 }
 
+bool ContentDecoder::finish()
+{
+    if (failed_)
+        return false;
+    for (const auto& stage : stages_) {
+        if (stage->atEnd())
+            continue;
+        fail(stage->ended ? "bytes follow the end of its compressed data" : "its compressed data ends early");
+        return false;
+    }
+    return true;
+}
+
 bool ContentDecoder::refill(size_t index, bool& got)
 {
     Stage& stage = *stages_[index];
@@ -186,14 +213,19 @@ bool ContentDecoder::start(Stage& stage)
     const uint8_t second = stage.input[stage.inputOffset + 1];
     // A gzip member, a zlib stream, or (a common mistake for "deflate") a
     // raw deflate stream without either wrapper.
+    Stage::Format format = Stage::Format::Unknown;
     int windowBits = 0;
-    if (first == 0x1F && second == 0x8B)
+    if (first == 0x1F && second == 0x8B) {
+        format = Stage::Format::Gzip;
         windowBits = MAX_WBITS + 16;
-    else if ((first & 0x0F) == Z_DEFLATED && ((first << 8) | second) % 31 == 0)
+    } else if ((first & 0x0F) == Z_DEFLATED && ((first << 8) | second) % 31 == 0) {
+        format = Stage::Format::Zlib;
         windowBits = MAX_WBITS;
-    else if (stage.coding == Stage::Coding::Deflate)
+    } else if (stage.coding == Stage::Coding::Deflate) {
+        format = Stage::Format::Raw;
         windowBits = -MAX_WBITS;
-    if (windowBits == 0) {
+    }
+    if (format == Stage::Format::Unknown) {
         fail("the body is not gzip data");
         return false;
     }
@@ -201,7 +233,24 @@ bool ContentDecoder::start(Stage& stage)
         fail("no memory to decode the body");
         return false;
     }
-    stage.started = true;
+    stage.format = format;
+    return true;
+}
+
+bool ContentDecoder::startNextMember(Stage& stage)
+{
+    // A gzip file is a series of members; a zlib or raw stream is one.
+    const bool member = stage.format == Stage::Format::Gzip && stage.input[stage.inputOffset] == 0x1F &&
+                        stage.input[stage.inputOffset + 1] == 0x8B;
+    if (!member) {
+        fail("bytes follow the end of its compressed data");
+        return false;
+    }
+    if (inflateReset(&stage.stream) != Z_OK) {
+        fail("the body does not decode");
+        return false;
+    }
+    stage.ended = false;
     return true;
 }
 
@@ -209,7 +258,7 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
 {
     Stage& stage = *stages_[index];
     produced = 0;
-    while (produced < room && !stage.ended) {
+    while (produced < room) {
         if (stage.needsInput()) {
             bool got = false;
             if (index == 0)
@@ -220,7 +269,9 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
                 break;
             continue;
         }
-        if (!stage.started && !start(stage))
+        if (!stage.started() && !start(stage))
+            return false;
+        if (stage.ended && !startNextMember(stage))
             return false;
         const size_t inputBefore = stage.inputLeft();
         const size_t roomBefore = room - produced;
@@ -238,11 +289,10 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
         produced += made;
         stage.outputWasFull = stage.stream.avail_out == 0;
         if (status == Z_STREAM_END) {
+            // What follows, now or later, is another member or a fault.
             stage.ended = true;
             stage.outputWasFull = false;
-            stage.input.clear();
-            stage.inputOffset = 0;
-            break;
+            continue;
         }
         if (status == Z_NEED_DICT || status == Z_DATA_ERROR) {
             fail(stage.stream.msg ? std::string("the body does not decode: ") + stage.stream.msg

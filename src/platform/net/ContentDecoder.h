@@ -16,9 +16,10 @@ namespace platform {
 // size its caller asks for. A few kilobytes of a compressed body can stand
 // for a thousand times as many decoded ones: decoding each piece whole as it
 // comes would hold the thread for as long as that takes, and a hostile
-// server decides how long. A body that ends before its compressed stream
-// does gives what it decoded to, as far as it went; bytes after the end of a
-// stream are left out.
+// server decides how long. A gzip stream may hold several members, one
+// after another, as gzip tools write them; any other bytes after the end of
+// a stream do not decode, and neither does a body that ends before its
+// streams do (finish()).
 class ContentDecoder {
 public:
     using Sink = std::function<void(const uint8_t*, size_t)>;
@@ -46,6 +47,9 @@ public:
     // (error() says why); the decoder decodes nothing more then. Whatever
     // the sink throws goes through.
     bool drain(size_t limit, const Sink& sink);
+    // Once the body came whole and drained: false (error() says why) when a
+    // stream was cut short, as a body whose transfer broke off fails.
+    bool finish();
     const std::string& error() const { return error_; }
 
 private:
@@ -60,6 +64,8 @@ private:
     bool refill(size_t index, bool& got);
     // Sets the stage up by the format its first two bytes show.
     bool start(Stage& stage);
+    // After a stream's end: the next gzip member, or a failure.
+    bool startNextMember(Stage& stage);
     void fail(std::string reason);
 
     // The first stage undoes the last coding applied.

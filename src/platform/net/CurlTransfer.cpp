@@ -393,6 +393,13 @@ bool CurlTransfer::takeBody(const uint8_t* bytes, size_t length)
 {
     if (!chooseDecoder())
         return false;
+    // Coded bytes may decode to nothing (empty gzip members, one after
+    // another): the decoded count alone would let such a body run for ever.
+    if (length > kMaxBodyBytes - receivedBytes_) {
+        tooLarge_ = true;
+        return false;
+    }
+    receivedBytes_ += length;
     if (!decoder_) {
         handOn(bytes, length);
         if (turnBytesLeft_ == 0)
@@ -413,6 +420,17 @@ bool CurlTransfer::drainDecoder()
     if (holdsBody())
         askForTurn();
     return true;
+}
+
+bool CurlTransfer::checkDecodedEnd()
+{
+    if (!bodyComplete_ || !decoder_ || decodeFailed_ || holdsBody())
+        return !decodeFailed_;
+    if (decoder_->finish())
+        return true;
+    decodeFailed_ = true;
+    decodeError_ = decoder_->error();
+    return false;
 }
 
 void CurlTransfer::handOn(const uint8_t* bytes, size_t length)
@@ -446,7 +464,7 @@ CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
     turnBytesLeft_ = std::max<size_t>(allowance, 1);
     bool drained = true;
     try {
-        drained = !holdsBody() || drainDecoder();
+        drained = (!holdsBody() || drainDecoder()) && checkDecodedEnd();
     } catch (...) {
         callbackFailed_ = true;
         drained = false;
@@ -495,7 +513,15 @@ CurlTransfer::Outcome CurlTransfer::complete(CURLcode code)
         error_ = {UrlError::Code::ResourceTooLarge, "the response could not be stored"};
         return Outcome::Failed;
     }
-    return holding_ ? Outcome::Challenged : Outcome::Finished;
+    bodyComplete_ = true;
+    if (holding_)
+        return Outcome::Challenged;
+    // A paced body still held back is checked once its last turn drained it.
+    if (!checkDecodedEnd()) {
+        error_ = failure(CURLE_OK);
+        return Outcome::Failed;
+    }
+    return Outcome::Finished;
 }
 
 UrlChallenge CurlTransfer::challenge(int previousFailureCount) const
@@ -525,7 +551,7 @@ bool CurlTransfer::releaseHeldResponse()
         return true;
     bool taken = false;
     try {
-        taken = takeBody(reinterpret_cast<const uint8_t*>(body.data()), body.size());
+        taken = takeBody(reinterpret_cast<const uint8_t*>(body.data()), body.size()) && checkDecodedEnd();
     } catch (...) {
         callbackFailed_ = true;
     }

@@ -40,7 +40,8 @@ public:
     using ResponseCallback = std::function<void(const UrlResponse&)>;
     using DataCallback = std::function<void(const uint8_t*, size_t)>;
 
-    // A body past this many bytes ends the transfer with ResourceTooLarge.
+    // A body past this many bytes, as received or decoded, ends the
+    // transfer with ResourceTooLarge.
     static constexpr size_t kMaxBodyBytes = size_t(1) << 30;
 
     enum class Outcome { Finished, Failed, Challenged };
@@ -121,6 +122,9 @@ private:
     bool takeBody(const uint8_t* bytes, size_t length);
     // Hands decoded bytes on, up to the turn's allowance.
     bool drainDecoder();
+    // Once the body came whole and nothing is held back: false when its
+    // coded streams did not end with it.
+    bool checkDecodedEnd();
     // Throws when the body grows past kMaxBodyBytes.
     void handOn(const uint8_t* bytes, size_t length);
     void askForTurn();
@@ -145,7 +149,9 @@ private:
     // The committed response's Content-Encoding.
     std::string contentEncoding_;
     std::string heldBody_; // as it came, codings and all
-    size_t bodyBytes_ = 0; // handed on
+    size_t bodyBytes_ = 0;     // handed on
+    size_t receivedBytes_ = 0; // as they came, codings and all
+    bool bodyComplete_ = false; // libcurl reported the end
     bool tooLarge_ = false;
     bool callbackFailed_ = false;
     UrlError error_;

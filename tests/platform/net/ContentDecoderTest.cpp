@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -190,19 +191,83 @@ TEST(ContentDecoderTest, BytesThatDoNotDecodeFailForGood)
     }
 }
 
-TEST(ContentDecoderTest, AStreamCutShortGivesWhatCameAndBytesAfterItsEndAreLeftOut)
+// What a body holds beyond, or short of, its coded streams' ends.
+TEST(ContentDecoderTest, ABodyDecodesOnlyWhereItEndsWithItsStreams)
 {
+    struct Case {
+        const char* name;
+        const char* contentEncoding;
+        std::string encoded;
+        // The decoded text; none when the body fails, in a drain or at its end.
+        std::optional<std::string> decoded;
+    };
     const std::string text = sampleText();
-    const std::string whole = TestCompression::compress(text, Wrapper::Gzip);
-    std::string error;
-    auto cut = ContentDecoder::make("gzip", error);
-    const std::string head = whole.substr(0, whole.size() / 2);
-    const std::string decodedHead = decodeInSlices(*cut, head, head.size(), SIZE_MAX);
-    EXPECT_FALSE(decodedHead.empty());
-    EXPECT_EQ(text.substr(0, decodedHead.size()), decodedHead);
+    const std::string gzip = TestCompression::compress(text, Wrapper::Gzip);
+    const std::string emptyMember = TestCompression::compress("", Wrapper::Gzip);
+    std::string manyEmptyMembers;
+    for (int i = 0; i < 1000; ++i)
+        manyEmptyMembers += emptyMember;
+    const Case cases[] = {
+        {"two gzip members", "gzip", TestCompression::compress("first;", Wrapper::Gzip) + gzip, "first;" + text},
+        {"a thousand empty members around one", "gzip", manyEmptyMembers + gzip + manyEmptyMembers, text},
+        {"gzip members sent as deflate", "deflate", gzip + gzip, text + text},
+        {"members of the inner coding", "gzip, gzip", TestCompression::compress(gzip + gzip, Wrapper::Gzip), text + text},
+        {"zeros after the member", "gzip", gzip + std::string(1000, '\0'), std::nullopt},
+        {"text after the member", "gzip", gzip + "trailing bytes", std::nullopt},
+        {"one byte after the member", "gzip", gzip + std::string(1, '\x1F'), std::nullopt},
+        {"a member after a zlib stream", "deflate", TestCompression::compress(text, Wrapper::Zlib) + gzip, std::nullopt},
+        {"bytes after a raw stream", "deflate", TestCompression::compress(text, Wrapper::Raw) + "x", std::nullopt},
+        {"cut inside its deflate data", "gzip", gzip.substr(0, gzip.size() / 2), std::nullopt},
+        {"cut inside its trailer", "gzip", gzip.substr(0, gzip.size() - 3), std::nullopt},
+        {"cut inside its header", "gzip", gzip.substr(0, 5), std::nullopt},
+        {"cut inside the inner coding", "gzip, gzip", TestCompression::compress(gzip.substr(0, gzip.size() / 2), Wrapper::Gzip),
+         std::nullopt},
+        {"bytes after the inner coding", "gzip, gzip", TestCompression::compress(gzip + "xx", Wrapper::Gzip), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (size_t piece : {size_t(1), size_t(1000), c.encoded.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            std::string error;
+            auto decoder = ContentDecoder::make(c.contentEncoding, error);
+            ASSERT_TRUE(decoder) << error;
+            std::string decoded;
+            bool ok = true;
+            for (size_t offset = 0; ok && offset < c.encoded.size(); offset += piece) {
+                decoder->feed(reinterpret_cast<const uint8_t*>(c.encoded.data() + offset), std::min(piece, c.encoded.size() - offset));
+                while (ok && decoder->holdsInput())
+                    ok = decoder->drain(4096, [&](const uint8_t* bytes, size_t length) {
+                        decoded.append(reinterpret_cast<const char*>(bytes), length);
+                    });
+            }
+            ok = ok && decoder->finish();
+            EXPECT_EQ(ok, c.decoded.has_value()) << decoder->error();
+            if (c.decoded)
+                EXPECT_EQ(decoded, *c.decoded);
+            else
+                EXPECT_FALSE(decoder->error().empty());
+        }
+    }
+}
 
-    auto longer = ContentDecoder::make("gzip", error);
-    EXPECT_EQ(decodeInSlices(*longer, whole + "trailing bytes", 100, 1000), text);
+// Coded bytes without end after an inner stream's end fail as soon as they
+// come, rather than pile up in the stage before it.
+TEST(ContentDecoderTest, AnOuterStreamThatGoesOnAfterTheInnerOneFailsAtOnce)
+{
+    std::string error;
+    auto decoder = ContentDecoder::make("gzip, gzip", error);
+    ASSERT_TRUE(decoder);
+    const auto chunks = TestCompression::endlessZerosChunksAfter(TestCompression::compress("inner;", Wrapper::Gzip), 1);
+    bool ok = true;
+    int fed = 0;
+    for (; ok && fed < 64; ++fed) {
+        const std::string chunk = chunks();
+        decoder->feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size());
+        while (ok && decoder->holdsInput())
+            ok = decoder->drain(64 * 1024, [](const uint8_t*, size_t) {});
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(fed, 1);
+    EXPECT_NE(decoder->error().find("follow"), std::string::npos) << decoder->error();
 }
 
 TEST(ContentDecoderTest, ASinkThatThrowsStopsTheDrain)

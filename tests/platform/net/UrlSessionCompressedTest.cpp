@@ -112,9 +112,8 @@ protected:
         // length: libcurl has it all long before it is decoded.
         server_.handle("/bomb", [](const auto&, auto& response) {
             response.headers.emplace_back("Content-Encoding", "gzip");
-            response.body = TestCompression::endlessZerosStart();
-            for (int i = 1; i < 16; ++i)
-                response.body += TestCompression::endlessZerosBlock();
+            response.body = TestCompression::compress(std::string(16 * TestCompression::kDecodedBytesPerBlock, '\0'),
+                                                      TestCompression::Wrapper::Gzip);
         });
         server_.handle("/endless-gzip", [](const auto&, auto& response) {
             response.headers.emplace_back("Content-Encoding", "gzip");

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -738,6 +739,98 @@ TEST_F(QZBindingHttpRequestTest, ACompressedResponseReadsDecoded)
         EXPECT_EQ(eval("r.x.status + ' ' + r.x.response.packed.length"), "200 5000") << async;
     }
 }
+
+// Coded bodies that do not end where their streams do: each one ends, and
+// in the same way whether the request is synchronous or not. A body cut
+// short, or with bytes after its coded data that are not another gzip
+// member, fails as an undecodable one does (status 0, empty text).
+struct CodedBodyCase {
+    const char* name;
+    const char* contentEncoding;
+    std::function<void(TestHttpServer::Response&)> fill;
+    // "status text" after the request ended, and its last two events.
+    const char* outcome;
+    const char* lastEvents;
+};
+
+void PrintTo(const CodedBodyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+std::string gzipped(const std::string& text)
+{
+    return TestCompression::compress(text, TestCompression::Wrapper::Gzip);
+}
+
+std::string longText()
+{
+    std::string text;
+    for (int i = 0; i < 20000; ++i)
+        text += "entry " + std::to_string(i) + ";";
+    return text;
+}
+
+const CodedBodyCase kCodedBodyCases[] = {
+    {"TwoGzipMembers", "gzip",
+     [](auto& response) { response.body = gzipped("first member;") + gzipped("second member"); },
+     "200 first member;second member", "load:4,loadend:4"},
+    {"ZerosWithoutEndAfterTheMember", "gzip",
+     [](auto& response) {
+         response.nextChunk = [first = true]() mutable {
+             std::string chunk = first ? gzipped("first member;") : std::string();
+             first = false;
+             return chunk + std::string(64 * 1024, '\0');
+         };
+     },
+     "0 ", "error:4,loadend:4"},
+    {"TextAfterTheMember", "gzip", [](auto& response) { response.body = gzipped("first member;") + "trailing bytes"; },
+     "0 ", "error:4,loadend:4"},
+    {"BytesAfterAZlibStream", "deflate",
+     [](auto& response) {
+         response.body = TestCompression::compress("zlib stream", TestCompression::Wrapper::Zlib) + gzipped("more");
+     },
+     "0 ", "error:4,loadend:4"},
+    {"InnerMemberEndsBeforeTheOuterStream", "gzip, gzip",
+     [](auto& response) { response.nextChunk = TestCompression::endlessZerosChunksAfter(gzipped("inner member;"), 4); },
+     "0 ", "error:4,loadend:4"},
+    {"CutInsideItsDeflateData", "gzip",
+     [](auto& response) {
+         const std::string whole = gzipped(longText());
+         response.body = whole.substr(0, whole.size() / 2);
+     },
+     "0 ", "error:4,loadend:4"},
+    {"CutInsideItsTrailer", "gzip",
+     [](auto& response) {
+         const std::string whole = gzipped("all but the length");
+         response.body = whole.substr(0, whole.size() - 2);
+     },
+     "0 ", "error:4,loadend:4"},
+};
+
+class QZBindingHttpRequestCodedBodyTest : public QZBindingHttpRequestTest,
+                                          public ::testing::WithParamInterface<CodedBodyCase> {};
+
+TEST_P(QZBindingHttpRequestCodedBodyTest, EndsTheSameWayBothWays)
+{
+    const CodedBodyCase& c = GetParam();
+    server_->handle("/coded", [&c](const auto&, auto& response) {
+        response.headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+        response.headers.emplace_back("Content-Encoding", c.contentEncoding);
+        c.fill(response);
+    });
+    for (const char* async : {"true", "false"}) {
+        SCOPED_TRACE(std::string("async ") + async);
+        eval("var r = request(['GET', " + quoted(url("/coded")) + ", " + async + "]);");
+        waitWithRefreshes("r.done");
+        // A cut text would be long: its start tells enough.
+        EXPECT_EQ(eval("r.x.status + ' ' + r.x.responseText.slice(0, 60)"), c.outcome);
+        EXPECT_EQ(eval("r.log.filter(function (e) { return /^(load|error|loadend):/.test(e); }).join()"), c.lastEvents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestCodedBodyTest, ::testing::ValuesIn(kCodedBodyCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QZBindingHttpRequestTest, AFailedRequestHasAnEmptyResponse)
 {
