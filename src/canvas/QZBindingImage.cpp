@@ -7,6 +7,7 @@
 
 #include "platform/Log.h"
 #include "platform/runloop/Operation.h"
+#include "platform/net/Url.h"
 
 QZBindingImage::QZBindingImage() : proxy_(QZNonRetainingProxy<QZBindingImage>::proxyWithTarget(this)) {}
 
@@ -54,10 +55,10 @@ void QZBindingImage::beginLoad()
         platform::Log::line("Loading Image from Data URI");
         fullPath = text;
     } else if (QZTextureLoader::isRemoteUrl(text)) {
-        platform::Log::line("Loading Image from URL: " + text);
+        platform::Log::line("Loading Image from URL: " + platform::Url::redacted(text));
         fullPath = text;
     } else {
-        platform::Log::line("Loading Image (lazy): " + text);
+        platform::Log::line("Loading Image (lazy): " + platform::Url::redacted(text));
         // A file outside the application folder reads as a missing one.
         fullPath = scriptView->pathForResourceInAppFolder(text).value_or(std::string());
     }

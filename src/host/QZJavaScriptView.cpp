@@ -29,6 +29,7 @@
 #include "platform/runloop/Operation.h"
 #include "platform/runloop/OperationQueue.h"
 #include "services/audio/QZSharedOpenALManager.h"
+#include "platform/net/Url.h"
 
 #include <GLES2/gl2.h>
 
@@ -271,10 +272,10 @@ JSValueRef QZJavaScriptView::loadModuleWithId(const std::string& moduleId, JSObj
     const std::optional<std::string> fullPath = pathForResourceInAppFolder(path);
     auto source = fullPath ? QZTextFile::readUTF8(*fullPath) : std::nullopt;
     if (!source) {
-        platform::Log::line("Error: Can't Find Module " + moduleId);
+        platform::Log::line("Error: Can't Find Module " + platform::Url::redacted(moduleId));
         return nullptr;
     }
-    platform::Log::line("Loading Module: " + moduleId);
+    platform::Log::line("Loading Module: " + platform::Url::redacted(moduleId));
 
     QZJSString parameterNames[] = {QZJSString("module"), QZJSString("exports")};
     JSStringRef names[] = {parameterNames[0], parameterNames[1]};
@@ -317,7 +318,7 @@ void QZJavaScriptView::logException(JSValueRef exception, JSContextRef context)
             sourceURL = describe(context, JSObjectGetProperty(context, object, QZJSString("sourceURL"), nullptr));
         }
     }
-    platform::Log::line(describe(context, exception) + " at line " + line + " in " + sourceURL);
+    platform::Log::line(describe(context, exception) + " at line " + line + " in " + platform::Url::redacted(sourceURL));
 }
 
 JSValueRef QZJavaScriptView::jsValueForPath(const std::string& path)

@@ -23,7 +23,7 @@ Log::Sink& currentSink()
 
 void Log::line(std::string_view text)
 {
-    const std::string shown = Url::redacted(text);
+    const std::string shown = Url::redactedInText(text);
     std::lock_guard lock(logMutex());
     if (currentSink()) {
         currentSink()(shown);

@@ -13,7 +13,9 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     // The URLs in the text go without their user information (see
-    // Url::redacted), whoever wrote them: no line shows a password.
+    // Url::redactedInText), whoever wrote them. A writer that names an
+    // address it was given hides its user information first, whatever it
+    // holds (Url::redacted).
     static void line(std::string_view text);
     // An empty sink restores standard error.
     static void setSink(Sink sink);

@@ -108,6 +108,39 @@ TEST_F(QZBindingQuazelCoreTest, LogWritesTheFirstArgument)
     EXPECT_TRUE(logged("JS object"));
 }
 
+// A script's lines print as written, but for the user information of the
+// addresses in them.
+TEST_F(QZBindingQuazelCoreTest, LogChangesOnlyTheUserInformationOfAddresses)
+{
+    struct Case {
+        const char* logged;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"docs at https://example.com, questions to dev@example.com", nullptr},
+        {"{\"url\":\"http://api.example.com\",\"owner\":\"ops@example.com\"}", nullptr},
+        {"x = 1; // TODO ask bob@example.com", nullptr},
+        {"http://example.com is down, ping admin@example.com", nullptr},
+        {"score saved: //player @alice 42", nullptr},
+        {"see <http://example.com> or <mailto:me@example.com>", nullptr},
+        {"'http://example.com' 'a@b'", nullptr},
+        {"fetching http://carol:hunter2@example.com/a, then http://example.com/b",
+         "fetching http://***@example.com/a, then http://example.com/b"},
+        {"\"//bob:p%40ss@host/x\"", "\"//***@host/x\""},
+    };
+    for (const Case& c : cases) {
+        std::string literal;
+        for (char ch : std::string(c.logged)) {
+            if (ch == '\\' || ch == '\'')
+                literal += '\\';
+            literal += ch;
+        }
+        eval("q.log('" + literal + "');");
+        const std::string shown = c.shown ? c.shown : c.logged;
+        EXPECT_TRUE(logged("JS " + shown)) << c.logged << "\n" << logText();
+    }
+}
+
 TEST_F(QZBindingQuazelCoreTest, LoadIsNotSupportedByTheApplication)
 {
     eval("q.load('other.js');");

@@ -10,12 +10,12 @@ namespace {
 
 using platform::Log;
 
-// Whoever writes a line, and whatever it holds, the log shows no password:
-// not to a sink, not on standard error.
+// Whoever writes a line, the log shows no password of an address in it,
+// not to a sink, not on standard error; and the rest of the line as written.
 TEST(LogTest, NoLineShowsAPassword)
 {
-    const std::string written = "Error: from http://carol:hunter2@host/a and //bob:top\nsecret@other?x";
-    const std::string shown = "Error: from http://***@host/a and //***@other?x";
+    const std::string written = "Error: from http://carol:hunter2@host/a and //bob:p%0Asecret@other?x, ask me@host";
+    const std::string shown = "Error: from http://***@host/a and //***@other?x, ask me@host";
     {
         LogCapture capture;
         Log::line(written);

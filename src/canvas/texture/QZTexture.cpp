@@ -17,6 +17,7 @@
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/net/Url.h"
 
 #include <GLES3/gl3.h>
 
@@ -481,12 +482,12 @@ void QZTexture::uploadCompressedPixels(std::span<const uint8_t> file, GLenum tar
     const std::optional<QZPVRFile::Header> header = QZPVRFile::readHeader(file.data(), file.size());
     const int bits = header ? QZPVRFile::bitsPerPixel(header->pixelFormat) : 0;
     if (bits == 0) {
-        platform::Log::line("Warning: PVRTC Compressed Image " + fullPath_ + " neither 2 nor 4 bits per pixel");
+        platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redacted(fullPath_) + " neither 2 nor 4 bits per pixel");
         return;
     }
     const std::optional<std::vector<QZPVRFile::Level>> levels = QZPVRFile::levels(*header, file.size());
     if (!levels) {
-        platform::Log::line("Error Loading image " + fullPath_ + " - not found.");
+        platform::Log::line("Error Loading image " + platform::Url::redacted(fullPath_) + " - not found.");
         return;
     }
     // No PVRTC in this GL: every level is decoded here and uploaded as
@@ -496,7 +497,7 @@ void QZTexture::uploadCompressedPixels(std::span<const uint8_t> file, GLenum tar
     for (const QZPVRFile::Level& level : *levels) {
         decoded.push_back(QZPVRTCDecoder::decode(file.data() + level.offset, level.size, level.width, level.height, bits));
         if (decoded.back().empty() && level.width && level.height) {
-            platform::Log::line("Warning: PVRTC Compressed Image " + fullPath_ + " is not a power of two in size");
+            platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redacted(fullPath_) + " is not a power of two in size");
             return;
         }
     }

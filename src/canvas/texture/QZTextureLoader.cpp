@@ -9,6 +9,7 @@
 #include "platform/media/ImageDecoder.h"
 #include "platform/system/FileReader.h"
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 
 #include <GLES2/gl2.h>
 
@@ -65,7 +66,7 @@ bool loaderSiblingBeside(const std::string& path, const std::string& sibling)
 
 void logNotFound(const std::string& path)
 {
-    platform::Log::line("Error Loading image " + path + " - not found.");
+    platform::Log::line("Error Loading image " + platform::Url::redacted(path) + " - not found.");
 }
 
 // A file that is there but cannot be read says why.
@@ -74,7 +75,7 @@ void loaderLogUnread(const std::string& path, const platform::FileReader::Result
     if (read.fault == platform::FileReader::Fault::Missing)
         logNotFound(path);
     else
-        platform::Log::line("Error Loading image " + path + " - " + read.reason + ".");
+        platform::Log::line("Error Loading image " + platform::Url::redacted(path) + " - " + read.reason + ".");
 }
 
 } // namespace
@@ -171,7 +172,7 @@ QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, con
         result = resultFromDecodedBytes(bytes, options, decoded, failure);
     if (!decoded) {
         if (isUrl)
-            platform::Log::line("Error Loading image from URL: " + path);
+            platform::Log::line("Error Loading image from URL: " + platform::Url::redacted(path));
         else
             platform::Log::line("Error Loading image from Data URI.");
     }
@@ -208,7 +209,7 @@ QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, cons
         std::string failure;
         result = resultFromDecodedBytes(bytes, options, decoded, failure);
         if (!decoded) {
-            platform::Log::line("Error Loading image " + used + " - cannot be decoded: " + failure + ".");
+            platform::Log::line("Error Loading image " + platform::Url::redacted(used) + " - cannot be decoded: " + failure + ".");
             return result;
         }
     }

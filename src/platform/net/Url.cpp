@@ -103,6 +103,49 @@ bool keptInPath(unsigned char c)
     }
 }
 
+// What RFC 3986 allows in a user information part, less the quote and the
+// comma, which end an address in a sentence far more often than they stand
+// in a password; and the "@" that ends the part, several of which a
+// lenient reader takes, the last one counting.
+bool mayStandInUserInformation(char c)
+{
+    if (isAlpha(c) || isDigit(c))
+        return true;
+    switch (c) {
+    case '-': case '.': case '_': case '~': case '%':
+    case '!': case '$': case '&': case '(': case ')': case '*': case '+': case ';': case '=':
+    case ':': case '@':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text with every authority's user information replaced by "***";
+// authorityEnd gives where the authority that begins at an offset ends.
+template <typename AuthorityEnd>
+std::string redactedUserInformation(std::string_view text, AuthorityEnd authorityEnd)
+{
+    std::string result;
+    size_t copied = 0;
+    bool hidden = false;
+    for (size_t begin = nextAuthorityBegin(text, 0); begin != std::string_view::npos;) {
+        const size_t end = authorityEnd(text, begin);
+        const size_t at = text.substr(begin, end - begin).rfind('@');
+        if (at != std::string_view::npos) {
+            result.append(text.substr(copied, begin - copied));
+            result += "***";
+            copied = begin + at;
+            hidden = true;
+        }
+        begin = nextAuthorityBegin(text, end);
+    }
+    if (!hidden)
+        return std::string(text);
+    result.append(text.substr(copied));
+    return result;
+}
+
 } // namespace
 
 Url Url::parse(std::string_view text)
@@ -150,26 +193,20 @@ std::optional<std::string> Url::decodedPath() const
 
 std::string Url::redacted(std::string_view text)
 {
-    std::string result;
-    size_t copied = 0;
-    bool hidden = false;
-    for (size_t begin = nextAuthorityBegin(text, 0); begin != std::string_view::npos;) {
-        size_t end = text.find_first_of("/?#", begin);
-        if (end == std::string_view::npos)
-            end = text.size();
-        const size_t at = text.substr(begin, end - begin).rfind('@');
-        if (at != std::string_view::npos) {
-            result.append(text.substr(copied, begin - copied));
-            result += "***";
-            copied = begin + at;
-            hidden = true;
-        }
-        begin = nextAuthorityBegin(text, end);
-    }
-    if (!hidden)
-        return std::string(text);
-    result.append(text.substr(copied));
-    return result;
+    return redactedUserInformation(text, [](std::string_view whole, size_t begin) {
+        const size_t end = whole.find_first_of("/?#", begin);
+        return end == std::string_view::npos ? whole.size() : end;
+    });
+}
+
+std::string Url::redactedInText(std::string_view text)
+{
+    return redactedUserInformation(text, [](std::string_view whole, size_t begin) {
+        size_t end = begin;
+        while (end < whole.size() && mayStandInUserInformation(whole[end]))
+            ++end;
+        return end;
+    });
 }
 
 std::string Url::fileUrlForPath(std::string_view path)

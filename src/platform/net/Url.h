@@ -26,8 +26,8 @@ public:
     std::optional<std::string> decodedPath() const;
 
     // The text, one URL or any text that holds URLs, with the user
-    // information of every URL authority in it replaced by "***": what log
-    // lines show. An authority begins after the slashes that follow a colon
+    // information of every URL authority in it replaced by "***": what a
+    // log line shows of an address its writer was given. An authority begins after the slashes that follow a colon
     // (a scheme's, in a URL), or after two slashes that begin the text or
     // follow a space, quote, bracket or other separator, and ends at the
     // first "/", "?" or "#" after them; its user information is everything
@@ -35,6 +35,13 @@ public:
     // included. Where a text is no URL, more may be hidden than a password,
     // never less.
     static std::string redacted(std::string_view text);
+    // The same for free text, a script's own lines among it, where the
+    // slashes of a comment or a sentence may stand before an address: a
+    // user information part is hidden only where it is made of what an
+    // address allows there (letters, digits, "-._~%!$&()*+;=:" and the "@"
+    // that ends it), so that it ends at a space, a quote, a comma, an angle
+    // bracket or a line break, and the rest of the text shows as written.
+    static std::string redactedInText(std::string_view text);
     // "file://" and the path, percent-escaped where a URL needs it.
     static std::string fileUrlForPath(std::string_view path);
     // The path of a "file:" URL, decoded; none for anything else.

@@ -1,6 +1,7 @@
 #include "platform/system/FileReader.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,7 +181,7 @@ FileReader::Result FileReader::open(const std::string& path, uint64_t maxBytes, 
 
 std::string FileReader::describe(const std::string& path, const Result& result)
 {
-    return "Cannot read " + path + ": " + (result.ok() ? std::string("nothing is wrong") : result.reason);
+    return "Cannot read " + Url::redacted(path) + ": " + (result.ok() ? std::string("nothing is wrong") : result.reason);
 }
 
 void FileReader::logFault(const std::string& path, const Result& result)

@@ -1,6 +1,7 @@
 #include "platform/system/FolderConfinement.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,14 +21,14 @@ std::optional<std::string> FolderConfinement::resolve(const std::string& folder,
     const fs::path file = fs::weakly_canonical(fs::path(path), fileError);
     if (rootError || fileError) {
         // A loop of links, say: where it leads cannot be told.
-        Log::line("Error: Refused to read " + shown + ": its path cannot be resolved (" +
+        Log::line("Error: Refused to read " + Url::redacted(shown) + ": its path cannot be resolved (" +
                   (rootError ? rootError : fileError).message() + ")");
         return std::nullopt;
     }
     // Compared element by element: "App-other" does not lie inside "App".
     const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
     if (rootEnd != root.end()) {
-        Log::line("Error: Refused to read " + shown + ": it lies outside the application folder");
+        Log::line("Error: Refused to read " + Url::redacted(shown) + ": it lies outside the application folder");
         return std::nullopt;
     }
     return file.string();

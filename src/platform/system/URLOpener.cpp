@@ -1,6 +1,7 @@
 #include "platform/system/URLOpener.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 
 #include <glib.h>
 #include <spawn.h>
@@ -64,7 +65,7 @@ bool URLOpener::isOpenable(const std::string& url)
 bool URLOpener::open(const std::string& url)
 {
     if (!isOpenable(url)) {
-        Log::line("Error: Not opening the URL " + url + ": only http, https and mailto URLs are opened.");
+        Log::line("Error: Not opening the URL " + Url::redacted(url) + ": only http, https and mailto URLs are opened.");
         return false;
     }
     if (recordOnly_) {

@@ -12,6 +12,7 @@
 #include "services/audio/QZAudioSourceAVAudio.h"
 #include "services/audio/QZAudioSourceOpenAL.h"
 #include "services/audio/QZSharedOpenALManager.h"
+#include "platform/net/Url.h"
 
 #include <algorithm>
 #include <cmath>
@@ -177,10 +178,10 @@ void QZBindingAudio::backgroundLoad(LoadTicket& ticket)
     if (error)
         size = 0;
     if (size > kStreamingThreshold) {
-        platform::Log::line("Loading Sound(AVAudio): " + ticket.path);
+        platform::Log::line("Loading Sound(AVAudio): " + platform::Url::redacted(ticket.path));
         ticket.source = QZAudioSourceAVAudio::create(ticket.fullPath, ticket.manager);
     } else {
-        platform::Log::line("Loading Sound(OpenAL): " + ticket.path);
+        platform::Log::line("Loading Sound(OpenAL): " + platform::Url::redacted(ticket.path));
         ticket.source = std::make_shared<QZAudioSourceOpenAL>(ticket.fullPath, ticket.manager);
     }
     // Only the script view holds the manager; a completion that waits

@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 #include "platform/media/SoundFile.h"
 #include "services/audio/QZSharedOpenALManager.h"
+#include "platform/net/Url.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +13,7 @@ namespace {
 
 void logStepFailure(const std::string& step, const std::string& path, int error)
 {
-    platform::Log::line("OpenALSource: " + step + " FAILED for the file " + path + ", Error = " + std::to_string(error));
+    platform::Log::line("OpenALSource: " + step + " FAILED for the file " + platform::Url::redacted(path) + ", Error = " + std::to_string(error));
 }
 
 } // namespace

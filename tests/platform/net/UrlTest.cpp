@@ -138,6 +138,42 @@ const RedactCase kRedactCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UrlRedactedTest, ::testing::ValuesIn(kRedactCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// In free text an address's user information is what an address allows
+// there: every password the lenient rule hides where a URL reader accepts
+// it stays hidden, and everything else of the text shows as written.
+TEST(UrlTest, RedactedInTextHidesOnlyUserInformation)
+{
+    for (const RedactCase& c : kRedactCases) {
+        const bool acceptedByAReader = c.text.find_first_of(" \t\r\n") == std::string::npos;
+        if (!acceptedByAReader)
+            continue;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Url::redactedInText(c.text), c.shown);
+    }
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"docs at https://example.com, questions to dev@example.com", nullptr},
+        {"{\"url\":\"http://api.example.com\",\"owner\":\"ops@example.com\"}", nullptr},
+        {"x = 1; // TODO ask bob@example.com", nullptr},
+        {"http://example.com is down, ping admin@example.com", nullptr},
+        {"score saved: //player @alice 42", nullptr},
+        {"<http://example.com>a@b", nullptr},
+        {"http://host\n@x", nullptr},
+        {"http://caf\xC3\xA9@host/", nullptr},
+        {"'http://carol:hunter2@host','http://bob:p%40ss@h'", "'http://***@host','http://***@h'"},
+        {"(http://carol:hunter2@host)", "(http://***@host)"},
+        {"http://a!$&()*+;=:~-._b@host/", "http://***@host/"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.shown ? c.shown : c.text;
+        EXPECT_EQ(Url::redactedInText(c.text), shown);
+        EXPECT_EQ(Url::redactedInText(shown), shown);
+    }
+}
+
 TEST(UrlTest, FileUrlsRoundTrip)
 {
     const std::string path = "/tmp/dir with space/é%#?.json";
