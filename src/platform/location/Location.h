@@ -17,6 +17,9 @@ struct Location {
     double speed = -1;
     double course = -1;
     double timestamp = 0;
+
+    // The same fix, as a service that reports its last one again gives it.
+    friend bool operator==(const Location&, const Location&) = default;
 };
 
 // Where the device points, in degrees from north.
@@ -36,6 +39,10 @@ struct LocationError {
     };
     int code = kLocationUnknown;
     std::string description;
+
+    // The same failure: a service that reports its standing failure again
+    // reports an equal one.
+    friend bool operator==(const LocationError&, const LocationError&) = default;
 };
 
 } // namespace platform

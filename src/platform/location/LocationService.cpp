@@ -37,10 +37,12 @@ LocationService::LocationService() = default;
 void LocationService::setSimulated(bool simulated)
 {
     simulated_ = simulated;
-    if (simulated)
+    if (simulated) {
         desktop_.reset();
-    else if (anyUpdating())
+        desktopFailure_.reset();
+    } else if (anyUpdating()) {
         startDesktopService(nullptr);
+    }
 }
 
 void LocationService::startDesktopService(const std::shared_ptr<LocationManager>& starting)
@@ -53,15 +55,17 @@ void LocationService::startDesktopService(const std::shared_ptr<LocationManager>
             [this](const LocationError& error) { deliverError(error); },
             [this](const std::string& why) {
                 Log::line("Warning: no desktop location service (" + why + "); positions come from the simulation.");
+                desktopFailure_ = unavailable(why);
                 // Whoever waits for a position hears that none will come.
-                deliverError(unavailable(why));
+                deliverError(*desktopFailure_);
             });
     }
-    if (desktop_->isUnavailable() && starting) {
+    if (desktopFailure_ && starting) {
         // It did not answer before and is not asked again: a new request
-        // hears so at once.
+        // hears so at once, in the very words the others heard, so that a
+        // listener can tell the failure it knows from a new one.
         replay(starting, LocationManager::Replay::Error,
-               [error = unavailable("no desktop location service")](LocationManager& m) { m.receiveError(error); });
+               [error = *desktopFailure_](LocationManager& m) { m.receiveError(error); });
         return;
     }
     desktop_->start();

@@ -19,9 +19,9 @@ class GeoClueClient;
 // otherwise, and always in simulated mode, positions come only from the
 // controls below. When the desktop service does not answer (no bus, no
 // service), managers that are updating, and each that starts later, get a
-// network error. Either way every report goes to the managers that are
-// updating, in main-queue operations, never from inside a control. Main
-// thread only.
+// network error, the same one each time. Either way every report goes to
+// the managers that are updating, in main-queue operations, never from
+// inside a control. Main thread only.
 class LocationService {
 public:
     static LocationService& shared();
@@ -76,6 +76,9 @@ private:
     size_t updatingManagers_ = 0;
     size_t managersVisited_ = 0;
     std::unique_ptr<GeoClueClient> desktop_;
+    // Why the desktop service does not answer, once it is known not to: the
+    // one failure every manager hears, when it happens and at each start.
+    std::optional<LocationError> desktopFailure_;
 };
 
 } // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/location/LocationManager.h"
 #include "services/location/QZGeolocationCallback.h"
 
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -140,13 +141,31 @@ void QZBindingGeolocation::invokeCallbacksWithLocation(const platform::Location*
     if (callbacks.empty() || !location || !context)
         return;
     JSValueRef position = nativeObjectToScriptValue(context, positionValue(*location, heading));
-    invokeCallbacksWithError(false, 1, &position);
+    // Copied: a function of the round may run the loop, and the manager's
+    // own location may change under it.
+    deliverRound(
+        false,
+        [fix = *location, trueHeading = heading ? heading->trueHeading : 0](QZGeolocationCallback& record) {
+            record.hearPosition(fix, trueHeading);
+            return true;
+        },
+        1, &position);
+}
+
+void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[])
+{
+    deliverRound(error, [](QZGeolocationCallback&) { return true; }, argc, argv);
 }
 
 // Callbacks may register and clear requests while the round runs: the
 // round walks the ids it began with, skips those removed meanwhile and
-// leaves new ones for the next delivery.
-void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[])
+// leaves new ones for the next delivery. Each registration restarts the
+// location service, which reports its standing failure again: a request
+// that takes no repeat is passed over, as if it were not registered, or an
+// error function that registers a watch would be called again at every
+// turn of the run loop, each turn longer than the last.
+void QZBindingGeolocation::deliverRound(bool error, const std::function<bool(QZGeolocationCallback&)>& takes,
+                                        size_t argc, const JSValueRef argv[])
 {
     std::vector<int32_t> ids;
     ids.reserve(callbacks.size());
@@ -158,6 +177,8 @@ void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, con
         if (it == callbacks.end())
             continue;
         std::shared_ptr<QZGeolocationCallback> record = it->second;
+        if (!takes(*record))
+            continue;
         if (record->oneShot())
             visitedOneShots.emplace_back(id, record);
         JSObjectRef function = error ? record->errback() : record->callback();
@@ -215,7 +236,8 @@ void QZBindingGeolocation::locationManagerDidFail(platform::LocationManager& rep
         {"message", platform::Value::string(denied ? "Denied" : "Unknown Error")},
     });
     JSValueRef argument = nativeObjectToScriptValue(context, errorObject);
-    invokeCallbacksWithError(true, 1, &argument);
+    deliverRound(true, [&failure](QZGeolocationCallback& record) { return record.hearFailure(failure); }, 1,
+                 &argument);
 }
 
 // ---- Script functions -----------------------------------------------------

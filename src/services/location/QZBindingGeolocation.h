@@ -4,6 +4,7 @@
 #include "platform/location/LocationManagerDelegate.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -49,6 +50,10 @@ private:
     void stopUpdates();
     void removeCallback(int32_t id);
     void stopUpdatesWhenIdle();
+    // One round to the error or success functions of the requests that
+    // take what it reports (`takes` also notes it in their records).
+    void deliverRound(bool error, const std::function<bool(QZGeolocationCallback&)>& takes, size_t argc,
+                      const JSValueRef argv[]);
 
     std::shared_ptr<platform::LocationManager> manager;
     // In id order, which is the order of delivery.

@@ -4,6 +4,7 @@
 #include "host/scripts/QZBootstrapScript.h"
 #include "platform/location/LocationManager.h"
 #include "platform/location/LocationService.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "support/ScriptViewFixture.h"
 
@@ -12,7 +13,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,9 @@ protected:
 
     void TearDown() override
     {
+        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
         ScriptViewFixture::TearDown();
+        LocationService::shared().setSimulated(true);
         LocationService::shared().forgetLocation();
     }
 
@@ -104,6 +109,31 @@ protected:
     }
 
     bool updating() { return geolocation().locationManager()->isUpdatingLocation(); }
+
+    // No bus to reach the desktop location service by: the next start finds
+    // it gone.
+    void loseDesktopService()
+    {
+        setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + resourceDir_ + "/no-bus").c_str(), 1);
+        LocationService::shared().setSimulated(false);
+    }
+
+    // The run loop as in a real run, refreshing on the fixed-step clock,
+    // until done() holds; false when it still does not after a minute of
+    // real time.
+    static bool runUntil(const std::function<bool()>& done)
+    {
+        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::FixedStep);
+        return platform::RunLoop::main().runUntil(done, 60);
+    }
+
+    // False when the refreshes stopped coming.
+    static bool runRefreshes(int count)
+    {
+        const uint64_t end = platform::DisplayRefresh::shared().refreshCount() + static_cast<uint64_t>(count);
+        return runUntil([end] { return platform::DisplayRefresh::shared().refreshCount() >= end; });
+    }
+
     std::string heard() { return eval("heard.join('|')"); }
 };
 
@@ -186,6 +216,42 @@ TEST_F(QZBindingGeolocationTest, ErrorsByCode)
     failWith(17);
     EXPECT_EQ(heard(), "w error 1 Denied|once error 1 Denied|w error 2 Unknown Error|w error 2 Unknown Error");
     EXPECT_TRUE(updating());
+}
+
+// A failure repeated with nothing in between reaches each watch once; a
+// position the watch had not heard, or another failure, lets it through
+// again. The last position again is no news. A watch made later hears it.
+TEST_F(QZBindingGeolocationTest, ARepeatedFailureIsHeardOnceUntilNewsComesBetween)
+{
+    struct Step {
+        const char* script;
+        std::optional<int> failure;
+        std::optional<double> latitude;
+        const char* heard;
+    };
+    const Step steps[] = {
+        {"geo.watchPosition(ok('w'), fail('w'));", LocationError::kDenied, {}, "w error 1 Denied"},
+        {"", LocationError::kDenied, {}, ""},
+        {"", LocationError::kNetwork, {}, "w error 2 Unknown Error"},
+        {"", LocationError::kDenied, {}, "w error 1 Denied"},
+        {"geo.watchPosition(ok('v'), fail('v'));", LocationError::kDenied, {}, "v error 1 Denied"},
+        {"", {}, 1, "w 1,2 h0|v 1,2 h0"},
+        {"", LocationError::kDenied, {}, "w error 1 Denied|v error 1 Denied"},
+        {"", {}, 1, "w 1,2 h0|v 1,2 h0"},
+        {"", LocationError::kDenied, {}, ""},
+        {"", {}, 3, "w 3,2 h0|v 3,2 h0"},
+        {"", LocationError::kDenied, {}, "w error 1 Denied|v error 1 Denied"},
+    };
+    for (const Step& step : steps) {
+        eval("heard = [];");
+        eval(step.script);
+        settle();
+        if (step.latitude)
+            deliver(*step.latitude, 2);
+        if (step.failure)
+            failWith(*step.failure);
+        EXPECT_EQ(heard(), step.heard) << &step - steps;
+    }
 }
 
 TEST_F(QZBindingGeolocationTest, CallsWithoutASuccessFunctionDoNothing)
@@ -414,9 +480,10 @@ TEST_F(QZBindingGeolocationTest, WithoutAnAnsweringServiceEveryRequestHearsAnErr
         EXPECT_EQ(log.find("Warning: no desktop location service", warning + 1), std::string::npos) << log;
         EXPECT_EQ(log.find("GeoClue2", warning) < log.find('\n', warning), withBus) << log;
 
+        // The watch heard this failure already.
         eval("heard = []; geo.getCurrentPosition(ok('later'), fail('later'));");
         settle();
-        EXPECT_EQ(heard(), "w error 2 Unknown Error|later error 2 Unknown Error");
+        EXPECT_EQ(heard(), "later error 2 Unknown Error");
         EXPECT_EQ(geolocation().registeredCount(), 1u);
 
         // Requests made together hear it once each.
@@ -424,7 +491,7 @@ TEST_F(QZBindingGeolocationTest, WithoutAnAnsweringServiceEveryRequestHearsAnErr
              "for (var i = 0; i < 2000; ++i) storm.push(geo.watchPosition(ok('s'), function () { ++errors; }));");
         settle();
         EXPECT_EQ(evalNumber("errors"), 2000);
-        EXPECT_EQ(heard(), "w error 2 Unknown Error");
+        EXPECT_EQ(heard(), "");
         eval("storm.forEach(function (id) { geo.clearWatch(id); });");
         EXPECT_EQ(geolocation().registeredCount(), 1u);
         eval("geo.clearWatch(watch);");
@@ -432,5 +499,72 @@ TEST_F(QZBindingGeolocationTest, WithoutAnAnsweringServiceEveryRequestHearsAnErr
         LocationService::shared().setSimulated(true);
     }
 }
+
+// Error functions that register another watch, with no desktop location
+// service: each registration restarts the service, which reports its
+// failure again. Every watch hears that failure once, whether it was made
+// before the failure was known or after; a watch made later hears it too;
+// a position in between lets the failure through once more; and the frames
+// go on all the while.
+struct Storm {
+    const char* name;
+    bool madeBeforeTheFailure;
+    int watches;
+};
+
+void PrintTo(const Storm& storm, std::ostream* out)
+{
+    *out << storm.name;
+}
+
+class QZBindingGeolocationStormTest : public QZBindingGeolocationTest, public ::testing::WithParamInterface<Storm> {};
+
+TEST_P(QZBindingGeolocationStormTest, EveryWatchHearsTheServiceFailureOnce)
+{
+    const Storm& storm = GetParam();
+    const int frames = 120;
+    const std::string makeStorm = "var hits = []; function fn() {}"
+                                  "for (var i = 0; i < " + std::to_string(storm.watches) + "; ++i) (function (i) {"
+                                  "    hits.push(0);"
+                                  "    geo.watchPosition(fn, function () { ++hits[i]; geo.watchPosition(fn); });"
+                                  "})(i);";
+    auto hitsAre = [this](int count) {
+        return evalBool("hits.every(function (h) { return h === " + std::to_string(count) + "; })");
+    };
+    const size_t watches = static_cast<size_t>(storm.watches);
+    loseDesktopService();
+    eval(storm.madeBeforeTheFailure ? makeStorm : "geo.getCurrentPosition(ok('first'), fail('first'));");
+    const std::string warning = "Warning: no desktop location service";
+    ASSERT_TRUE(runUntil([&] { return logText().find(warning) != std::string::npos; })) << logText();
+    if (!storm.madeBeforeTheFailure) {
+        ASSERT_TRUE(runRefreshes(1));
+        EXPECT_EQ(heard(), "first error 2 Unknown Error");
+        eval(makeStorm);
+    }
+    ASSERT_TRUE(runRefreshes(frames));
+    EXPECT_TRUE(hitsAre(1)) << eval("hits.slice(0, 10)");
+    // The watches the error functions made heard it too, with no function
+    // to call.
+    EXPECT_EQ(geolocation().registeredCount(), 2 * watches);
+
+    eval("var later = 0; geo.watchPosition(fn, function () { ++later; });");
+    ASSERT_TRUE(runRefreshes(frames));
+    EXPECT_EQ(evalNumber("later"), 1);
+    EXPECT_TRUE(hitsAre(1));
+
+    // A position, then a restart: the failure comes once more to each.
+    LocationService::shared().injectLocation(at(1, 2));
+    ASSERT_TRUE(runRefreshes(frames));
+    eval("geo.watchPosition(fn);");
+    ASSERT_TRUE(runRefreshes(frames));
+    EXPECT_EQ(evalNumber("later"), 2);
+    EXPECT_TRUE(hitsAre(2)) << eval("hits.slice(0, 10)");
+    EXPECT_EQ(geolocation().registeredCount(), 3 * watches + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storms, QZBindingGeolocationStormTest,
+                         ::testing::Values(Storm{"MadeBeforeTheFailure", true, 100}, Storm{"MadeAfterIt", false, 100},
+                                           Storm{"TwentyThousandMadeAfterIt", false, 20000}),
+                         [](const ::testing::TestParamInfo<Storm>& info) { return std::string(info.param.name); });
 
 } // namespace
