@@ -1,12 +1,16 @@
 // Scripts read files of the application folder only: XMLHttpRequest,
 // include and requireModule refuse every path that leaves it, however it is
 // written, as if the file did not exist.
+#include "canvas/CanvasTestSupport.h"
 #include "platform/runloop/RunLoop.h"
+#include "services/audio/AudioTestSupport.h"
 #include "support/ScriptViewFixture.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -119,6 +123,63 @@ TEST_F(QZJavaScriptViewAppFolderTest, RequireModuleLoadsOnlyModulesOfTheFolder)
         EXPECT_TRUE(logged("Error: Can't Find Module " + std::string(id))) << logText();
     }
     EXPECT_EQ(eval("var m = { exports: {} }; q.requireModule('mod', m, m.exports); m.exports.inside"), "true");
+}
+
+// A path with a NUL names no file, although the file system would read it
+// only up to the NUL, which names a file that is there: whatever reads it
+// finds nothing.
+TEST_F(QZJavaScriptViewAppFolderTest, APathWithANulReadsAsAMissingFile)
+{
+    const std::vector<uint8_t> png = canvastest::pngBytes(2, 2, {255, 0, 0, 255});
+    writeResource("App/img.png", std::string(png.begin(), png.end()));
+    audiotest::writeToneWav(resourceDir_ + "/App/tone.wav", 1, 8000, 8000); // 1.0 s
+    const std::string font = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+    const bool haveFont = std::filesystem::exists(font);
+    if (haveFont)
+        std::filesystem::copy_file(font, resourceDir_ + "/App/sans.ttf");
+    struct Case {
+        const char* name;
+        // Sets `result` once what it starts has ended.
+        const char* script;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"asynchronous request",
+         "var x = new Quazel.HttpRequest(); x.onloadend = function () { result = x.status + ':' + x.responseText; };"
+         "x.open('GET', 'data/hello.txt\\u0000.png'); x.send();",
+         "0:null"},
+        {"synchronous request",
+         "var s = new Quazel.HttpRequest(); s.open('GET', 'data/hello.txt\\u0000.png', false); s.send();"
+         "result = s.status + ':' + s.responseText;",
+         "0:null"},
+        {"script", "result = q.include('lib.js\\u0000.png') + ',' + typeof included;", "false,undefined"},
+        {"module", "var m = { exports: {} }; q.requireModule('mod.js\\u0000', m, m.exports); result = String(m.exports.inside);",
+         "undefined"},
+        {"image",
+         "var img = new Quazel.Image(); img.onload = function () { result = img.width + 'x' + img.height; };"
+         "img.onerror = function () { result = 'error'; }; img.src = 'img.png\\u0000.jpg';",
+         "0x0"},
+        {"sound",
+         "var a = new Quazel.Audio('tone.wav\\u0000.mp3');"
+         "a.oncanplaythrough = function () { result = String(a.duration); }; a.load();",
+         "0"},
+        {"font", "q.loadFont('sans.ttf\\u0000.otf'); result = 'asked';", "asked"},
+    };
+    eval("var q = new Quazel.QuazelCore();");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        eval("var result = undefined;");
+        eval(c.script);
+        EXPECT_TRUE(RunLoop::main().runUntil([&] { tick(1); return evalBool("result !== undefined"); }, kGenerousSeconds));
+        EXPECT_EQ(eval("result"), c.result);
+        EXPECT_NE(logText().find(": its path holds a NUL character"), std::string::npos) << logText();
+    }
+    EXPECT_EQ(logText().find("Loaded Font"), std::string::npos) << logText();
+    if (haveFont) {
+        eval("q.loadFont('sans.ttf');");
+        EXPECT_TRUE(logged("Loaded Font: LiberationSans")) << logText();
+    }
 }
 
 TEST_F(QZJavaScriptViewAppFolderTest, TheStartUpScriptNextToTheFolderStillLoads)

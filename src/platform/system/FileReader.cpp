@@ -58,6 +58,10 @@ FileReader::Result fileReaderTooLarge(uint64_t maxBytes)
 FileReader::Result fileReaderOpen(const std::string& path, uint64_t maxBytes, FileReader::Streams streams,
                                   FileReader::Descriptor& out, struct stat& info)
 {
+    // The system takes a C string: a NUL would cut the path short and open
+    // another file than the one named. No file has such a name.
+    if (path.find('\0') != std::string::npos)
+        return fileReaderFault(FileReader::Fault::Missing, "it does not exist");
     int fd;
     do {
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

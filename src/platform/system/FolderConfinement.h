@@ -15,7 +15,8 @@ public:
     // folder) when it lies inside `folder`; none otherwise, with one line
     // naming the path as `shown`:
     // "Error: Refused to read <shown>: it lies outside the application folder",
-    // or "...: its path cannot be resolved (<why>)" (a loop of links, say).
+    // "...: its path cannot be resolved (<why>)" (a loop of links, say), or
+    // "...: its path holds a NUL character" (no file has such a name).
     static std::optional<std::string> resolve(const std::string& folder, const std::string& path,
                                               const std::string& shown);
 };

@@ -89,6 +89,9 @@ const ReadCase kReadCases[] = {
      "it does not exist", ""},
     {"BelowAFile", [](const TemporaryFolder& f) { return written(f, "x") + "/below"; }, 100, Streams::Refuse,
      Fault::Missing, "it does not exist", ""},
+    // The system would read the path up to the NUL: a file that is there.
+    {"NulAfterAFile", [](const TemporaryFolder& f) { return written(f, "x") + std::string(1, '\0') + ".png"; }, 100,
+     Streams::Refuse, Fault::Missing, "it does not exist", ""},
     {"Folder",
      [](const TemporaryFolder& f) {
          fs::create_directories(f.file("folder"));

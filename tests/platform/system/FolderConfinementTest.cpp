@@ -19,7 +19,7 @@ using platform::FolderConfinement;
 struct ConfinementCase {
     const char* name;
     // Below the temporary folder, whose "App" is the confining folder.
-    const char* path;
+    std::string path;
     // What it resolves to below the temporary folder; null when refused.
     const char* resolved;
     // The refusal's reason; empty when inside.
@@ -45,6 +45,9 @@ const ConfinementCase kConfinementCases[] = {
     {"LinkToAFile", "App/link.txt", nullptr, kOutside},
     {"LinkToAFolder", "App/up/secret.txt", nullptr, kOutside},
     {"LinkLoop", "App/loop.txt", nullptr, "its path cannot be resolved (Too many levels of symbolic links)"},
+    // The system would read the path up to the NUL, a file that is there.
+    {"NulAfterAFile", std::string("App/a.txt\0.png", 14), nullptr, "its path holds a NUL character"},
+    {"NulBeforeAParentFolder", std::string("App/\0/../secret.txt", 19), nullptr, "its path holds a NUL character"},
 };
 
 class FolderConfinementTest : public ::testing::TestWithParam<ConfinementCase> {
