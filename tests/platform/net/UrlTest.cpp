@@ -155,11 +155,7 @@ TEST(UrlTest, RedactedInTextHidesOnlyUserInformation)
         const char* shown;
     };
     const Case cases[] = {
-        {"docs at https://example.com, questions to dev@example.com", nullptr},
-        {"{\"url\":\"http://api.example.com\",\"owner\":\"ops@example.com\"}", nullptr},
-        {"x = 1; // TODO ask bob@example.com", nullptr},
-        {"http://example.com is down, ping admin@example.com", nullptr},
-        {"score saved: //player @alice 42", nullptr},
+        // A script's own lines: see the core object's log test.
         {"<http://example.com>a@b", nullptr},
         {"http://host\n@x", nullptr},
         {"http://caf\xC3\xA9@host/", nullptr},
