@@ -377,7 +377,8 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
         frame();
     const auto leaderboardScreen = K4GameCenterHandler::leaderboardViewController();
     ASSERT_EQ(controller_->presentedViewController(), leaderboardScreen);
-    EXPECT_EQ(leaderboardScreen->lines().at(1), "Highest Climbs");
+    EXPECT_EQ(leaderboardScreen->selectedHeading(), "Leaderboards");
+    EXPECT_EQ(leaderboardScreen->lines().at(0), "Highest Climbs");
     EXPECT_TRUE(leaderboardScreen->press("Done"));
     for (int i = 0; i < 30; ++i)
         frame();

@@ -32,6 +32,10 @@ struct GameNetworkAchievement {
     std::string identifier;
     double percentComplete = 0;
     double lastReportedDate = 0;
+    // The reporting game's wish that the network announce the achievement
+    // with a banner over the game when this report completes it for the
+    // first time. It belongs to the report: the network does not keep it.
+    bool showsCompletionBanner = false;
 
     bool isCompleted() const { return percentComplete >= 100; }
 };

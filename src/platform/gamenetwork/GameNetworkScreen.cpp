@@ -10,7 +10,10 @@ namespace {
 
 constexpr float kBarHeight = 44;
 constexpr float kControlWidth = 90;
-constexpr float kLineTop = kBarHeight + 16;
+constexpr float kHeadingTop = kBarHeight + 10;
+constexpr float kHeadingHeight = 30;
+constexpr float kHeadingCornerRadius = 6;
+constexpr float kLineGap = 16;
 constexpr float kLineHeight = 22;
 constexpr float kMargin = 12;
 const Color kBackground{0.94f, 0.94f, 0.96f, 1};
@@ -18,11 +21,13 @@ const Color kBar{0.98f, 0.98f, 0.98f, 1};
 const Color kRule{0.75f, 0.75f, 0.78f, 1};
 const Color kText{0.1f, 0.1f, 0.1f, 1};
 const Color kTint{0, 0.48f, 1, 1};
+const Color kSelectedText{1, 1, 1, 1};
 
 } // namespace
 
 // The screen's view: background, bar and lines; the controls are its
-// subviews, placed on the bar's sides whenever the frame changes.
+// subviews, placed on the bar's sides whenever the frame changes, and the
+// headings share the row under the bar.
 class GameNetworkScreen::Content : public View {
 public:
     Content(Rect frame, std::string title) : View(frame), title_(std::move(title)) {}
@@ -38,6 +43,14 @@ public:
         placed_.push_back({std::move(button), side});
         setNeedsLayout();
     }
+    void addHeading(std::shared_ptr<Button> button)
+    {
+        addSubview(button);
+        headings_.push_back(std::move(button));
+        setNeedsLayout();
+        // The lines move down below the row.
+        setNeedsDisplay();
+    }
 
     bool drawsOverlay() const override { return true; }
 
@@ -48,7 +61,7 @@ public:
         canvas.fillRect({0, 0, area.width, kBarHeight}, kBar);
         canvas.fillRect({0, kBarHeight - 1, area.width, 1}, kRule);
         canvas.drawCentredText({0, 0, area.width, kBarHeight}, title_, 17, kText);
-        float top = kLineTop;
+        float top = (headings_.empty() ? kBarHeight : kHeadingTop + kHeadingHeight) + kLineGap;
         for (const std::string& line : lines_) {
             canvas.drawText(kMargin, top, line, 15, kText);
             top += kLineHeight;
@@ -68,12 +81,18 @@ public:
                 button->setFrame({right, 0, kControlWidth, kBarHeight});
             }
         }
+        if (headings_.empty())
+            return;
+        const float width = (bounds().width - 2 * kMargin) / static_cast<float>(headings_.size());
+        for (size_t i = 0; i < headings_.size(); ++i)
+            headings_[i]->setFrame({kMargin + width * static_cast<float>(i), kHeadingTop, width, kHeadingHeight});
     }
 
 private:
     std::string title_;
     std::vector<std::string> lines_;
     std::vector<std::pair<std::shared_ptr<Button>, Side>> placed_;
+    std::vector<std::shared_ptr<Button>> headings_;
 };
 
 GameNetworkScreen::GameNetworkScreen(std::string title) : title_(std::move(title)) {}
@@ -83,6 +102,30 @@ GameNetworkScreen::~GameNetworkScreen() = default;
 void GameNetworkScreen::addControl(std::string title, Side side)
 {
     controls_.push_back({std::move(title), side});
+}
+
+void GameNetworkScreen::addHeading(std::string title)
+{
+    headings_.push_back(std::move(title));
+}
+
+void GameNetworkScreen::selectHeading(const std::string& title)
+{
+    selectedHeading_ = title;
+    if (content_)
+        styleHeadings();
+}
+
+void GameNetworkScreen::styleHeadings()
+{
+    for (const std::string& heading : headings_) {
+        std::shared_ptr<Button> button = control(heading);
+        if (!button)
+            continue;
+        const bool selected = heading == selectedHeading_;
+        button->setBackgroundColor(selected ? kTint : kBar);
+        button->setTitle(heading, selected ? kSelectedText : kTint, 15);
+    }
 }
 
 void GameNetworkScreen::setLines(std::vector<std::string> lines)
@@ -96,17 +139,31 @@ void GameNetworkScreen::loadView()
 {
     content_ = std::make_shared<Content>(Screen::main().bounds(), title_);
     content_->setLines(lines_);
-    std::weak_ptr<ViewController> weak = weak_from_this();
     for (const Control& control : controls_) {
-        auto button = std::make_shared<Button>(Rect{0, 0, kControlWidth, kBarHeight});
+        std::shared_ptr<Button> button = makeButton(control.title);
         button->setTitle(control.title, kTint, 17);
-        button->setAction([weak, title = control.title] {
-            if (auto self = std::static_pointer_cast<GameNetworkScreen>(weak.lock()))
-                self->controlPressed(title);
-        });
         content_->addControl(std::move(button), control.side);
     }
+    for (const std::string& heading : headings_) {
+        std::shared_ptr<Button> button = makeButton(heading);
+        button->setTitle(heading, kTint, 15);
+        button->setCornerRadius(kHeadingCornerRadius);
+        button->setBorder(1, kTint);
+        content_->addHeading(std::move(button));
+    }
     setView(content_);
+    styleHeadings();
+}
+
+std::shared_ptr<Button> GameNetworkScreen::makeButton(const std::string& title)
+{
+    auto button = std::make_shared<Button>(Rect{0, 0, kControlWidth, kBarHeight});
+    std::weak_ptr<ViewController> weak = weak_from_this();
+    button->setAction([weak, title] {
+        if (auto self = std::static_pointer_cast<GameNetworkScreen>(weak.lock()))
+            self->controlPressed(title);
+    });
+    return button;
 }
 
 std::shared_ptr<Button> GameNetworkScreen::control(const std::string& title)

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Value.h"
+#include "platform/gamenetwork/GameNetworkBannerPresenter.h"
 #include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/runloop/OperationQueue.h"
@@ -116,7 +117,8 @@ std::string GameNetworkService::definitionsPath()
 }
 
 GameNetworkService::GameNetworkService(std::string storePath)
-    : store_(std::make_unique<UserDefaults>(std::move(storePath)))
+    : store_(std::make_unique<UserDefaults>(std::move(storePath))),
+      banners_(std::make_unique<GameNetworkBannerPresenter>())
 {
     load();
 }
@@ -395,19 +397,30 @@ void GameNetworkService::reportAchievements(std::vector<GameNetworkAchievement> 
             error = GameNetworkError{GameNetworkError::Code::UnknownAchievement,
                                      "There is no achievement \"" + achievement.identifier + "\"."};
     }
+    std::vector<std::string> bannerTitles;
     if (!error) {
         auto& kept = achievements_[localPlayer_.playerID];
         for (GameNetworkAchievement achievement : achievements) {
-            // Progress never goes back.
             auto it = kept.find(achievement.identifier);
+            const bool completedBefore = it != kept.end() && it->second.isCompleted();
+            // Progress never goes back.
             if (it != kept.end())
                 achievement.percentComplete = std::max(achievement.percentComplete, it->second.percentComplete);
+            if (achievement.showsCompletionBanner && achievement.isCompleted() && !completedBefore)
+                bannerTitles.push_back(achievementTitle(achievement.identifier));
+            achievement.showsCompletionBanner = false;
             achievement.lastReportedDate = now();
             kept[achievement.identifier] = achievement;
         }
         save();
     }
-    deliver([completion = std::move(completion), error] {
+    std::weak_ptr<bool> alive = alive_;
+    deliver([this, alive, bannerTitles = std::move(bannerTitles), completion = std::move(completion), error] {
+        // The player sees the announcement as the game hears of the report.
+        for (const std::string& title : bannerTitles) {
+            if (!alive.expired())
+                banners_->show(title);
+        }
         if (completion)
             completion(error);
     });
@@ -447,6 +460,12 @@ const GameNetworkAchievementDescription* GameNetworkService::describedAchievemen
             return &known;
     }
     return nullptr;
+}
+
+std::string GameNetworkService::achievementTitle(const std::string& identifier) const
+{
+    const GameNetworkAchievementDescription* description = describedAchievement(identifier);
+    return description && !description->title.empty() ? description->title : identifier;
 }
 
 bool GameNetworkService::isKnownAchievement(const std::string& identifier) const

@@ -14,6 +14,7 @@
 
 namespace platform {
 
+class GameNetworkBannerPresenter;
 class GameNetworkChallengeComposer;
 class GameNetworkSignInView;
 class UserDefaults;
@@ -24,8 +25,10 @@ class UserDefaults;
 // leaderboards are declared in a file that ships with it; scores and
 // achievements reached are kept in a database under the user's configuration
 // folder, written after each change. Every completion runs later, on the main
-// queue, never inside the call that asked for it. Tests drive it through the
-// controls at the end. Main thread only.
+// queue, never inside the call that asked for it. An achievement reported
+// complete for the first time, with its completion banner asked for, is
+// announced by a banner over the game as its report completes. Tests drive
+// it through the controls at the end. Main thread only.
 class GameNetworkService {
 public:
     using Error = std::optional<GameNetworkError>;
@@ -93,6 +96,10 @@ public:
     // Best first; ranks and formatted values filled in.
     void loadScores(const ScoreRequest& request, ScoresCompletion completion);
     void loadAchievements(AchievementsCompletion completion);
+    // Progress never goes back. Each achievement that this report completes
+    // (kept below 100 percent before, or not at all) and whose banner is
+    // asked for gets one, titled as declared, shown before the completion
+    // runs.
     void reportAchievements(std::vector<GameNetworkAchievement> achievements, Completion completion);
     void loadFriendIDs(PlayerIDsCompletion completion);
     void loadPlayers(const std::vector<std::string>& playerIDs, PlayersCompletion completion);
@@ -128,6 +135,8 @@ public:
     std::vector<GameNetworkAchievement> localAchievements() const;
     // The player's alias, or the identifier for a player the network does not know.
     std::string aliasOf(const std::string& playerID) const;
+    // Where the completion banners are shown from.
+    GameNetworkBannerPresenter& banners() { return *banners_; }
 
     // ---- Test controls ------------------------------------------------------
     void setSignInMode(SignInMode mode) { signInMode_ = mode; }
@@ -172,6 +181,7 @@ private:
                                Error error);
     bool keepScore(const GameNetworkScore& score);
     const GameNetworkAchievementDescription* describedAchievement(const std::string& identifier) const;
+    std::string achievementTitle(const std::string& identifier) const;
     bool isKnownAchievement(const std::string& identifier) const;
     void load();
     void save();
@@ -198,6 +208,7 @@ private:
     // player → identifier → achievement
     std::map<std::string, std::map<std::string, GameNetworkAchievement>> achievements_;
     std::map<GameNetworkCall, std::deque<GameNetworkError>> injectedErrors_;
+    std::unique_ptr<GameNetworkBannerPresenter> banners_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -306,6 +306,8 @@ void QZBindingGameCenter::reportAchievement(JSContextRef context, size_t argc, c
         current = sent.percentComplete;
         sent = cached->second;
     }
+    // The network announces the report that completes it, once.
+    sent.showsCompletionBanner = true;
     const CallbackID callback = argc >= 3 ? holdCallback(context, argv[2]) : 0;
     std::weak_ptr<QZBindingGameCenter> weak = weakSelf();
     service().reportAchievements({sent}, [weak, sent, previous, callback](const platform::GameNetworkService::Error& error) {

@@ -22,8 +22,9 @@ public:
     double percentComplete() const { return record_.percentComplete; }
     void setPercentComplete(double percent);
     bool isCompleted() const { return completed_; }
-    bool showsCompletionBanner() const { return showsCompletionBanner_; }
-    void setShowsCompletionBanner(bool shows) { showsCompletionBanner_ = shows; }
+    // Kept in the record, so that it travels with every report.
+    bool showsCompletionBanner() const { return record_.showsCompletionBanner; }
+    void setShowsCompletionBanner(bool shows) { record_.showsCompletionBanner = shows; }
 
     // The network accepted a report of the current progress.
     void markReported() { completed_ = record_.isCompleted(); }
@@ -36,5 +37,4 @@ public:
 private:
     platform::GameNetworkAchievement record_;
     bool completed_ = false;
-    bool showsCompletionBanner_ = false;
 };

@@ -1,4 +1,6 @@
 #include "host/QZJavaScriptView.h"
+#include "platform/gamenetwork/GameNetworkBanner.h"
+#include "platform/gamenetwork/GameNetworkBannerPresenter.h"
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
@@ -327,6 +329,23 @@ TEST_F(QZBindingGameCenterTest, AchievementCacheAbsoluteAndAddedReports)
     drain();
     EXPECT_EQ(cached("c"), -1);
     EXPECT_EQ(loggedCount("GameKit Error: the percentage of \"c\" is not a number."), 1u);
+}
+
+// Every report asks the network for the completion banner: the reports that
+// complete an achievement are announced over the game, one after the other.
+TEST_F(QZBindingGameCenterTest, ReportsThatCompleteAnAchievementAreAnnounced)
+{
+    window_->makeKeyAndVisible();
+    signIn();
+    eval("gc.reportAchievement('a', 50);");
+    drain();
+    eval("gc.reportAchievement('b', 100); gc.reportAchievement('c', 99); gc.reportAchievementAdd('a', 50);");
+    drain();
+    platform::GameNetworkBannerPresenter& banners = service_->banners();
+    ASSERT_TRUE(banners.current());
+    EXPECT_EQ(banners.current()->title(), "b");
+    EXPECT_EQ(banners.waitingCount(), 1u) << "a, completed by the addition";
+    platform::Application::shared().setKeyWindow(nullptr);
 }
 
 TEST_F(QZBindingGameCenterTest, AFailedAchievementReportIsNotCachedAsSent)

@@ -3,6 +3,7 @@
 #include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
+#include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
@@ -16,11 +17,13 @@
 #include "shell/handlers/GKScore.h"
 #include "shell/handlers/K4GameCenterHandler.h"
 #include "shell/handlers/K4NotificationForwarder.h"
+#include "support/Pixel.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -230,7 +233,44 @@ protected:
     void TearDown() override
     {
         platform::Application::shared().setKeyWindow(nullptr);
+        // The window may hold the script view: it goes before the view's
+        // resources do.
+        window_.reset();
+        root_.reset();
+        platform::GLLayer::setCaptureEnabled(false);
         K4GameCenterHandlerTest::TearDown();
+    }
+
+    // The game's view is the script view, its canvas drawn green once; what
+    // the screen shows, with the views over it, is captured at every
+    // refresh.
+    void showGame()
+    {
+        platform::GLLayer::setCaptureEnabled(true);
+        window_->setRootViewController(nullptr);
+        root_->setView(view_);
+        window_->setRootViewController(root_);
+        eval("var game = new Quazel.Canvas().getContext('2d');"
+             "game.fillStyle = '#00ff00'; game.fillRect(0, 0, 320, 568);");
+        tick();
+    }
+    // The pixel the screen shows at a point.
+    static Pixel screenPixel(float x, float y)
+    {
+        const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
+        const float scale = static_cast<float>(frame.width) / 320;
+        return capturedPixel(frame, static_cast<int>(x * scale), static_cast<int>(y * scale));
+    }
+    // Refreshes at 60 a second of the platform clock.
+    void play(double seconds)
+    {
+        for (long i = 0; i < std::lround(seconds * 60); ++i) {
+            platform::Clock::advance(1.0 / 60);
+            drain();
+            for (int turn = 0; turn < 100 && platform::RunLoop::main().iterate(false); ++turn) {
+            }
+            tick();
+        }
     }
 
     static void advance()
@@ -291,7 +331,8 @@ TEST_F(K4GameCenterScreensTest, LeaderboardAndAchievementScreensAreReusedAndDone
     EXPECT_NE(achievements, leaderboards);
     EXPECT_EQ(achievements->viewState(), platform::GameNetworkViewController::Achievements);
     advance();
-    EXPECT_EQ(achievements->lines().at(1), "jump  50%");
+    EXPECT_EQ(achievements->selectedHeading(), "Achievements");
+    EXPECT_EQ(achievements->lines().at(0), "jump  50%");
     tap(achievements, "Done");
     advance();
 
@@ -312,8 +353,11 @@ TEST_F(K4GameCenterScreensTest, ScreensShowDeclaredTitles)
         advance();
         auto screen = std::dynamic_pointer_cast<platform::GameNetworkViewController>(presented());
         std::vector<std::string> lines = screen ? screen->lines() : std::vector<std::string>{"nothing shown"};
-        if (screen)
+        if (screen) {
+            // The heading the screen opened on, then its lines.
+            lines.insert(lines.begin(), screen->selectedHeading());
             tap(screen, "Done");
+        }
         advance();
         return lines;
     };
@@ -418,6 +462,109 @@ TEST_F(K4GameCenterScreensTest, AChallengeThatCannotBeShownIsAFailedOne)
     EXPECT_EQ(eval("got.join('|')"), "K4GameCenterIssueChallengeStart|K4GameCenterIssueChallengeFiled");
     EXPECT_EQ(log_.back(), "K4GameCenterHandler ERROR: the challenge view could not be presented");
     EXPECT_EQ(presented(), K4GameCenterHandler::leaderboardViewController());
+}
+
+bool isDark(const Pixel& pixel)
+{
+    return pixel[0] < 80 && pixel[1] < 80 && pixel[2] < 80;
+}
+
+// The game turns each achievement's completion banner on: the first
+// completion shows the achievement's title over the game, for about three
+// seconds, and takes nothing away from the game afterwards.
+TEST_F(K4GameCenterScreensTest, CompletingAnAchievementShowsItsBannerOverTheGame)
+{
+    service_->defineAchievement(platform::GameNetworkAchievementDescription{"hat", "Hat Trick", 5, false});
+    signIn();
+    showGame();
+    const Pixel green{0, 255, 0, 255};
+    expectPixel(screenPixel(292, 56), green, "the game before");
+
+    eval("var hat = gc.getAchievementForIdentifier('hat'); gc.reportAchievementIdentifier('hat', 100);");
+    drain();
+    play(1);
+    EXPECT_TRUE(isDark(screenPixel(292, 56))) << describe(screenPixel(292, 56));
+    // The title's light letters on the banner, where the game is green.
+    int light = 0;
+    for (float y = 27; y < 47; y += 0.5f)
+        for (float x = 16; x < 120; x += 0.5f)
+            light += screenPixel(x, y)[0] > 200 && screenPixel(x, y)[1] > 200 ? 1 : 0;
+    EXPECT_GT(light, 40);
+
+    play(2.5);
+    expectPixel(screenPixel(292, 56), green, "the banner gone");
+    EXPECT_EQ(window_->subviews().size(), 1u) << "only the game's view is left";
+    // Completed already: a second report shows nothing.
+    eval("gc.reportAchievementIdentifier('hat', 100);");
+    drain();
+    play(0.5);
+    expectPixel(screenPixel(292, 56), green, "no second banner");
+}
+
+struct OpeningCase {
+    const char* name;
+    const char* call;
+    platform::GameNetworkViewController::ViewState opensOn;
+};
+
+// The network's screen opens where the game asks and lets the player switch
+// between the leaderboards and the achievements with a tap on a heading.
+TEST_F(K4GameCenterScreensTest, TheScreenSwitchesBetweenLeaderboardsAndAchievementsByItsHeadings)
+{
+    using platform::GameNetworkViewController;
+    signIn();
+    eval("gc.reportScore(42, 'best'); gc.reportAchievementIdentifier('jump', 50);");
+    drain();
+    showGame();
+    const Pixel tint{0, 122, 255, 255};
+    const Pixel bar{250, 250, 250, 255};
+    const OpeningCase cases[] = {
+        {"leaderboards", "gc.showLeaderboardsView();", GameNetworkViewController::Leaderboards},
+        {"achievements", "gc.showAchievementsView();", GameNetworkViewController::Achievements},
+    };
+    auto headingOf = [](GameNetworkViewController::ViewState state) {
+        return std::string(state == GameNetworkViewController::Leaderboards ? "Leaderboards" : "Achievements");
+    };
+    for (const OpeningCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const GameNetworkViewController::ViewState other = c.opensOn == GameNetworkViewController::Leaderboards
+                                                                ? GameNetworkViewController::Achievements
+                                                                : GameNetworkViewController::Leaderboards;
+        for (int opening = 0; opening < 2; ++opening) {
+            eval(c.call);
+            play(0.5);
+            auto screen = std::dynamic_pointer_cast<GameNetworkViewController>(presented());
+            ASSERT_TRUE(screen);
+            // What the screen shows for each state, and which heading is lit.
+            auto expectShowing = [&](GameNetworkViewController::ViewState state) {
+                EXPECT_EQ(screen->viewState(), state);
+                const std::vector<std::string>& lines = screen->lines();
+                const std::string line =
+                    state == GameNetworkViewController::Leaderboards ? "  1. Player  42" : "jump  50%";
+                EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+                for (auto heading :
+                     {GameNetworkViewController::Leaderboards, GameNetworkViewController::Achievements}) {
+                    std::shared_ptr<platform::Button> button = screen->control(headingOf(heading));
+                    ASSERT_TRUE(button) << headingOf(heading);
+                    const platform::Rect place = button->frameInWindow();
+                    expectPixel(screenPixel(place.x + 6, place.y + place.height / 2), heading == state ? tint : bar,
+                                headingOf(heading), 2);
+                }
+            };
+            expectShowing(c.opensOn);
+            tap(screen, headingOf(other));
+            play(0.1);
+            expectShowing(other);
+            tap(screen, headingOf(c.opensOn));
+            play(0.1);
+            expectShowing(c.opensOn);
+            // Left on the other side, it opens where the game asks again.
+            tap(screen, headingOf(other));
+            tap(screen, "Done");
+            play(0.5);
+            ASSERT_FALSE(presented());
+        }
+    }
 }
 
 } // namespace

@@ -1,18 +1,25 @@
 #include "platform/ads/AdBannerView.h"
 #include "platform/ads/AdNetwork.h"
 #include "platform/ads/InterstitialAd.h"
+#include "platform/gamenetwork/GameNetworkService.h"
+#include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/bridge/BXJavaScriptBridge.h"
 #include "shell/bridge/BXReleaseQueue.h"
+#include "shell/handlers/K4GameCenterHandler.h"
 #include "shell/handlers/K4IADHandler.h"
 #include "shell/handlers/K4NotificationForwarder.h"
+#include "support/Pixel.h"
 #include "support/ScriptViewFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -40,6 +47,12 @@ protected:
     void TearDown() override
     {
         eval("ads = null; forwarder = null;");
+        platform::Application::shared().setKeyWindow(nullptr);
+        // The window may hold the script view: it goes before the view's
+        // resources do.
+        window_.reset();
+        root_.reset();
+        platform::GLLayer::setCaptureEnabled(false);
         ScriptViewFixture::TearDown();
         BXReleaseQueue::drain();
     }
@@ -74,6 +87,37 @@ protected:
         window_->sendTouches(platform::Touch::Phase::Began, {touch}, event);
         touch->moveTo(x, y, platform::Touch::Phase::Ended);
         window_->sendTouches(platform::Touch::Phase::Ended, {touch}, event);
+    }
+
+    // The game's view is the script view, its canvas drawn green once; what
+    // the screen shows, with the views over it, is captured at every
+    // refresh.
+    void showGame()
+    {
+        platform::GLLayer::setCaptureEnabled(true);
+        window_->setRootViewController(nullptr);
+        root_->setView(view_);
+        window_->setRootViewController(root_);
+        eval("var game = new Quazel.Canvas().getContext('2d');"
+             "game.fillStyle = '#00ff00'; game.fillRect(0, 0, 320, 568);");
+        tick();
+    }
+    // The pixel the screen shows at a point.
+    static Pixel screenPixel(float x, float y)
+    {
+        const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
+        const float scale = static_cast<float>(frame.width) / 320;
+        return capturedPixel(frame, static_cast<int>(x * scale), static_cast<int>(y * scale));
+    }
+    // Refreshes at 60 a second of the platform clock.
+    void play(double seconds)
+    {
+        for (long i = 0; i < std::lround(seconds * 60); ++i) {
+            platform::Clock::advance(1.0 / 60);
+            platform::OperationQueue::main().waitUntilAllOperationsAreFinished();
+            settle();
+            tick();
+        }
     }
 
     std::shared_ptr<platform::Window> window_;
@@ -226,6 +270,59 @@ TEST_F(K4IADHandlerTest, APresentationThatNeverHappensShowsNothing)
     eval("ads.displayInterstitial()");
     EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
     EXPECT_EQ(heard(), "");
+}
+
+// An achievement completed while an interstitial is up, or one whose banner
+// is on show when an interstitial comes up: the banner is never drawn over
+// the interstitial, so its close button shows and takes the tap, and the
+// banner is seen in full once the interstitial has gone.
+TEST_F(K4IADHandlerTest, AnAchievementBannerNeverCoversTheCloseButton)
+{
+    showGame();
+    const Pixel green{0, 255, 0, 255};
+    auto isDark = [](const Pixel& p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; };
+    auto isAdOrange = [](const Pixel& p) { return p[0] > 200 && p[1] > 100 && p[1] < 180 && p[2] < 60; };
+    for (bool bannerFirst : {false, true}) {
+        SCOPED_TRACE(bannerFirst ? "the banner first" : "the interstitial first");
+        platform::GameNetworkService network("");
+        network.defineAchievement(platform::GameNetworkAchievementDescription{"jump", "Jumped"});
+        auto gc = std::make_shared<K4GameCenterHandler>();
+        gc->init();
+        gc->setService(&network);
+        gc->checkGameCenterStatus();
+        play(0.1);
+        ASSERT_TRUE(gc->isLoggedIn());
+        loadAll();
+        if (bannerFirst) {
+            gc->reportAchievementIdentifier("jump", 100);
+            play(1);
+            ASSERT_TRUE(isDark(screenPixel(292, 56))) << "the banner on show: " << describe(screenPixel(292, 56));
+            eval("ads.displayInterstitial()");
+        } else {
+            eval("ads.displayInterstitial()");
+            play(0.5);
+            gc->reportAchievementIdentifier("jump", 100);
+        }
+        // Longer than a banner lasts: one whose time ran on beneath would be
+        // over before the interstitial goes.
+        play(3.5);
+        ASSERT_TRUE(evalBool("ads.isDisplayingInterstitial"));
+        EXPECT_TRUE(isAdOrange(screenPixel(292, 56)))
+            << "the interstitial, not the banner: " << describe(screenPixel(292, 56));
+        // The close button's white face.
+        expectPixel(screenPixel(13, 20), {255, 255, 255, 255}, "the close button");
+
+        tap(17, 17);
+        play(platform::ViewController::kTransitionSeconds + 0.1);
+        EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+        EXPECT_FALSE(root_->presentedViewController());
+        play(0.5);
+        EXPECT_TRUE(isDark(screenPixel(292, 56)))
+            << "the banner after the interstitial: " << describe(screenPixel(292, 56));
+        play(3);
+        expectPixel(screenPixel(292, 56), green, "the banner gone");
+        gc->setService(nullptr);
+    }
 }
 
 } // namespace

@@ -1,0 +1,278 @@
+// The network's completion banners as the screen shows them: a game view
+// drawn green once in a window, and what the screen shows over it captured
+// with real GL at every display refresh of the virtual clock.
+#include "platform/gamenetwork/GameNetworkBannerPresenter.h"
+
+#include "platform/Log.h"
+#include "platform/gamenetwork/GameNetworkBanner.h"
+#include "platform/gamenetwork/GameNetworkService.h"
+#include "platform/gl/GLContext.h"
+#include "platform/gl/GLLayer.h"
+#include "platform/runloop/Clock.h"
+#include "platform/runloop/DisplayRefresh.h"
+#include "platform/runloop/OperationQueue.h"
+#include "platform/runloop/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/OverlayCanvas.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+#include "support/LayerDrawable.h"
+#include "support/Pixel.h"
+#include "support/TemporaryFolder.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace platform;
+
+constexpr float kWidth = 320;
+constexpr float kHeight = 480;
+const Pixel kGreen{0, 255, 0, 255};
+
+// The game's view: counts the touches it is given.
+class BannerGameView : public View {
+public:
+    using View::View;
+    void touchesBegan(const TouchSet& touches, const TouchEvent&) override { began += touches.size(); }
+    size_t began = 0;
+};
+
+bool isDark(const Pixel& pixel)
+{
+    return pixel[0] < 80 && pixel[1] < 80 && pixel[2] < 80;
+}
+
+class GameNetworkBannerPresenterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RunLoop::main();
+        Log::setSink([](std::string_view) {});
+        wasVirtual_ = Clock::isVirtual();
+        previousMode_ = DisplayRefresh::shared().mode();
+        Clock::useVirtualTime(true);
+        DisplayRefresh::shared().setMode(DisplayRefresh::Mode::Manual);
+
+        window_ = std::make_shared<Window>(Rect{0, 0, kWidth, kHeight});
+        root_ = std::make_shared<ViewController>();
+        game_ = std::make_shared<BannerGameView>(Rect{0, 0, kWidth, kHeight});
+        root_->setView(game_);
+        window_->setRootViewController(root_);
+        window_->makeKeyAndVisible();
+
+        context_ = GLContext::create();
+        ASSERT_TRUE(context_ && GLContext::setCurrent(context_));
+        GLLayer::setCaptureEnabled(true);
+        layer_ = std::make_unique<GLLayer>();
+        layer_->setBounds(kWidth, kHeight);
+        ASSERT_TRUE(makeLayerDrawable(*layer_, renderbuffer_, framebuffer_));
+        glClearColor(0, 1, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(layer_->presentRenderbuffer(renderbuffer_));
+
+        linksBefore_ = DisplayRefresh::shared().activeLinkCount();
+        service_ = makeService("");
+    }
+
+    void TearDown() override
+    {
+        service_.reset();
+        Application::shared().setKeyWindow(nullptr);
+        window_.reset();
+        layer_.reset();
+        GLLayer::setCaptureEnabled(false);
+        GLContext::setCurrent(nullptr);
+        DisplayRefresh::shared().setMode(previousMode_);
+        Clock::useVirtualTime(wasVirtual_);
+        Log::setSink(nullptr);
+    }
+
+    // A signed-in service over the file (in memory when empty) that declares
+    // the achievements the tests report.
+    static std::unique_ptr<GameNetworkService> makeService(const std::string& path)
+    {
+        auto service = std::make_unique<GameNetworkService>(path);
+        service->defineAchievement(GameNetworkAchievementDescription{"hat", "Hat Trick", 5, false});
+        service->defineAchievement(GameNetworkAchievementDescription{"five", "High Five", 10, false});
+        service->setAuthenticateHandler(
+            [](std::shared_ptr<GameNetworkSignInView>, const GameNetworkService::Error&) {});
+        drain();
+        return service;
+    }
+
+    static void drain() { OperationQueue::main().waitUntilAllOperationsAreFinished(); }
+
+    static void report(GameNetworkService& service, std::vector<GameNetworkAchievement> achievements)
+    {
+        service.reportAchievements(std::move(achievements), nullptr);
+        drain();
+        DisplayRefresh::shared().tick();
+    }
+
+    // Refreshes at 60 a second of the platform clock.
+    static void play(double seconds)
+    {
+        for (long i = 0; i < std::lround(seconds * 60); ++i) {
+            Clock::advance(1.0 / 60);
+            DisplayRefresh::shared().tick();
+        }
+    }
+
+    static Pixel shown(float x, float y)
+    {
+        return capturedPixel(GLLayer::lastCapturedFrame(), static_cast<int>(x), static_cast<int>(y));
+    }
+
+    // How many pixels of the banner's place at rest differ from a banner with
+    // that title drawn at rest over the game.
+    static int differencesFromBanner(const std::string& title)
+    {
+        GameNetworkBanner expected(kWidth, title);
+        expected.setShown(1);
+        const Rect place = expected.frame();
+        std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight) * 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            pixels[i + 1] = 255;
+            pixels[i + 3] = 255;
+        }
+        OverlayCanvas canvas(pixels, static_cast<int>(kWidth), static_cast<int>(kHeight), 1);
+        canvas.setOrigin(place.x, place.y);
+        expected.draw(canvas);
+        int differences = 0;
+        for (int y = static_cast<int>(place.y); y < static_cast<int>(place.y + place.height); ++y) {
+            for (int x = static_cast<int>(place.x); x < static_cast<int>(place.x + place.width); ++x) {
+                const uint8_t* p = &pixels[(static_cast<size_t>(y) * static_cast<size_t>(kWidth) + x) * 4];
+                differences += near(shown(x, y), Pixel{p[0], p[1], p[2], p[3]}) ? 0 : 1;
+            }
+        }
+        return differences;
+    }
+
+    void expectNoBanner(const std::string& where)
+    {
+        EXPECT_FALSE(service_->banners().current()) << where;
+        EXPECT_EQ(service_->banners().waitingCount(), 0u) << where;
+        EXPECT_EQ(window_->subviews().size(), 1u) << where << ": only the game's view";
+        for (auto [x, y] : {std::pair{292.0f, 30.0f}, {160, 10}, {20, 56}})
+            expectPixel(shown(x, y), kGreen, where);
+    }
+
+    bool wasVirtual_ = false;
+    DisplayRefresh::Mode previousMode_ = DisplayRefresh::Mode::Manual;
+    std::shared_ptr<Window> window_;
+    std::shared_ptr<ViewController> root_;
+    std::shared_ptr<BannerGameView> game_;
+    std::shared_ptr<GLContext> context_;
+    std::unique_ptr<GLLayer> layer_;
+    GLuint renderbuffer_ = 0;
+    GLuint framebuffer_ = 0;
+    size_t linksBefore_ = 0;
+    std::unique_ptr<GameNetworkService> service_;
+};
+
+TEST_F(GameNetworkBannerPresenterTest, AFirstCompletionSlidesInWithItsTitleAndIsGoneOnceItSlidesOut)
+{
+    report(*service_, {{"hat", 100, 0, true}});
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(service_->banners().current()->title(), "Hat Trick");
+    expectPixel(shown(292, 30), kGreen, "out of sight above the top edge at first");
+
+    play(0.15);
+    EXPECT_TRUE(isDark(shown(292, 30))) << "sliding in: " << describe(shown(292, 30));
+    expectPixel(shown(292, 56), kGreen, "sliding in, not yet at rest");
+
+    play(0.35);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "at rest with its title";
+    // The comparison tells titles apart.
+    EXPECT_GT(differencesFromBanner("High Five"), 50);
+    expectPixel(shown(160, 70), kGreen, "the game below the banner");
+
+    play(2.4);
+    EXPECT_TRUE(isDark(shown(292, 30))) << "sliding out: " << describe(shown(292, 30));
+    expectPixel(shown(292, 56), kGreen, "sliding out, above its place at rest");
+
+    play(0.2);
+    expectNoBanner("after about three seconds");
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), linksBefore_) << "nothing left to move";
+}
+
+struct NoBannerCase {
+    const char* name;
+    double percent;
+    bool bannerAskedFor;
+    bool completedInAnEarlierRun;
+    bool reportFails;
+};
+
+// Stable test names and readable failures: the case's name, not its bytes.
+void PrintTo(const NoBannerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class GameNetworkNoBannerTest : public GameNetworkBannerPresenterTest,
+                                public ::testing::WithParamInterface<NoBannerCase> {};
+
+TEST_P(GameNetworkNoBannerTest, ShowsNothing)
+{
+    const NoBannerCase& c = GetParam();
+    TemporaryFolder folder;
+    const std::string path = folder.file("tiku/game.gamenetwork.sqlite");
+    if (c.completedInAnEarlierRun) {
+        // Completed before, without a banner: the network keeps it on disk.
+        auto earlier = makeService(path);
+        report(*earlier, {{"hat", 100, 0, false}});
+    }
+    service_ = makeService(path);
+    if (c.reportFails)
+        service_->failNextCall(GameNetworkCall::ReportAchievements, {GameNetworkError::Code::Injected, "down"});
+    report(*service_, {{"hat", c.percent, 0, c.bannerAskedFor}});
+    play(1);
+    expectNoBanner(c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, GameNetworkNoBannerTest,
+    ::testing::Values(NoBannerCase{"BelowOneHundred", 99.5, true, false, false},
+                      NoBannerCase{"BannerNotAskedFor", 100, false, false, false},
+                      NoBannerCase{"CompletedInAnEarlierRun", 100, true, true, false},
+                      NoBannerCase{"TheReportFails", 100, true, false, true}),
+    [](const ::testing::TestParamInfo<NoBannerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(GameNetworkBannerPresenterTest, ATouchOnTheBannerReachesTheGame)
+{
+    report(*service_, {{"hat", 100, 0, true}});
+    play(0.5);
+    ASSERT_TRUE(isDark(shown(292, 30)));
+    auto touch = std::make_shared<Touch>(292, 30, Touch::Phase::Began);
+    window_->sendTouches(Touch::Phase::Began, {touch}, TouchEvent{{touch}});
+    touch->moveTo(292, 30, Touch::Phase::Ended);
+    window_->sendTouches(Touch::Phase::Ended, {touch}, TouchEvent{{touch}});
+    EXPECT_EQ(game_->began, 1u);
+}
+
+TEST_F(GameNetworkBannerPresenterTest, TwoCompletedAtOnceShowOneAfterTheOther)
+{
+    report(*service_, {{"hat", 100, 0, true}, {"five", 100, 0, true}});
+    play(0.5);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "the first";
+    EXPECT_EQ(window_->subviews().size(), 2u) << "one banner at a time";
+    play(3);
+    EXPECT_EQ(differencesFromBanner("High Five"), 0) << "the second, once the first has gone";
+    EXPECT_EQ(window_->subviews().size(), 2u) << "one banner at a time";
+    play(3);
+    expectNoBanner("after both");
+}
+
+} // namespace
