@@ -35,6 +35,13 @@ Pixel capturedPixel(const platform::CapturedFrame& frame, int x, int y)
     return {frame.pixels[at], frame.pixels[at + 1], frame.pixels[at + 2], frame.pixels[at + 3]};
 }
 
+Pixel capturedScreenPixel(float x, float y, float widthInPoints)
+{
+    const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
+    const float scale = static_cast<float>(frame.width) / widthInPoints;
+    return capturedPixel(frame, static_cast<int>(x * scale), static_cast<int>(y * scale));
+}
+
 void expectPixel(const Pixel& actual, const Pixel& expected, std::string_view where, int tolerance)
 {
     if (!near(actual, expected, tolerance))

@@ -21,6 +21,9 @@ std::string describe(const Pixel& pixel);
 Pixel readPixel(int x, int y);
 // The pixel at (x, y) of a captured frame: rows from the top.
 Pixel capturedPixel(const platform::CapturedFrame& frame, int x, int y);
+// The pixel the screen showed last (the last captured frame) at a point of
+// a screen `widthInPoints` wide.
+Pixel capturedScreenPixel(float x, float y, float widthInPoints = 320);
 
 // Fails the test unless every channel of `actual` is within the tolerance
 // of `expected` (exact by default); `where` names the place in the message.

@@ -2,12 +2,15 @@
 
 #include "host/QZScriptValue.h"
 #include "host/QZJSString.h"
+#include "platform/gl/GLLayer.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -52,6 +55,17 @@ QZJavaScriptView& ScriptViewFixture::makeView(float width, float height)
 {
     view_ = std::make_shared<QZJavaScriptView>(platform::Rect{0, 0, width, height});
     return *view_;
+}
+
+void ScriptViewFixture::showGreenGame(platform::Window& window, const std::shared_ptr<platform::ViewController>& root)
+{
+    platform::GLLayer::setCaptureEnabled(true);
+    window.setRootViewController(nullptr);
+    root->setView(view_);
+    window.setRootViewController(root);
+    eval("var game = new Quazel.Canvas().getContext('2d');"
+         "game.fillStyle = '#00ff00'; game.fillRect(0, 0, 320, 568);");
+    tick();
 }
 
 void ScriptViewFixture::destroyView()

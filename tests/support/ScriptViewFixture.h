@@ -17,6 +17,11 @@
 
 extern "C" void JSSynchronousGarbageCollectForDebugging(JSContextRef);
 
+namespace platform {
+class ViewController;
+class Window;
+} // namespace platform
+
 // A script view over a temporary resource folder, with the virtual clock,
 // manual display refreshes, the log captured and the screen at its default
 // (320 x 568 points at scale 2) before and after each test.
@@ -27,6 +32,10 @@ protected:
 
     // Makes the view (tests may write resource files first).
     QZJavaScriptView& makeView(float width = 320, float height = 568);
+    // Shows the view as the root's view in the window, its canvas drawn
+    // green once, and captures what the screen shows, the views over the
+    // game included, at every refresh.
+    void showGreenGame(platform::Window& window, const std::shared_ptr<platform::ViewController>& root);
     void destroyView();
 
     // Writes a file below the resource folder ("App/x.js", "Quazel.js").

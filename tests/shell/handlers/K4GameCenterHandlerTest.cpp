@@ -241,26 +241,7 @@ protected:
         K4GameCenterHandlerTest::TearDown();
     }
 
-    // The game's view is the script view, its canvas drawn green once; what
-    // the screen shows, with the views over it, is captured at every
-    // refresh.
-    void showGame()
-    {
-        platform::GLLayer::setCaptureEnabled(true);
-        window_->setRootViewController(nullptr);
-        root_->setView(view_);
-        window_->setRootViewController(root_);
-        eval("var game = new Quazel.Canvas().getContext('2d');"
-             "game.fillStyle = '#00ff00'; game.fillRect(0, 0, 320, 568);");
-        tick();
-    }
-    // The pixel the screen shows at a point.
-    static Pixel screenPixel(float x, float y)
-    {
-        const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
-        const float scale = static_cast<float>(frame.width) / 320;
-        return capturedPixel(frame, static_cast<int>(x * scale), static_cast<int>(y * scale));
-    }
+    void showGame() { showGreenGame(*window_, root_); }
     // Refreshes at 60 a second of the platform clock.
     void play(double seconds)
     {
@@ -478,27 +459,27 @@ TEST_F(K4GameCenterScreensTest, CompletingAnAchievementShowsItsBannerOverTheGame
     signIn();
     showGame();
     const Pixel green{0, 255, 0, 255};
-    expectPixel(screenPixel(292, 56), green, "the game before");
+    expectPixel(capturedScreenPixel(292, 56), green, "the game before");
 
     eval("var hat = gc.getAchievementForIdentifier('hat'); gc.reportAchievementIdentifier('hat', 100);");
     drain();
     play(1);
-    EXPECT_TRUE(isDark(screenPixel(292, 56))) << describe(screenPixel(292, 56));
+    EXPECT_TRUE(isDark(capturedScreenPixel(292, 56))) << describe(capturedScreenPixel(292, 56));
     // The title's light letters on the banner, where the game is green.
     int light = 0;
     for (float y = 27; y < 47; y += 0.5f)
         for (float x = 16; x < 120; x += 0.5f)
-            light += screenPixel(x, y)[0] > 200 && screenPixel(x, y)[1] > 200 ? 1 : 0;
+            light += capturedScreenPixel(x, y)[0] > 200 && capturedScreenPixel(x, y)[1] > 200 ? 1 : 0;
     EXPECT_GT(light, 40);
 
     play(2.5);
-    expectPixel(screenPixel(292, 56), green, "the banner gone");
+    expectPixel(capturedScreenPixel(292, 56), green, "the banner gone");
     EXPECT_EQ(window_->subviews().size(), 1u) << "only the game's view is left";
     // Completed already: a second report shows nothing.
     eval("gc.reportAchievementIdentifier('hat', 100);");
     drain();
     play(0.5);
-    expectPixel(screenPixel(292, 56), green, "no second banner");
+    expectPixel(capturedScreenPixel(292, 56), green, "no second banner");
 }
 
 struct OpeningCase {
@@ -547,7 +528,7 @@ TEST_F(K4GameCenterScreensTest, TheScreenSwitchesBetweenLeaderboardsAndAchieveme
                     std::shared_ptr<platform::Button> button = screen->control(headingOf(heading));
                     ASSERT_TRUE(button) << headingOf(heading);
                     const platform::Rect place = button->frameInWindow();
-                    expectPixel(screenPixel(place.x + 6, place.y + place.height / 2), heading == state ? tint : bar,
+                    expectPixel(capturedScreenPixel(place.x + 6, place.y + place.height / 2), heading == state ? tint : bar,
                                 headingOf(heading), 2);
                 }
             };

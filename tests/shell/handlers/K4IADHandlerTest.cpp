@@ -89,26 +89,7 @@ protected:
         window_->sendTouches(platform::Touch::Phase::Ended, {touch}, event);
     }
 
-    // The game's view is the script view, its canvas drawn green once; what
-    // the screen shows, with the views over it, is captured at every
-    // refresh.
-    void showGame()
-    {
-        platform::GLLayer::setCaptureEnabled(true);
-        window_->setRootViewController(nullptr);
-        root_->setView(view_);
-        window_->setRootViewController(root_);
-        eval("var game = new Quazel.Canvas().getContext('2d');"
-             "game.fillStyle = '#00ff00'; game.fillRect(0, 0, 320, 568);");
-        tick();
-    }
-    // The pixel the screen shows at a point.
-    static Pixel screenPixel(float x, float y)
-    {
-        const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
-        const float scale = static_cast<float>(frame.width) / 320;
-        return capturedPixel(frame, static_cast<int>(x * scale), static_cast<int>(y * scale));
-    }
+    void showGame() { showGreenGame(*window_, root_); }
     // Refreshes at 60 a second of the platform clock.
     void play(double seconds)
     {
@@ -296,7 +277,7 @@ TEST_F(K4IADHandlerTest, AnAchievementBannerNeverCoversTheCloseButton)
         if (bannerFirst) {
             gc->reportAchievementIdentifier("jump", 100);
             play(1);
-            ASSERT_TRUE(isDark(screenPixel(292, 56))) << "the banner on show: " << describe(screenPixel(292, 56));
+            ASSERT_TRUE(isDark(capturedScreenPixel(292, 56))) << "the banner on show: " << describe(capturedScreenPixel(292, 56));
             eval("ads.displayInterstitial()");
         } else {
             eval("ads.displayInterstitial()");
@@ -307,20 +288,20 @@ TEST_F(K4IADHandlerTest, AnAchievementBannerNeverCoversTheCloseButton)
         // over before the interstitial goes.
         play(3.5);
         ASSERT_TRUE(evalBool("ads.isDisplayingInterstitial"));
-        EXPECT_TRUE(isAdOrange(screenPixel(292, 56)))
-            << "the interstitial, not the banner: " << describe(screenPixel(292, 56));
+        EXPECT_TRUE(isAdOrange(capturedScreenPixel(292, 56)))
+            << "the interstitial, not the banner: " << describe(capturedScreenPixel(292, 56));
         // The close button's white face.
-        expectPixel(screenPixel(13, 20), {255, 255, 255, 255}, "the close button");
+        expectPixel(capturedScreenPixel(13, 20), {255, 255, 255, 255}, "the close button");
 
         tap(17, 17);
         play(platform::ViewController::kTransitionSeconds + 0.1);
         EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
         EXPECT_FALSE(root_->presentedViewController());
         play(0.5);
-        EXPECT_TRUE(isDark(screenPixel(292, 56)))
-            << "the banner after the interstitial: " << describe(screenPixel(292, 56));
+        EXPECT_TRUE(isDark(capturedScreenPixel(292, 56)))
+            << "the banner after the interstitial: " << describe(capturedScreenPixel(292, 56));
         play(3);
-        expectPixel(screenPixel(292, 56), green, "the banner gone");
+        expectPixel(capturedScreenPixel(292, 56), green, "the banner gone");
         gc->setService(nullptr);
     }
 }
