@@ -7,6 +7,11 @@
 
 namespace platform {
 
+namespace {
+// RFC 6455's code for a connection that ended without a close handshake.
+constexpr int kCloseWhileConnecting = 1006;
+} // namespace
+
 std::shared_ptr<WebSocketClient> WebSocketClient::create(WebSocketRequest request)
 {
     return std::shared_ptr<WebSocketClient>(new WebSocketClient(std::move(request)));
@@ -97,6 +102,13 @@ void WebSocketClient::deliverClose(int code, const std::optional<std::string>& r
 
 void WebSocketClient::deliverFailure(const WebSocketError& error)
 {
+    // A close asked for while connecting ends the attempt as an unclean
+    // close, whether the network thread saw the close first or a failure of
+    // the connecting that the close cut short.
+    if (state_ == State::Closing && !opened_) {
+        deliverClose(kCloseWhileConnecting, std::nullopt, false);
+        return;
+    }
     if (!end())
         return;
     if (auto delegate = delegate_.lock())

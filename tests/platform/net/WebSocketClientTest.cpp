@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using platform::RunLoop;
@@ -259,13 +261,22 @@ TEST(WebSocketClientTest, CloseWhileConnectingEndsOnceAndNeverOpens)
         // A handshake that finished on the network thread before the close
         // reached it ends in a normal close instead.
         const char* otherEnd;
+        // The close comes after the attempt had time to fail on the network
+        // thread, its failure waiting for the main thread: still a close.
+        bool closeLate;
     };
     const Case cases[] = {
-        {"no answer", silent.url(), nullptr},
-        {"live server", server.url(), "close:1000:(none):clean"},
+        {"no answer", silent.url(), nullptr, false},
+        {"live server", server.url(), "close:1000:(none):clean", false},
+        {"refused", "ws://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/", nullptr, true},
+        {"TLS to a plain server", server.url("wss"), nullptr, true},
     };
     for (const Case& c : cases) {
         auto connection = connect(c.url);
+        // The main thread does not turn meanwhile: what the network thread
+        // reports waits.
+        if (c.closeLate)
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
         connection.client->close();
         connection.client->close();
         connection.client->sendText("early");
