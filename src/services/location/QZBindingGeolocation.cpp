@@ -143,18 +143,11 @@ void QZBindingGeolocation::invokeCallbacksWithLocation(const platform::Location*
     JSValueRef position = nativeObjectToScriptValue(context, positionValue(*location, heading));
     // Copied: a function of the round may run the loop, and the manager's
     // own location may change under it.
-    deliverRound(
-        false,
-        [fix = *location, trueHeading = heading ? heading->trueHeading : 0](QZGeolocationCallback& record) {
-            record.hearPosition(fix, trueHeading);
-            return true;
-        },
-        1, &position);
-}
-
-void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[])
-{
-    deliverRound(error, [](QZGeolocationCallback&) { return true; }, argc, argv);
+    invokeCallbacksWithError(false, 1, &position,
+                             [fix = *location, trueHeading = heading ? heading->trueHeading : 0](QZGeolocationCallback& record) {
+                                 record.hearPosition(fix, trueHeading);
+                                 return true;
+                             });
 }
 
 // Callbacks may register and clear requests while the round runs: the
@@ -164,8 +157,8 @@ void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, con
 // that takes no repeat is passed over, as if it were not registered, or an
 // error function that registers a watch would be called again at every
 // turn of the run loop, each turn longer than the last.
-void QZBindingGeolocation::deliverRound(bool error, const std::function<bool(QZGeolocationCallback&)>& takes,
-                                        size_t argc, const JSValueRef argv[])
+void QZBindingGeolocation::invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[],
+                                                    const std::function<bool(QZGeolocationCallback&)>& takes)
 {
     std::vector<int32_t> ids;
     ids.reserve(callbacks.size());
@@ -236,8 +229,8 @@ void QZBindingGeolocation::locationManagerDidFail(platform::LocationManager& rep
         {"message", platform::Value::string(denied ? "Denied" : "Unknown Error")},
     });
     JSValueRef argument = nativeObjectToScriptValue(context, errorObject);
-    deliverRound(true, [&failure](QZGeolocationCallback& record) { return record.hearFailure(failure); }, 1,
-                 &argument);
+    invokeCallbacksWithError(true, 1, &argument,
+                             [&failure](QZGeolocationCallback& record) { return record.hearFailure(failure); });
 }
 
 // ---- Script functions -----------------------------------------------------

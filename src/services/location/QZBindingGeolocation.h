@@ -34,7 +34,10 @@ public:
     // Functions and flag; the new id, or 0 when no id is left.
     int32_t addCallback(JSValueRef callback, JSValueRef errback, bool oneShot);
     void invokeCallbacksWithLocation(const platform::Location* location, const platform::Heading* heading);
-    void invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[]);
+    // One round to the error or success functions of the requests that
+    // take what it reports (`takes` also notes it in their records).
+    void invokeCallbacksWithError(bool error, size_t argc, const JSValueRef argv[],
+                                  const std::function<bool(QZGeolocationCallback&)>& takes);
 
     // The location manager's reports (platform::LocationManagerDelegate).
     void locationManagerDidUpdateLocations(platform::LocationManager& manager,
@@ -50,10 +53,6 @@ private:
     void stopUpdates();
     void removeCallback(int32_t id);
     void stopUpdatesWhenIdle();
-    // One round to the error or success functions of the requests that
-    // take what it reports (`takes` also notes it in their records).
-    void deliverRound(bool error, const std::function<bool(QZGeolocationCallback&)>& takes, size_t argc,
-                      const JSValueRef argv[]);
 
     std::shared_ptr<platform::LocationManager> manager;
     // In id order, which is the order of delivery.
