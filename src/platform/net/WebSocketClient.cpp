@@ -7,11 +7,6 @@
 
 namespace platform {
 
-namespace {
-// RFC 6455's code for a connection that ended without a close handshake.
-constexpr int kCloseWhileConnecting = 1006;
-} // namespace
-
 std::shared_ptr<WebSocketClient> WebSocketClient::create(WebSocketRequest request)
 {
     return std::shared_ptr<WebSocketClient>(new WebSocketClient(std::move(request)));
@@ -106,7 +101,7 @@ void WebSocketClient::deliverFailure(const WebSocketError& error)
     // close, whether the network thread saw the close first or a failure of
     // the connecting that the close cut short.
     if (state_ == State::Closing && !opened_) {
-        deliverClose(kCloseWhileConnecting, std::nullopt, false);
+        deliverClose(kCloseAbnormal, std::nullopt, false);
         return;
     }
     if (!end())

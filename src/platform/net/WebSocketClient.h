@@ -22,6 +22,10 @@ class WebSocketClient : public std::enable_shared_from_this<WebSocketClient> {
 public:
     enum class State { Idle, Connecting, Open, Closing, Ended };
 
+    // RFC 6455's code for a connection that ended without a close
+    // handshake; it never travels in a frame.
+    static constexpr int kCloseAbnormal = 1006;
+
     static std::shared_ptr<WebSocketClient> create(WebSocketRequest request);
     // Reports stop. A connection still running is closed normally when it
     // was open, else dropped; the network thread finishes that on its own.

@@ -35,10 +35,9 @@ using boost::system::error_code;
 
 std::atomic<size_t> gLiveConnections{0};
 
-// Close codes of RFC 6455 that never travel in a frame: the peer's close
-// frame had no code, and the connection ended without a close handshake.
+// A close code of RFC 6455 that never travels in a frame: the peer's close
+// frame had no code.
 constexpr int kCloseNoStatus = 1005;
-constexpr int kCloseAbnormal = 1006;
 
 std::chrono::steady_clock::duration seconds(double value)
 {
@@ -314,7 +313,7 @@ private:
         case Phase::Connecting:
             finish();
             if (!abandoned_)
-                reportClose(client_, kCloseAbnormal, std::nullopt, false);
+                reportClose(client_, WebSocketClient::kCloseAbnormal, std::nullopt, false);
             return;
         case Phase::Open:
             // Messages queued before the close go out first.
@@ -372,7 +371,7 @@ private:
         if (isDrop(error)) {
             finish();
             if (!abandoned_)
-                reportClose(client_, kCloseAbnormal, std::nullopt, false);
+                reportClose(client_, WebSocketClient::kCloseAbnormal, std::nullopt, false);
             return;
         }
         const WebSocketError::Code code = isTlsError(error) ? WebSocketError::Code::Tls : WebSocketError::Code::Protocol;
