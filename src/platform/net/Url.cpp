@@ -209,6 +209,17 @@ std::string Url::redactedInText(std::string_view text)
     });
 }
 
+std::string Url::redactedOnOneLine(std::string_view text)
+{
+    std::string shown = redacted(text);
+    for (char& c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            c = '?';
+    }
+    return shown;
+}
+
 std::string Url::fileUrlForPath(std::string_view path)
 {
     static const char kHex[] = "0123456789ABCDEF";

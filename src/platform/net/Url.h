@@ -42,6 +42,9 @@ public:
     // that ends it), so that it ends at a space, a quote, a comma, an angle
     // bracket or a line break, and the rest of the text shows as written.
     static std::string redactedInText(std::string_view text);
+    // redacted(), with every control character (a line break, a NUL) as
+    // "?": an address a script gave, fit for one log line.
+    static std::string redactedOnOneLine(std::string_view text);
     // "file://" and the path, percent-escaped where a URL needs it.
     static std::string fileUrlForPath(std::string_view path);
     // The path of a "file:" URL, decoded; none for anything else.

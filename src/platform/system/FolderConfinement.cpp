@@ -9,23 +9,6 @@
 
 namespace platform {
 
-namespace {
-
-// A log line holds no NUL; it is written as the escape a script writes.
-std::string shownWithoutNul(const std::string& shown)
-{
-    std::string text;
-    for (char c : shown) {
-        if (c == '\0')
-            text += "\\0";
-        else
-            text += c;
-    }
-    return text;
-}
-
-} // namespace
-
 std::optional<std::string> FolderConfinement::resolve(const std::string& folder, const std::string& path,
                                                       const std::string& shown)
 {
@@ -33,7 +16,7 @@ std::optional<std::string> FolderConfinement::resolve(const std::string& folder,
     // The file system reads a path up to its first NUL: what follows would
     // be dropped, and the path would name another file than the one asked.
     if (path.find('\0') != std::string::npos) {
-        Log::line("Error: Refused to read " + Url::redacted(shownWithoutNul(shown)) + ": its path holds a NUL character");
+        Log::line("Error: Refused to read " + Url::redactedOnOneLine(shown) + ": its path holds a NUL character");
         return std::nullopt;
     }
     std::error_code rootError;

@@ -46,14 +46,14 @@ std::string QZBindingVideo::playerLocation(const std::string& path) const
     // The player takes a C string: a NUL would cut the text short and name
     // another movie than the one asked for.
     if (path.find('\0') != std::string::npos) {
-        platform::Log::line("Video: Refused the source " + sourceForLog(path) + ": it holds a NUL character");
+        platform::Log::line("Video: Refused the source " + platform::Url::redactedOnOneLine(path) + ": it holds a NUL character");
         return {};
     }
     const platform::Url url = platform::Url::parse(path);
     if (url.hasHost()) {
         if (url.scheme() == "http" || url.scheme() == "https")
             return path;
-        platform::Log::line("Video: Refused the source " + sourceForLog(path) +
+        platform::Log::line("Video: Refused the source " + platform::Url::redactedOnOneLine(path) +
                             ": only http and https stream from a host");
         return {};
     }
@@ -94,18 +94,6 @@ void QZBindingVideo::setSourcePath(const std::string& path)
         },
         player_.get());
     player_->prepareToPlay();
-}
-
-std::string QZBindingVideo::sourceForLog(const std::string& path)
-{
-    // One line, without user information.
-    std::string shown = platform::Url::redacted(path);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return shown;
 }
 
 bool QZBindingVideo::canPlayType(const std::string& type)

@@ -43,8 +43,6 @@ public:
     // name neither (a NUL, another scheme with a host, a path leading out of
     // the folder): such a movie fails like a missing file.
     std::string playerLocation(const std::string& path) const;
-    // A source text as log lines show it: no password, no control characters.
-    static std::string sourceForLog(const std::string& path);
     static bool canPlayType(const std::string& type);
     void playerPreparedToPlayDidChange();
     void playerPlaybackDidFinish();
