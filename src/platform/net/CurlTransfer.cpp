@@ -123,6 +123,10 @@ CurlTransfer::CurlTransfer(const UrlRequest& request, const std::optional<UrlCre
         curl_easy_cleanup(handle_);
         handle_ = nullptr;
     }
+    // A refused request said why; anything else that stops a transfer
+    // before it starts is libcurl's failure to set it up.
+    if (!handle_ && error_.description.empty())
+        error_ = errorForCode(CURLE_FAILED_INIT, nullptr);
 }
 
 CurlTransfer::~CurlTransfer()
@@ -136,6 +140,11 @@ CurlTransfer::~CurlTransfer()
 bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlCredential>& credential)
 {
     CURL* h = handle_;
+    // The address goes to libcurl as a C string, which a NUL would cut.
+    if (Url::refusesNul(request.url)) {
+        error_ = {UrlError::Code::BadUrl, "the address holds a NUL character"};
+        return false;
+    }
     // The method is written into the request line as it stands.
     if (!UrlRequest::isToken(request.method)) {
         Log::line("UrlSession: refused a request whose method is not a token");
@@ -500,8 +509,9 @@ UrlError CurlTransfer::failure(CURLcode code) const
 
 CurlTransfer::Outcome CurlTransfer::complete(CURLcode code)
 {
-    if (code == CURLE_OK && !handle_)
-        code = CURLE_FAILED_INIT;
+    // A transfer that never started keeps what stopped it.
+    if (!handle_)
+        return Outcome::Failed;
     if (code != CURLE_OK) {
         error_ = failure(code);
         return Outcome::Failed;

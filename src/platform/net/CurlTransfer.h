@@ -66,7 +66,8 @@ public:
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
-    // None when the handle could not be made.
+    // None when the handle could not be made or the request was refused
+    // (an address that holds a NUL); error() says why.
     CURL* handle() const { return handle_; }
 
     // The blocking road: runs the whole exchange on this thread.
@@ -77,7 +78,7 @@ public:
     void abortWhen(std::function<bool()> check);
     // Once libcurl reported the end with code (outside its callbacks).
     Outcome complete(CURLcode code);
-    // After Failed (or Turn::Failed).
+    // After Failed (or Turn::Failed), or when there is no handle.
     const UrlError& error() const { return error_; }
     // After Challenged.
     UrlChallenge challenge(int previousFailureCount) const;

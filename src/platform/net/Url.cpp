@@ -1,5 +1,6 @@
 #include "platform/net/Url.h"
 
+#include "platform/Log.h"
 #include "platform/text/HexDigit.h"
 
 namespace platform {
@@ -218,6 +219,14 @@ std::string Url::redactedOnOneLine(std::string_view text)
             c = '?';
     }
     return shown;
+}
+
+bool Url::refusesNul(std::string_view address)
+{
+    if (address.find('\0') == std::string_view::npos)
+        return false;
+    Log::line("Error: Refused the address " + redactedOnOneLine(address) + ": it holds a NUL character");
+    return true;
 }
 
 std::string Url::fileUrlForPath(std::string_view path)

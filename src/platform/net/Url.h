@@ -45,6 +45,14 @@ public:
     // redacted(), with every control character (a line break, a NUL) as
     // "?": an address a script gave, fit for one log line.
     static std::string redactedOnOneLine(std::string_view text);
+    // True, after the line "Error: Refused the address <text on one line>:
+    // it holds a NUL character", when the text holds a NUL: libcurl and the
+    // desktop's opener take an address as a C string, read it only up to
+    // the NUL and would reach another address than the one given. Every
+    // other control character and the space are refused where an address
+    // is parsed (libcurl, WebSocketRequest, URLOpener), so an address that
+    // holds any of them fails alike.
+    static bool refusesNul(std::string_view address);
     // "file://" and the path, percent-escaped where a URL needs it.
     static std::string fileUrlForPath(std::string_view path);
     // The path of a "file:" URL, decoded; none for anything else.

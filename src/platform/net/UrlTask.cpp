@@ -70,7 +70,13 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
     transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); });
-    if (!transfer_->handle() || !session_.attach(shared_from_this(), *transfer_)) {
+    if (!transfer_->handle()) {
+        UrlError error = transfer_->error();
+        transfer_.reset();
+        finishWithError(std::move(error));
+        return;
+    }
+    if (!session_.attach(shared_from_this(), *transfer_)) {
         transfer_.reset();
         finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
         return;

@@ -1,5 +1,7 @@
 #include "platform/net/WebSocketRequest.h"
 
+#include "platform/net/Url.h"
+
 #include <array>
 
 namespace platform {
@@ -117,7 +119,9 @@ std::string escapedTarget(std::string_view text)
 
 std::optional<WebSocketRequest> WebSocketRequest::withUrl(std::string_view text)
 {
-    if (hasForbiddenCharacter(text))
+    // Refused below with every control character; a NUL also gets the line
+    // every other taker of an address gives for it.
+    if (Url::refusesNul(text) || hasForbiddenCharacter(text))
         return std::nullopt;
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos)

@@ -10,7 +10,9 @@ namespace platform {
 // Where a WebSocket client connects: made only from a URL that parses and
 // whose scheme is ws, wss, http or https (any letter case; http maps to ws
 // and https to wss), so a client never sees any other. User information in
-// the URL is dropped: it is neither sent nor shown.
+// the URL is dropped: it is neither sent nor shown. A URL with a space or a
+// control character parses as none; one with a NUL says so in a line
+// (Url::refusesNul).
 struct WebSocketRequest {
     // The connect-and-handshake time-out a request starts with.
     static constexpr double kDefaultTimeoutSeconds = 30.0;

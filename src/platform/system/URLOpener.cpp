@@ -64,6 +64,10 @@ bool URLOpener::isOpenable(const std::string& url)
 
 bool URLOpener::open(const std::string& url)
 {
+    // Not openable either, but the line says why rather than blame the
+    // scheme.
+    if (Url::refusesNul(url))
+        return false;
     if (!isOpenable(url)) {
         Log::line("Error: Not opening the URL " + Url::redacted(url) + ": only http, https and mailto URLs are opened.");
         return false;

@@ -42,7 +42,7 @@ void QZBindingWebSocket::initWithContext(JSContextRef context, size_t argc, cons
     // A value whose string conversion throws is kept as no URL at all.
     url = scriptValueToString(context, argv[0]).value_or("");
     // A URL that does not parse or has another scheme makes a closed
-    // socket, without a word.
+    // socket, without a word but for a NUL, which the request names.
     auto request = platform::WebSocketRequest::withUrl(url);
     if (!request)
         return;

@@ -1,6 +1,7 @@
 #include "platform/net/UrlSession.h"
 
 #include "platform/Log.h"
+#include "platform/net/HttpFetch.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlTask.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -344,6 +346,48 @@ TEST_F(UrlSessionTest, FailuresCarryTheirKind)
         ASSERT_TRUE(delegate->error) << c.name;
         EXPECT_EQ(delegate->error->code, c.code) << c.name << ": " << delegate->error->description;
     }
+}
+
+// libcurl refuses an address with a control character or a space, but
+// reads one with a NUL only up to it: every road refuses that one too, as
+// the same bad address, and says so, rather than fetch what comes before.
+TEST_F(UrlSessionTest, AnAddressWithAControlCharacterFailsAsABadUrlOnEveryRoad)
+{
+    struct Case {
+        const char* name;
+        std::string inside;
+        bool named; // the refusal has a line of its own
+    };
+    const Case cases[] = {
+        {"NUL", std::string(1, '\0'), true}, {"space", " ", false}, {"tab", "\t", false},
+        {"line feed", "\n", false},          {"SOH", "\x01", false}, {"DEL", "\x7f", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_->clear();
+        const std::string url = server_.url("/ok") + c.inside + "x";
+
+        auto delegate = std::make_shared<RecordingDelegate>();
+        auto task = start({url}, delegate);
+        waitUntilEnded(delegate);
+        EXPECT_EQ(delegate->joined(), "fail");
+        ASSERT_TRUE(delegate->error);
+        EXPECT_EQ(delegate->error->code, UrlError::Code::BadUrl) << delegate->error->description;
+
+        const UrlSession::Result blocking = UrlSession::shared().sendSynchronousRequest({url}, nullptr);
+        EXPECT_FALSE(blocking.response);
+        ASSERT_TRUE(blocking.error);
+        EXPECT_EQ(blocking.error->code, UrlError::Code::BadUrl) << blocking.error->description;
+
+        const platform::HttpFetch::Response fetched = platform::HttpFetch::get(url);
+        EXPECT_FALSE(fetched.ok);
+        EXPECT_EQ(fetched.status, 0);
+        EXPECT_TRUE(fetched.body.empty());
+
+        const std::string line = "Error: Refused the address " + server_.url("/ok") + "?x: it holds a NUL character";
+        EXPECT_EQ(std::count(log_->begin(), log_->end(), line), c.named ? 3 : 0) << logText();
+    }
+    EXPECT_EQ(server_.requestCount("/ok"), 0u);
 }
 
 TEST_F(UrlSessionTest, HeadEndsWithoutWaitingForABody)
