@@ -1,5 +1,7 @@
 #include "platform/net/WebSocketRequest.h"
 
+#include "platform/net/Url.h"
+
 #include <array>
 
 namespace platform {
@@ -179,7 +181,8 @@ std::string WebSocketRequest::hostHeader() const
 
 std::string WebSocketRequest::displayUrl() const
 {
-    return std::string(secure ? "wss://" : "ws://") + hostHeader() + target;
+    // The target may carry an address of its own ("?next=http://...").
+    return Url::redactedOnOneLine(std::string(secure ? "wss://" : "ws://") + hostHeader() + target);
 }
 
 } // namespace platform
