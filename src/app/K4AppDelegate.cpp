@@ -4,6 +4,7 @@
 #include "game/K4AppViewController.h"
 #include "host/QZJavaScriptView.h"
 #include "host/QZTextFile.h"
+#include "platform/net/Url.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -19,7 +20,7 @@ bool K4AppDelegate::willFinishLaunching(std::string& problem)
         QZTextFile::problem(QZJavaScriptView::pathForResource(script, QZJavaScriptView::kDefaultAppFolder));
     if (reason.empty())
         return true;
-    problem = "--script " + script + ": the file cannot be read: " + reason;
+    problem = "--script " + platform::Url::redactedOnOneLine(script) + ": the file cannot be read: " + reason;
     return false;
 }
 

@@ -55,10 +55,10 @@ void QZBindingImage::beginLoad()
         platform::Log::line("Loading Image from Data URI");
         fullPath = text;
     } else if (QZTextureLoader::isRemoteUrl(text)) {
-        platform::Log::line("Loading Image from URL: " + platform::Url::redacted(text));
+        platform::Log::line("Loading Image from URL: " + platform::Url::redactedOnOneLine(text));
         fullPath = text;
     } else {
-        platform::Log::line("Loading Image (lazy): " + platform::Url::redacted(text));
+        platform::Log::line("Loading Image (lazy): " + platform::Url::redactedOnOneLine(text));
         // A file outside the application folder reads as a missing one.
         fullPath = scriptView->pathForResourceInAppFolder(text).value_or(std::string());
     }

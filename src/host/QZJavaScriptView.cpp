@@ -248,8 +248,8 @@ JSValueRef QZJavaScriptView::evaluateScript(const std::optional<std::string>& sc
                                             const std::optional<std::string>& sourceURL)
 {
     if (!script || script->empty()) {
-        platform::Log::line("Error: The script " + (sourceURL ? *sourceURL : std::string("[Anonymous]")) +
-                            " does not exist or appears to be empty.");
+        const std::string shown = sourceURL ? platform::Url::redactedOnOneLine(*sourceURL) : "[Anonymous]";
+        platform::Log::line("Error: The script " + shown + " does not exist or appears to be empty.");
         return nullptr;
     }
     if (!jsGlobalContext_)
@@ -272,10 +272,10 @@ JSValueRef QZJavaScriptView::loadModuleWithId(const std::string& moduleId, JSObj
     const std::optional<std::string> fullPath = pathForResourceInAppFolder(path);
     auto source = fullPath ? QZTextFile::readUTF8(*fullPath) : std::nullopt;
     if (!source) {
-        platform::Log::line("Error: Can't Find Module " + platform::Url::redacted(moduleId));
+        platform::Log::line("Error: Can't Find Module " + platform::Url::redactedOnOneLine(moduleId));
         return nullptr;
     }
-    platform::Log::line("Loading Module: " + platform::Url::redacted(moduleId));
+    platform::Log::line("Loading Module: " + platform::Url::redactedOnOneLine(moduleId));
 
     QZJSString parameterNames[] = {QZJSString("module"), QZJSString("exports")};
     JSStringRef names[] = {parameterNames[0], parameterNames[1]};
@@ -318,7 +318,8 @@ void QZJavaScriptView::logException(JSValueRef exception, JSContextRef context)
             sourceURL = describe(context, JSObjectGetProperty(context, object, QZJSString("sourceURL"), nullptr));
         }
     }
-    platform::Log::line(describe(context, exception) + " at line " + line + " in " + platform::Url::redacted(sourceURL));
+    platform::Log::line(describe(context, exception) + " at line " + line + " in " +
+                        platform::Url::redactedOnOneLine(sourceURL));
 }
 
 JSValueRef QZJavaScriptView::jsValueForPath(const std::string& path)

@@ -13,9 +13,11 @@ public:
     using Sink = std::function<void(std::string_view)>;
 
     // The URLs in the text go without their user information (see
-    // Url::redactedInText), whoever wrote them. A writer that names an
-    // address it was given hides its user information first, whatever it
-    // holds (Url::redacted).
+    // Url::redactedInText), whoever wrote them; the rest shows as written,
+    // line breaks and all, as a script's own lines do. A writer that names
+    // something it was given (a path, an address, an identifier) shows it
+    // through Url::redactedOnOneLine: its whole user information hidden,
+    // whatever it holds, and its control characters as "?".
     static void line(std::string_view text);
     // An empty sink restores standard error.
     static void setSink(Sink sink);

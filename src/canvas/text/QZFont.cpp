@@ -11,6 +11,7 @@
 #include "platform/text/FontFace.h"
 #include "platform/text/FontLibrary.h"
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 #include "platform/text/TextShaper.h"
 
 #include <GLES2/gl2.h>
@@ -64,8 +65,9 @@ std::shared_ptr<QZFont> QZFont::create(const std::shared_ptr<const QZFontDescrip
     float pixelsPerEm = descriptor->size() * contentScale;
     std::unique_ptr<platform::FontFace> face = platform::FontFace::open(*file, pixelsPerEm);
     if (!face) {
-        platform::Log::line("Error: font " + descriptor->name() + " cannot be drawn at " +
-                            formatNumber(descriptor->size()) + " points (scale " + formatNumber(contentScale) + ").");
+        platform::Log::line("Error: font " + platform::Url::redactedOnOneLine(descriptor->name()) +
+                            " cannot be drawn at " + formatNumber(descriptor->size()) + " points (scale " +
+                            formatNumber(contentScale) + ").");
         return nullptr;
     }
     if (!fill && !(lineWidth >= 0 && std::isfinite(lineWidth)))
@@ -92,7 +94,8 @@ bool QZFont::loadFontAtPath(const std::string& path)
         platform::Log::line("Failed to load font: " + registration.error);
         return false;
     }
-    platform::Log::line("Loaded Font: " + registration.postScriptName);
+    // The name is the font file's own, which the script chose.
+    platform::Log::line("Loaded Font: " + platform::Url::redactedOnOneLine(registration.postScriptName));
     return true;
 }
 

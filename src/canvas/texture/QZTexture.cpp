@@ -337,16 +337,16 @@ void QZTexture::refuseOversized(int limit)
 {
     textureStorage_.reset();
     params_ = QZTextureParams::linearClamped();
-    platform::Log::line("Warning: Image " + (fullPath_.empty() ? std::string("[Dynamic]") : fullPath_) +
-                        " larger than MAX_TEXTURE_SIZE (" + std::to_string(limit) + ")");
+    const std::string shown = fullPath_.empty() ? "[Dynamic]" : platform::Url::redactedOnOneLine(fullPath_);
+    platform::Log::line("Warning: Image " + shown + " larger than MAX_TEXTURE_SIZE (" + std::to_string(limit) + ")");
 }
 
 void QZTexture::refuseOverBudget(int width, int height)
 {
     textureStorage_.reset();
     params_ = QZTextureParams::linearClamped();
-    platform::Log::line("Warning: Image " + fullPath_ + " claims " + std::to_string(width) + "x" +
-                        std::to_string(height) + " pixels, more than the " +
+    platform::Log::line("Warning: Image " + platform::Url::redactedOnOneLine(fullPath_) + " claims " +
+                        std::to_string(width) + "x" + std::to_string(height) + " pixels, more than the " +
                         std::to_string(platform::ImageDecoder::kDefaultMaxPixels) + " an image may decode to");
 }
 
@@ -482,12 +482,13 @@ void QZTexture::uploadCompressedPixels(std::span<const uint8_t> file, GLenum tar
     const std::optional<QZPVRFile::Header> header = QZPVRFile::readHeader(file.data(), file.size());
     const int bits = header ? QZPVRFile::bitsPerPixel(header->pixelFormat) : 0;
     if (bits == 0) {
-        platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redacted(fullPath_) + " neither 2 nor 4 bits per pixel");
+        platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redactedOnOneLine(fullPath_) +
+                            " neither 2 nor 4 bits per pixel");
         return;
     }
     const std::optional<std::vector<QZPVRFile::Level>> levels = QZPVRFile::levels(*header, file.size());
     if (!levels) {
-        platform::Log::line("Error Loading image " + platform::Url::redacted(fullPath_) + " - not found.");
+        platform::Log::line("Error Loading image " + platform::Url::redactedOnOneLine(fullPath_) + " - not found.");
         return;
     }
     // No PVRTC in this GL: every level is decoded here and uploaded as
@@ -497,7 +498,8 @@ void QZTexture::uploadCompressedPixels(std::span<const uint8_t> file, GLenum tar
     for (const QZPVRFile::Level& level : *levels) {
         decoded.push_back(QZPVRTCDecoder::decode(file.data() + level.offset, level.size, level.width, level.height, bits));
         if (decoded.back().empty() && level.width && level.height) {
-            platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redacted(fullPath_) + " is not a power of two in size");
+            platform::Log::line("Warning: PVRTC Compressed Image " + platform::Url::redactedOnOneLine(fullPath_) +
+                                " is not a power of two in size");
             return;
         }
     }

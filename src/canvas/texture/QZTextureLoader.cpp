@@ -66,7 +66,7 @@ bool loaderSiblingBeside(const std::string& path, const std::string& sibling)
 
 void logNotFound(const std::string& path)
 {
-    platform::Log::line("Error Loading image " + platform::Url::redacted(path) + " - not found.");
+    platform::Log::line("Error Loading image " + platform::Url::redactedOnOneLine(path) + " - not found.");
 }
 
 // A file that is there but cannot be read says why.
@@ -75,7 +75,8 @@ void loaderLogUnread(const std::string& path, const platform::FileReader::Result
     if (read.fault == platform::FileReader::Fault::Missing)
         logNotFound(path);
     else
-        platform::Log::line("Error Loading image " + platform::Url::redacted(path) + " - " + read.reason + ".");
+        platform::Log::line("Error Loading image " + platform::Url::redactedOnOneLine(path) + " - " + read.reason +
+                            ".");
 }
 
 } // namespace
@@ -172,7 +173,7 @@ QZTextureLoader::Result QZTextureLoader::loadRemote(const std::string& path, con
         result = resultFromDecodedBytes(bytes, options, decoded, failure);
     if (!decoded) {
         if (isUrl)
-            platform::Log::line("Error Loading image from URL: " + platform::Url::redacted(path));
+            platform::Log::line("Error Loading image from URL: " + platform::Url::redactedOnOneLine(path));
         else
             platform::Log::line("Error Loading image from Data URI.");
     }
@@ -209,7 +210,8 @@ QZTextureLoader::Result QZTextureLoader::loadLocal(const std::string& path, cons
         std::string failure;
         result = resultFromDecodedBytes(bytes, options, decoded, failure);
         if (!decoded) {
-            platform::Log::line("Error Loading image " + platform::Url::redacted(used) + " - cannot be decoded: " + failure + ".");
+            platform::Log::line("Error Loading image " + platform::Url::redactedOnOneLine(used) +
+                                " - cannot be decoded: " + failure + ".");
             return result;
         }
     }

@@ -58,6 +58,8 @@ struct GameNetworkLeaderboard {
 struct GameNetworkError {
     enum class Code { Cancelled, NotAuthenticated, UnknownAchievement, Injected };
     Code code = Code::Injected;
+    // For logs only: a name in it shows as a log line shows one
+    // (Url::redactedOnOneLine).
     std::string description;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/gamenetwork/GameNetworkBannerPresenter.h"
 #include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/net/Url.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/FileReader.h"
@@ -395,7 +396,8 @@ void GameNetworkService::reportAchievements(std::vector<GameNetworkAchievement> 
     for (const GameNetworkAchievement& achievement : achievements) {
         if (!error && !isKnownAchievement(achievement.identifier))
             error = GameNetworkError{GameNetworkError::Code::UnknownAchievement,
-                                     "There is no achievement \"" + achievement.identifier + "\"."};
+                                     "There is no achievement \"" + Url::redactedOnOneLine(achievement.identifier) +
+                                         "\"."};
     }
     std::vector<std::string> bannerTitles;
     if (!error) {
@@ -677,8 +679,8 @@ void gameNetworkEntries(const nlohmann::json& file, const char* list, const char
         if (auto entry = read((*entries)[i], why))
             keep(std::move(*entry));
         else
-            Log::line("GameNetworkService: " + std::string(kind) + " " + std::to_string(i) + " of " + path +
-                      " is left out: " + why);
+            Log::line("GameNetworkService: " + std::string(kind) + " " + std::to_string(i) + " of " +
+                      Url::redactedOnOneLine(path) + " is left out: " + why);
     }
 }
 
@@ -693,7 +695,8 @@ bool GameNetworkService::loadDefinitions(const std::string& path)
     }
     const nlohmann::json file = nlohmann::json::parse(text, nullptr, false);
     if (file.is_discarded() || !file.is_object()) {
-        Log::line("GameNetworkService: " + path + " is not a JSON object; nothing is declared from it.");
+        Log::line("GameNetworkService: " + Url::redactedOnOneLine(path) +
+                  " is not a JSON object; nothing is declared from it.");
         return false;
     }
     gameNetworkEntries(file, "achievements", "achievement", path, gameNetworkAchievementEntry,

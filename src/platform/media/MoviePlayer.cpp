@@ -454,10 +454,11 @@ int MoviePlayer::Core::openStream(AVFormatContext* context, AVIOContext** stream
     if (!core)
         return AVERROR(EPERM);
     // The line FFmpeg's own opener writes: the movie's first address only
-    // when debugging, every other one as information.
+    // when debugging, every other one as information; the address on one
+    // line, as the log shows every name it was given.
     const bool first = context->url && std::strcmp(url, context->url) == 0;
-    av_log(context, first ? AV_LOG_DEBUG : AV_LOG_INFO, "Opening '%s' for %s\n", url,
-           (flags & AVIO_FLAG_WRITE) ? "writing" : "reading");
+    av_log(context, first ? AV_LOG_DEBUG : AV_LOG_INFO, "Opening '%s' for %s\n",
+           Url::redactedOnOneLine(url).c_str(), (flags & AVIO_FLAG_WRITE) ? "writing" : "reading");
     if (!core->remote) {
         // A movie only ever reads what it names.
         if (flags & AVIO_FLAG_WRITE)
@@ -627,7 +628,7 @@ bool MoviePlayer::Core::open()
 
 void MoviePlayer::Core::fail(const std::string& why)
 {
-    Log::line("MoviePlayer: cannot play " + Url::redacted(url) + ": " + why);
+    Log::line("MoviePlayer: cannot play " + Url::redactedOnOneLine(url) + ": " + why);
     {
         std::lock_guard lock(mutex);
         failed = true;

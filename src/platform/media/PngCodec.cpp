@@ -1,6 +1,7 @@
 #include "platform/media/PngCodec.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 
 #include <png.h>
 
@@ -66,14 +67,15 @@ bool PngCodec::writeFile(const std::string& path, const uint8_t* rgba, int width
         return false;
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) {
-        Log::line("PngCodec: cannot open \"" + path + "\": " + std::strerror(errno));
+        Log::line("PngCodec: cannot open \"" + Url::redactedOnOneLine(path) + "\": " + std::strerror(errno));
         return false;
     }
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        Log::line("PngCodec: cannot write \"" + path + "\": " + std::strerror(written ? errno : writeError));
+        Log::line("PngCodec: cannot write \"" + Url::redactedOnOneLine(path) +
+                  "\": " + std::strerror(written ? errno : writeError));
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "platform/net/LocalFileReader.h"
 
+#include "platform/net/Url.h"
 #include "platform/system/FileReader.h"
 
 #include <cerrno>
@@ -18,13 +19,13 @@ std::unique_ptr<LocalFileReader> LocalFileReader::open(const std::string& path, 
     if (!opened) {
         error.code = opened.fault == FileReader::Fault::Missing ? UrlError::Code::FileDoesNotExist
                                                                 : UrlError::Code::FileNotReadable;
-        error.description = path + ": " + opened.reason;
+        error.description = Url::redactedOnOneLine(path) + ": " + opened.reason;
         return nullptr;
     }
     struct stat info {};
     if (fstat(descriptor.get(), &info) != 0) {
         error.code = UrlError::Code::FileNotReadable;
-        error.description = path + ": " + std::strerror(errno);
+        error.description = Url::redactedOnOneLine(path) + ": " + std::strerror(errno);
         return nullptr;
     }
     const int fd = descriptor.release();

@@ -26,8 +26,9 @@ public:
     std::optional<std::string> decodedPath() const;
 
     // The text, one URL or any text that holds URLs, with the user
-    // information of every URL authority in it replaced by "***": what a
-    // log line shows of an address its writer was given. An authority begins after the slashes that follow a colon
+    // information of every URL authority in it replaced by "***": for a
+    // text of several lines (a library's log output) before it is cut into
+    // lines. An authority begins after the slashes that follow a colon
     // (a scheme's, in a URL), or after two slashes that begin the text or
     // follow a space, quote, bracket or other separator, and ends at the
     // first "/", "?" or "#" after them; its user information is everything
@@ -43,7 +44,9 @@ public:
     // bracket or a line break, and the rest of the text shows as written.
     static std::string redactedInText(std::string_view text);
     // redacted(), with every control character (a line break, a NUL) as
-    // "?": an address a script gave, fit for one log line.
+    // "?": the one way a log line shows a name its writer was given (a
+    // path, an address, an identifier), so that the name can neither show
+    // a password nor begin a line of its own.
     static std::string redactedOnOneLine(std::string_view text);
     // True, after the line "Error: Refused the address <text on one line>:
     // it holds a NUL character", when the text holds a NUL: libcurl and the

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Why a load failed. The description is for logs only.
+// Why a load failed. The description is for logs only: a name in it shows
+// as a log line shows one (Url::redactedOnOneLine).
 struct UrlError {
     enum class Code {
         Unknown,

@@ -289,7 +289,7 @@ namespace {
 UrlSession::Result readWholeFile(const UrlRequest& request)
 {
     UrlSession::Result result;
-    UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redacted(request.url)};
+    UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redactedOnOneLine(request.url)};
     std::unique_ptr<LocalFileReader> file;
     if (auto path = Url::filePathOfUrl(request.url))
         file = LocalFileReader::open(*path, error);

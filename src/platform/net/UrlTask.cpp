@@ -170,7 +170,7 @@ void UrlTask::readNextFilePiece()
     if (state_ != State::Running)
         return;
     if (!file_) {
-        UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redacted(request_.url)};
+        UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redactedOnOneLine(request_.url)};
         if (filePath_)
             file_ = LocalFileReader::open(*filePath_, error);
         if (!file_) {

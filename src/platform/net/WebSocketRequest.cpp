@@ -183,7 +183,8 @@ std::string WebSocketRequest::hostHeader() const
 
 std::string WebSocketRequest::displayUrl() const
 {
-    return std::string(secure ? "wss://" : "ws://") + hostHeader() + target;
+    // The target may carry an address of its own ("?next=http://...").
+    return Url::redactedOnOneLine(std::string(secure ? "wss://" : "ws://") + hostHeader() + target);
 }
 
 } // namespace platform

@@ -31,7 +31,8 @@ struct WebSocketRequest {
     // The Host header: the host, bracketed when it is IPv6, with the port
     // when it is not the scheme's default.
     std::string hostHeader() const;
-    // "ws://host:port/target" without user information, for log lines.
+    // "ws://host:port/target" without user information, as a log line
+    // shows an address (Url::redactedOnOneLine).
     std::string displayUrl() const;
 };
 

@@ -185,7 +185,8 @@ FileReader::Result FileReader::open(const std::string& path, uint64_t maxBytes, 
 
 std::string FileReader::describe(const std::string& path, const Result& result)
 {
-    return "Cannot read " + Url::redacted(path) + ": " + (result.ok() ? std::string("nothing is wrong") : result.reason);
+    return "Cannot read " + Url::redactedOnOneLine(path) + ": " +
+           (result.ok() ? std::string("nothing is wrong") : result.reason);
 }
 
 void FileReader::logFault(const std::string& path, const Result& result)

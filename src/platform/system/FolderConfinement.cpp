@@ -27,14 +27,15 @@ std::optional<std::string> FolderConfinement::resolve(const std::string& folder,
     const fs::path file = fs::weakly_canonical(fs::path(path), fileError);
     if (rootError || fileError) {
         // A loop of links, say: where it leads cannot be told.
-        Log::line("Error: Refused to read " + Url::redacted(shown) + ": its path cannot be resolved (" +
+        Log::line("Error: Refused to read " + Url::redactedOnOneLine(shown) + ": its path cannot be resolved (" +
                   (rootError ? rootError : fileError).message() + ")");
         return std::nullopt;
     }
     // Compared element by element: "App-other" does not lie inside "App".
     const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
     if (rootEnd != root.end()) {
-        Log::line("Error: Refused to read " + Url::redacted(shown) + ": it lies outside the application folder");
+        Log::line("Error: Refused to read " + Url::redactedOnOneLine(shown) +
+                  ": it lies outside the application folder");
         return std::nullopt;
     }
     return file.string();

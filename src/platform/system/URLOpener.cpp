@@ -69,7 +69,8 @@ bool URLOpener::open(const std::string& url)
     if (Url::refusesNul(url))
         return false;
     if (!isOpenable(url)) {
-        Log::line("Error: Not opening the URL " + Url::redacted(url) + ": only http, https and mailto URLs are opened.");
+        Log::line("Error: Not opening the URL " + Url::redactedOnOneLine(url) +
+                  ": only http, https and mailto URLs are opened.");
         return false;
     }
     if (recordOnly_) {
@@ -87,7 +88,7 @@ bool URLOpener::spawn(const std::string& url)
     pid_t pid = 0;
     int error = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ);
     if (error != 0) {
-        Log::line("Error: Could not open the URL " + url + ": " + std::strerror(error));
+        Log::line("Error: Could not open the URL " + Url::redactedOnOneLine(url) + ": " + std::strerror(error));
         return false;
     }
     // Reaped from the main run loop when it exits.

@@ -4,6 +4,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/system/FileReader.h"
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/RunLoopTimer.h"
 
@@ -341,8 +342,8 @@ bool UserDefaults::loadDatabase()
             if (value)
                 values_.emplace(std::move(key), std::move(*value));
             else
-                Log::line("UserDefaults: the value of \"" + key + "\" in " + filePath_ +
-                          " is not readable; it is left out.");
+                Log::line("UserDefaults: the value of \"" + Url::redactedOnOneLine(key) + "\" in " +
+                          Url::redactedOnOneLine(filePath_) + " is not readable; it is left out.");
         }
         if (status != SQLITE_DONE)
             failure = sqlite3_errmsg(database_.get());
@@ -388,8 +389,9 @@ void UserDefaults::importLegacyFile()
         return;
     std::error_code error;
     fs::rename(legacyPath_, legacyPath_ + kImportedSuffix, error);
-    Log::line("UserDefaults: imported " + std::to_string(values_.size()) + " settings from " + legacyPath_ + " into " +
-              filePath_ + (error ? "; the old file could not be renamed: " + error.message() : std::string()));
+    Log::line("UserDefaults: imported " + std::to_string(values_.size()) + " settings from " +
+              Url::redactedOnOneLine(legacyPath_) + " into " + Url::redactedOnOneLine(filePath_) +
+              (error ? "; the old file could not be renamed: " + error.message() : std::string()));
 }
 
 void UserDefaults::moveAside(const std::string& path, const std::string& reason)
@@ -402,8 +404,8 @@ void UserDefaults::moveAside(const std::string& path, const std::string& reason)
     if (error) {
         // Still never overwritten: the store keeps to memory until a write
         // finds the file gone.
-        Log::line("UserDefaults: " + path + " cannot be read (" + reason + ") and could not be moved aside (" +
-                  error.message() + "); starting with no settings.");
+        Log::line("UserDefaults: " + Url::redactedOnOneLine(path) + " cannot be read (" + reason +
+                  ") and could not be moved aside (" + error.message() + "); starting with no settings.");
         return;
     }
     // A database's log files belong to it: they travel with it.
@@ -412,8 +414,8 @@ void UserDefaults::moveAside(const std::string& path, const std::string& reason)
         if (fs::exists(path + companion, ignored))
             fs::rename(path + companion, aside + companion, ignored);
     }
-    Log::line("UserDefaults: " + path + " cannot be read (" + reason + "); it was kept as " + aside +
-              "; starting with no settings.");
+    Log::line("UserDefaults: " + Url::redactedOnOneLine(path) + " cannot be read (" + reason + "); it was kept as " +
+              Url::redactedOnOneLine(aside) + "; starting with no settings.");
 }
 
 std::optional<std::string> UserDefaults::openDatabase()
@@ -609,8 +611,8 @@ bool UserDefaults::write(FailureReport report)
     std::error_code gone;
     if (!anchorFolder_.empty() && !fs::is_directory(anchorFolder_, gone)) {
         if (!anchorGoneReported_)
-            reportFailure("UserDefaults: not writing " + filePath_ + ": the folder " + anchorFolder_ +
-                              " it was to be kept in is gone",
+            reportFailure("UserDefaults: not writing " + Url::redactedOnOneLine(filePath_) + ": the folder " +
+                              Url::redactedOnOneLine(anchorFolder_) + " it was to be kept in is gone",
                           report == FailureReport::StandardError);
         anchorGoneReported_ = true;
         return false;
@@ -619,7 +621,7 @@ bool UserDefaults::write(FailureReport report)
     if (!failure)
         failure = writeChanges();
     if (failure) {
-        reportFailure("UserDefaults: could not write " + filePath_ + ": " + *failure,
+        reportFailure("UserDefaults: could not write " + Url::redactedOnOneLine(filePath_) + ": " + *failure,
                       report == FailureReport::StandardError);
         return false;
     }

@@ -8,6 +8,7 @@
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/media/PngCodec.h"
 #include "platform/media/SoundLibraryMessages.h"
+#include "platform/net/Url.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/SDLWindowHost.h"
 #include "platform/ui/Screen.h"
@@ -196,7 +197,8 @@ void Application::writeScreenshot()
         return;
     const CapturedFrame& frame = GLLayer::lastCapturedFrame();
     if (frame.width <= 0 || frame.height <= 0) {
-        Log::line("Warning: nothing was presented; no screenshot written to " + options_.screenshot);
+        Log::line("Warning: nothing was presented; no screenshot written to " +
+                  Url::redactedOnOneLine(options_.screenshot));
         return;
     }
     // Presented pixels are premultiplied; a PNG stores straight alpha.
@@ -209,7 +211,7 @@ void Application::writeScreenshot()
             straight[i + c] = static_cast<uint8_t>(std::min(255, (straight[i + c] * 255 + a / 2) / a));
     }
     if (!PngCodec::writeFile(options_.screenshot, straight.data(), frame.width, frame.height))
-        Log::line("Error: could not write the screenshot " + options_.screenshot);
+        Log::line("Error: could not write the screenshot " + Url::redactedOnOneLine(options_.screenshot));
 }
 
 } // namespace platform

@@ -191,7 +191,8 @@ void ImagePickerController::deliver(const std::string& path)
     std::shared_ptr<ViewController> keep = shared_from_this();
     ImageDecoder::Result decoded = ImageDecoder::decodeFile(path, kLargestDimension);
     if (decoded.status != ImageDecoder::Status::Decoded) {
-        Log::line("ImagePickerController: cannot read the picture " + path + ": " + decoded.message);
+        Log::line("ImagePickerController: cannot read the picture " + Url::redactedOnOneLine(path) + ": " +
+                  decoded.message);
         if (delegate_)
             delegate_->imagePickerControllerDidCancel(*this);
         return;

@@ -2,6 +2,7 @@
 
 #include "platform/runloop/DisplayLink.h"
 #include "platform/runloop/DisplayRefresh.h"
+#include "platform/net/Url.h"
 #include "platform/system/FileReader.h"
 #include "platform/ui/TouchTracker.h"
 
@@ -125,12 +126,12 @@ std::unique_ptr<TouchRecording> TouchRecording::load(const std::string& path, st
     // A pipe serves as well as a file ("--input <(make-taps)").
     const FileReader::Result read = FileReader::read(path, kMaxFileBytes, text, FileReader::Streams::Accept);
     if (!read.ok()) {
-        error = "--input " + path + ": the file cannot be read: " + read.reason;
+        error = "--input " + Url::redactedOnOneLine(path) + ": the file cannot be read: " + read.reason;
         return nullptr;
     }
     auto events = parse(text, error);
     if (!events) {
-        error = "--input " + path + " " + error;
+        error = "--input " + Url::redactedOnOneLine(path) + " " + error;
         return nullptr;
     }
     return std::make_unique<TouchRecording>(std::move(*events));

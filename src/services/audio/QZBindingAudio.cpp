@@ -178,10 +178,10 @@ void QZBindingAudio::backgroundLoad(LoadTicket& ticket)
     if (error)
         size = 0;
     if (size > kStreamingThreshold) {
-        platform::Log::line("Loading Sound(AVAudio): " + platform::Url::redacted(ticket.path));
+        platform::Log::line("Loading Sound(AVAudio): " + platform::Url::redactedOnOneLine(ticket.path));
         ticket.source = QZAudioSourceAVAudio::create(ticket.fullPath, ticket.manager);
     } else {
-        platform::Log::line("Loading Sound(OpenAL): " + platform::Url::redacted(ticket.path));
+        platform::Log::line("Loading Sound(OpenAL): " + platform::Url::redactedOnOneLine(ticket.path));
         ticket.source = std::make_shared<QZAudioSourceOpenAL>(ticket.fullPath, ticket.manager);
     }
     // Only the script view holds the manager; a completion that waits

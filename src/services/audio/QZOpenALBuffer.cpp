@@ -13,7 +13,8 @@ namespace {
 
 void logStepFailure(const std::string& step, const std::string& path, int error)
 {
-    platform::Log::line("OpenALSource: " + step + " FAILED for the file " + platform::Url::redacted(path) + ", Error = " + std::to_string(error));
+    platform::Log::line("OpenALSource: " + step + " FAILED for the file " + platform::Url::redactedOnOneLine(path) +
+                        ", Error = " + std::to_string(error));
 }
 
 } // namespace
@@ -110,8 +111,8 @@ std::optional<QZOpenALBuffer::AudioData> QZOpenALBuffer::getAudioData(const std:
     const size_t bytesPerFrame = 2 * static_cast<size_t>(channels);
     const int64_t frames = framesThatFit(format.frames, bytesPerFrame, kMaxDecodedBytes);
     if (frames < format.frames) {
-        platform::Log::line("OpenALSource: " + path + " is longer than " + std::to_string(frames) +
-                            " frames; only its beginning is kept");
+        platform::Log::line("OpenALSource: " + platform::Url::redactedOnOneLine(path) + " is longer than " +
+                            std::to_string(frames) + " frames; only its beginning is kept");
     }
 
     AudioData data;

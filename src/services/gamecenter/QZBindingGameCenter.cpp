@@ -9,6 +9,7 @@
 #include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/gamenetwork/GameNetworkViewController.h"
+#include "platform/net/Url.h"
 #include "platform/system/UserDefaults.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -287,7 +288,8 @@ void QZBindingGameCenter::reportAchievement(JSContextRef context, size_t argc, c
     const std::string identifier = textOf(context, argv[0]);
     const float percent = QZCheckedFloat(scriptValueToNumberFast(context, argv[1]));
     if (std::isnan(percent)) {
-        platform::Log::line("GameKit Error: the percentage of \"" + identifier + "\" is not a number.");
+        platform::Log::line("GameKit Error: the percentage of \"" + platform::Url::redactedOnOneLine(identifier) +
+                            "\" is not a number.");
         return;
     }
     platform::GameNetworkAchievement sent{identifier, percent};

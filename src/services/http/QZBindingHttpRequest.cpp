@@ -128,7 +128,7 @@ JSValueRef QZBindingHttpRequest::getResponseText(JSContextRef context)
 
 std::string QZBindingHttpRequest::urlForLog() const
 {
-    return url ? platform::Url::redacted(*url) : std::string("(null)");
+    return url ? platform::Url::redactedOnOneLine(*url) : std::string("(null)");
 }
 
 platform::UrlRequest QZBindingHttpRequest::makeRequest(JSContextRef context, size_t argc, const JSValueRef argv[]) const
@@ -349,7 +349,8 @@ JSValueRef QZBindingHttpRequest::_func_setRequestHeader(JSContextRef context, si
         return nullptr;
     }
     if (isForbiddenHeaderName(*name)) {
-        platform::Log::line("XHR: Ignored the request header \"" + *name + "\": scripts may not set it");
+        platform::Log::line("XHR: Ignored the request header \"" + platform::Url::redactedOnOneLine(*name) +
+                            "\": scripts may not set it");
         return nullptr;
     }
     for (auto& [key, existing] : requestHeaders) {

@@ -170,6 +170,31 @@ TEST(UrlTest, RedactedInTextHidesOnlyUserInformation)
     }
 }
 
+// A name a log line shows is on one line: each control character, wherever
+// it stands, shows as "?", and the user information goes whole whatever it
+// holds, its own line breaks included.
+TEST(UrlTest, RedactedOnOneLineShowsNoControlCharacterAndNoPassword)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"nothing.js\nWarning: INJECTED", "nothing.js?Warning: INJECTED"},
+        {"ok.txt\r\nError: INJECTED", "ok.txt??Error: INJECTED"},
+        {"nothing.js\0.x"s, "nothing.js?.x"},
+        {"a\tb\x1B[2Kc\x7F", "a?b?[2Kc?"},
+        {"http://bob:top\nsecret@host/x\n", "http://***@host/x?"},
+        {"http://carol:a,b'c\"d e@host/x?next=http://eve:f,g@h/", "http://***@host/x?next=http://***@h/"},
+        {"caf\xC3\xA9 a@b.png", "caf\xC3\xA9 a@b.png"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Url::redactedOnOneLine(c.text), c.shown);
+        EXPECT_EQ(Url::redactedOnOneLine(c.shown), c.shown);
+    }
+}
+
 TEST(UrlTest, FileUrlsRoundTrip)
 {
     const std::string path = "/tmp/dir with space/é%#?.json";

@@ -29,6 +29,8 @@ TEST(WebSocketRequestTest, UrlsThatParse)
         {"ws://host:/", false, "host", 80, "/", "host", "ws://host/"},
         {"ws://user:secret@host:81/x", false, "host", 81, "/x", "host:81", "ws://host:81/x"},
         {"ws://host/caf\xC3\xA9", false, "host", 80, "/caf%C3%A9", "host", "ws://host/caf%C3%A9"},
+        {"ws://host/?next=http://carol:a,b'c@elsewhere/", false, "host", 80, "/?next=http://carol:a,b'c@elsewhere/",
+         "host", "ws://host/?next=http://***@elsewhere/"},
     };
     for (const Case& c : cases) {
         auto request = WebSocketRequest::withUrl(c.url);
