@@ -41,6 +41,7 @@ struct UrlSession::State {
     // Tasks whose transfers wait for the next turn, in the order they asked.
     std::vector<std::shared_ptr<UrlTask>> waitingForTurn;
     std::shared_ptr<RunLoopTimer> turnTimer;
+    size_t bodyWork = 0;
 
     static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
@@ -272,6 +273,16 @@ void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&
 {
     state_->reports.push_back({std::move(task), std::move(report)});
     state_->scheduleDelivery();
+}
+
+void UrlSession::countBodyWork(size_t bytes)
+{
+    state_->bodyWork += bytes;
+}
+
+size_t UrlSession::bodyWorkBytes() const
+{
+    return state_->bodyWork;
 }
 
 size_t UrlSession::activeTransferCount() const
