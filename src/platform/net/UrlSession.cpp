@@ -320,7 +320,7 @@ UrlSession::Result readWholeFile(const UrlRequest& request)
     while (!file->atEnd()) {
         auto piece = file->read(UrlTask::kFilePieceBytes, error);
         if (!piece) {
-            result.response.reset();
+            // As a task reports it: the response, then the failure.
             result.data.clear();
             result.error = error;
             return result;
@@ -368,8 +368,10 @@ UrlSession::Result UrlSession::sendSynchronousRequest(const UrlRequest& request,
             result.error = UrlError{UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"};
             return result;
         }
+        // The refusal was handed on as the response, as a task hands it on
+        // before its body fails.
         if (!transfer.releaseHeldResponse()) {
-            result = Result();
+            result.data.clear();
             result.error = transfer.error();
         }
         return result;
