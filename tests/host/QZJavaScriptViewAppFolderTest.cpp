@@ -72,7 +72,7 @@ protected:
 TEST_P(QZJavaScriptViewAppFolderTest, APathThatLeavesTheFolderReadsAsAMissingFile)
 {
     const std::string path = expand(GetParam().path);
-    EXPECT_EQ(readWithRequest(path), "0:null|0:null");
+    EXPECT_EQ(readWithRequest(path), "0:|0:");
     EXPECT_EQ(logText().find("Error: Refused to read ") != std::string::npos, GetParam().refused) << logText();
 }
 
@@ -147,11 +147,11 @@ TEST_F(QZJavaScriptViewAppFolderTest, APathWithANulReadsAsAMissingFile)
         {"asynchronous request",
          "var x = new Quazel.HttpRequest(); x.onloadend = function () { result = x.status + ':' + x.responseText; };"
          "x.open('GET', 'data/hello.txt\\u0000.png'); x.send();",
-         "0:null"},
+         "0:"},
         {"synchronous request",
          "var s = new Quazel.HttpRequest(); s.open('GET', 'data/hello.txt\\u0000.png', false); s.send();"
          "result = s.status + ':' + s.responseText;",
-         "0:null"},
+         "0:"},
         {"script", "result = q.include('lib.js\\u0000.png') + ',' + typeof included;", "false,undefined"},
         {"module", "var m = { exports: {} }; q.requireModule('mod.js\\u0000', m, m.exports); result = String(m.exports.inside);",
          "undefined"},

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -74,6 +75,20 @@ std::function<std::string()> endlessChunks(std::string start, int blocksPerChunk
     };
 }
 
+// Empty gzip members, one after another, this many to a piece fed to the
+// outer stream at once.
+std::string emptyMembers(size_t count)
+{
+    static const std::string member = TestCompression::compress("", TestCompression::Wrapper::Gzip);
+    std::string members;
+    members.reserve(member.size() * count);
+    for (size_t i = 0; i < count; ++i)
+        members += member;
+    return members;
+}
+
+constexpr size_t kEmptyMembersPerPiece = 64 * 1024;
+
 } // namespace
 
 std::string TestCompression::compress(std::string_view bytes, Wrapper wrapper)
@@ -112,4 +127,42 @@ std::function<std::string()> TestCompression::endlessZerosChunksAfter(std::strin
     deflateAll(stream, first, Z_FULL_FLUSH, start);
     deflateEnd(&stream);
     return endlessChunks(std::move(start), blocksPerChunk);
+}
+
+std::string TestCompression::stackedEmptyMembers(std::string_view first, size_t count)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out;
+    deflateAll(stream, compress(first, Wrapper::Gzip), Z_NO_FLUSH, out);
+    const std::string piece = emptyMembers(kEmptyMembersPerPiece);
+    for (size_t left = count; left > 0;) {
+        const size_t members = std::min(left, kEmptyMembersPerPiece);
+        deflateAll(stream, std::string_view(piece).substr(0, members * (piece.size() / kEmptyMembersPerPiece)), Z_NO_FLUSH, out);
+        left -= members;
+    }
+    deflateAll(stream, std::string_view(), Z_FINISH, out);
+    deflateEnd(&stream);
+    return out;
+}
+
+std::function<std::string()> TestCompression::endlessStackedEmptyMembersChunks(std::string_view first, size_t membersPerChunk)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    const std::string members = emptyMembers(membersPerChunk);
+    // After a full flush nothing refers back: the second chunk's bytes stand
+    // for the same members wherever they are repeated.
+    std::string start;
+    std::string chunk;
+    deflateAll(stream, compress(first, Wrapper::Gzip) + members, Z_FULL_FLUSH, start);
+    deflateAll(stream, members, Z_FULL_FLUSH, chunk);
+    deflateEnd(&stream);
+    return [start = std::move(start), chunk = std::move(chunk), first = true]() mutable {
+        const bool wasFirst = first;
+        first = false;
+        return wasFirst ? start : chunk;
+    };
 }

@@ -26,4 +26,13 @@ public:
     // An endless gzip stream that decodes to `first`, then zeros without
     // end, in chunks as above.
     static std::function<std::string()> endlessZerosChunksAfter(std::string_view first, int blocksPerChunk);
+
+    // A body coded "gzip, gzip" whose inner stream is one member that
+    // decodes to `first`, then `emptyMembers` members that decode to
+    // nothing: its outer stream decodes to about a thousand times its size,
+    // and the inner one adds nothing to `first`.
+    static std::string stackedEmptyMembers(std::string_view first, size_t emptyMembers);
+    // The same without end, in chunks that stand for `membersPerChunk` empty
+    // members each (the first one also for the member of `first`).
+    static std::function<std::string()> endlessStackedEmptyMembersChunks(std::string_view first, size_t membersPerChunk);
 };

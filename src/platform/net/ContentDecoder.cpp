@@ -96,8 +96,13 @@ struct ContentDecoder::Stage {
     z_stream stream{};
     bool ended = false;
     bool outputWasFull = false;
+    // Bytes handed on so far.
+    size_t decoded = 0;
     std::vector<uint8_t> input;
     size_t inputOffset = 0;
+    // Room for what the stage before hands on at once; made at the first
+    // refill.
+    std::vector<uint8_t> piece;
 };
 
 ContentDecoder::ContentDecoder() : output_(kContentDecoderPieceBytes) {}
@@ -158,26 +163,24 @@ bool ContentDecoder::holdsInput() const
     return !failed_ && mayHoldMore_;
 }
 
-bool ContentDecoder::drain(size_t limit, const Sink& sink)
+bool ContentDecoder::drain(size_t budget, const Sink& sink)
 {
     if (failed_)
         return false;
-    if (limit == 0)
+    if (budget == 0)
         return true;
-    size_t delivered = 0;
-    while (delivered < limit) {
-        const size_t room = std::min(limit - delivered, output_.size());
+    workLeft_ = budget;
+    while (workLeft_ > 0) {
         size_t produced = 0;
-        if (!pull(stages_.size() - 1, output_.data(), room, produced))
+        if (!pull(stages_.size() - 1, output_.data(), output_.size(), produced))
             return false;
         if (produced == 0)
             break;
-        delivered += produced;
         sink(output_.data(), produced);
     }
-    // A drain that stopped short ran out of input; one that filled its
-    // limit may have left some.
-    mayHoldMore_ = delivered == limit;
+    // A drain that used its budget may have left work; one that stopped
+    // short ran out of input.
+    mayHoldMore_ = workLeft_ == 0;
     return true;
 }
 
@@ -197,13 +200,13 @@ bool ContentDecoder::finish()
 bool ContentDecoder::refill(size_t index, bool& got)
 {
     Stage& stage = *stages_[index];
-    std::vector<uint8_t> piece(kContentDecoderPieceBytes);
+    stage.piece.resize(kContentDecoderPieceBytes);
     size_t produced = 0;
-    if (!pull(index - 1, piece.data(), piece.size(), produced))
+    if (!pull(index - 1, stage.piece.data(), stage.piece.size(), produced))
         return false;
     got = produced > 0;
     if (got)
-        stage.append(piece.data(), produced);
+        stage.append(stage.piece.data(), produced);
     return true;
 }
 
@@ -258,7 +261,7 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
 {
     Stage& stage = *stages_[index];
     produced = 0;
-    while (produced < room) {
+    while (produced < room && workLeft_ > 0) {
         if (stage.needsInput()) {
             bool got = false;
             if (index == 0)
@@ -273,13 +276,15 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
             return false;
         if (stage.ended && !startNextMember(stage))
             return false;
-        const size_t inputBefore = stage.inputLeft();
-        const size_t roomBefore = room - produced;
+        // What one inflate may take in and hand on stays within the work
+        // left (a step of one byte each at least).
+        const size_t inputStep = std::min(stage.inputLeft(), std::max<size_t>(workLeft_ / 2, 1));
+        const size_t roomStep = std::min(room - produced, std::max<size_t>(workLeft_ - inputStep, 1));
         // zlib counts in unsigned int; the pieces stay far below that.
         stage.stream.next_in = stage.input.data() + stage.inputOffset;
-        stage.stream.avail_in = static_cast<uInt>(std::min<size_t>(inputBefore, UINT_MAX));
+        stage.stream.avail_in = static_cast<uInt>(std::min<size_t>(inputStep, UINT_MAX));
         stage.stream.next_out = out + produced;
-        stage.stream.avail_out = static_cast<uInt>(std::min<size_t>(roomBefore, UINT_MAX));
+        stage.stream.avail_out = static_cast<uInt>(std::min<size_t>(roomStep, UINT_MAX));
         const uInt availInBefore = stage.stream.avail_in;
         const uInt availOutBefore = stage.stream.avail_out;
         const int status = inflate(&stage.stream, Z_NO_FLUSH);
@@ -287,6 +292,14 @@ bool ContentDecoder::pull(size_t index, uint8_t* out, size_t room, size_t& produ
         const size_t made = availOutBefore - stage.stream.avail_out;
         stage.inputOffset += used;
         produced += made;
+        work_ += used + made;
+        workLeft_ -= std::min(workLeft_, used + made);
+        stage.decoded += made;
+        if (stage.decoded > decodedLimit_) {
+            passedLimit_ = true;
+            fail("it decodes to more than " + std::to_string(decodedLimit_) + " bytes");
+            return false;
+        }
         stage.outputWasFull = stage.stream.avail_out == 0;
         if (status == Z_STREAM_END) {
             // What follows, now or later, is another member or a fault.

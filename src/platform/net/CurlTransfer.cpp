@@ -395,6 +395,8 @@ bool CurlTransfer::chooseDecoder()
         decodeError_ = error;
         return false;
     }
+    if (decoder_)
+        decoder_->limitDecodedBytes(kMaxBodyBytes);
     return true;
 }
 
@@ -411,6 +413,7 @@ bool CurlTransfer::takeBody(const uint8_t* bytes, size_t length)
     receivedBytes_ += length;
     if (!decoder_) {
         handOn(bytes, length);
+        charge(length);
         if (turnBytesLeft_ == 0)
             askForTurn();
         return true;
@@ -421,13 +424,37 @@ bool CurlTransfer::takeBody(const uint8_t* bytes, size_t length)
 
 bool CurlTransfer::drainDecoder()
 {
-    if (!decoder_->drain(turnBytesLeft_, [this](const uint8_t* bytes, size_t length) { handOn(bytes, length); })) {
+    const size_t workBefore = decoder_->workDone();
+    const bool drained = decoder_->drain(turnBytesLeft_, [this](const uint8_t* bytes, size_t length) { handOn(bytes, length); });
+    charge(decoder_->workDone() - workBefore);
+    if (!drained) {
+        tooLarge_ = tooLarge_ || decoder_->passedLimit();
         decodeFailed_ = true;
         decodeError_ = decoder_->error();
         return false;
     }
     if (holdsBody())
         askForTurn();
+    return true;
+}
+
+bool CurlTransfer::takeBacklog()
+{
+    // In pieces of libcurl's size: the whole body at once would be handed
+    // on (undecoded) or copied into the decoder at once.
+    while (backlogTaken_ < backlog_.size() && turnBytesLeft_ > 0 && !decoderHoldsInput()) {
+        const size_t length = std::min<size_t>(CURL_MAX_WRITE_SIZE, backlog_.size() - backlogTaken_);
+        const auto* bytes = reinterpret_cast<const uint8_t*>(backlog_.data() + backlogTaken_);
+        backlogTaken_ += length;
+        if (!takeBody(bytes, length))
+            return false;
+    }
+    if (backlogTaken_ < backlog_.size()) {
+        askForTurn();
+    } else {
+        backlog_ = std::string();
+        backlogTaken_ = 0;
+    }
     return true;
 }
 
@@ -449,8 +476,6 @@ void CurlTransfer::handOn(const uint8_t* bytes, size_t length)
         throw std::length_error("the response body is too large");
     }
     bodyBytes_ += length;
-    if (paced_)
-        turnBytesLeft_ -= std::min(turnBytesLeft_, length);
     if (onData_)
         onData_(bytes, length);
 }
@@ -461,11 +486,20 @@ void CurlTransfer::askForTurn()
         needTurn_();
 }
 
-void CurlTransfer::paceByTurns(size_t firstAllowance, std::function<void()> needTurn)
+void CurlTransfer::charge(size_t work)
+{
+    if (paced_)
+        turnBytesLeft_ -= std::min(turnBytesLeft_, work);
+    if (didWork_)
+        didWork_(work);
+}
+
+void CurlTransfer::paceByTurns(size_t firstAllowance, std::function<void()> needTurn, std::function<void(size_t)> didWork)
 {
     paced_ = true;
     turnBytesLeft_ = std::max<size_t>(firstAllowance, 1);
     needTurn_ = std::move(needTurn);
+    didWork_ = std::move(didWork);
 }
 
 CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
@@ -473,7 +507,7 @@ CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
     turnBytesLeft_ = std::max<size_t>(allowance, 1);
     bool drained = true;
     try {
-        drained = (!holdsBody() || drainDecoder()) && checkDecodedEnd();
+        drained = (!decoderHoldsInput() || drainDecoder()) && takeBacklog() && checkDecodedEnd();
     } catch (...) {
         callbackFailed_ = true;
         drained = false;
@@ -553,15 +587,14 @@ bool CurlTransfer::releaseHeldResponse()
     holding_ = false;
     UrlResponse response = std::move(*held_);
     held_.reset();
-    std::string body = std::move(heldBody_);
+    backlog_ = std::move(heldBody_);
+    backlogTaken_ = 0;
     heldBody_.clear();
     if (onResponse_)
         onResponse_(response);
-    if (body.empty())
-        return true;
     bool taken = false;
     try {
-        taken = takeBody(reinterpret_cast<const uint8_t*>(body.data()), body.size()) && checkDecodedEnd();
+        taken = takeBacklog() && checkDecodedEnd();
     } catch (...) {
         callbackFailed_ = true;
     }

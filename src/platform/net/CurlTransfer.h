@@ -32,9 +32,10 @@ namespace platform {
 //
 // The body's content codings are undone here (ContentDecoder), not inside
 // libcurl, so that a transfer driven by a run loop can be paced: each turn
-// of the loop hands on a bounded number of body bytes, decoded or not, and
-// past that the transfer waits for the next turn (libcurl paused, or the
-// decoder holding the rest of what came).
+// of the loop does a bounded amount of work on the body (what each coding
+// takes in and hands on, or the bytes of a body without codings), and past
+// that the transfer waits for the next turn (libcurl paused, or the decoder
+// holding the rest of what came).
 class CurlTransfer {
 public:
     using ResponseCallback = std::function<void(const UrlResponse&)>;
@@ -82,19 +83,22 @@ public:
     const UrlError& error() const { return error_; }
     // After Challenged.
     UrlChallenge challenge(int previousFailureCount) const;
-    // After Challenged: hands the held 401 and its body to the callbacks
-    // (a paced transfer may keep part of it for later turns). False when
-    // the body cannot be decoded or stored; error() says why.
+    // After Challenged: hands the held 401 and its body to the callbacks, a
+    // piece at a time as libcurl would (a paced transfer keeps what its
+    // turn has no room for for later turns). False when the body cannot be
+    // decoded or stored; error() says why.
     bool releaseHeldResponse();
 
     // Paces the body by turns of the caller's run loop: each turn gives an
-    // allowance of bytes to hand on (one piece of a few kilobytes more at
-    // most), the first one `firstAllowance`; once it is used the transfer
-    // stops and calls needTurn, inside libcurl or outside, and its owner
-    // calls takeTurn() at its next turn. Without pacing (the blocking road)
+    // allowance of work on the body, in bytes (what each coding takes in
+    // and hands on, or the bytes of a body without codings, one piece of a
+    // few kilobytes more at most), the first one `firstAllowance`; once it
+    // is used the transfer stops and calls needTurn, inside libcurl or
+    // outside, and its owner calls takeTurn() at its next turn. didWork
+    // hears of the work as it is done. Without pacing (the blocking road)
     // everything is handed on as it comes.
-    void paceByTurns(size_t firstAllowance, std::function<void()> needTurn);
-    // A new turn's allowance: hands on what was held back, up to it; what
+    void paceByTurns(size_t firstAllowance, std::function<void()> needTurn, std::function<void(size_t)> didWork);
+    // A new turn's allowance: works on what was held back, up to it; what
     // is left is for the pieces libcurl brings until the next turn. Outside
     // libcurl's callbacks.
     Turn takeTurn(size_t allowance);
@@ -102,7 +106,7 @@ public:
     // session resumes, as it owns the calls into libcurl).
     void resume();
     // Body bytes that came and wait for a turn to be handed on.
-    bool holdsBody() const { return decoder_ && decoder_->holdsInput(); }
+    bool holdsBody() const { return backlogTaken_ < backlog_.size() || decoderHoldsInput(); }
 
     static UrlError errorForCode(CURLcode code, const char* detail);
     // libcurl's one-time set-up; every constructor runs it too.
@@ -123,12 +127,17 @@ private:
     bool takeBody(const uint8_t* bytes, size_t length);
     // Hands decoded bytes on, up to the turn's allowance.
     bool drainDecoder();
+    bool decoderHoldsInput() const { return decoder_ && decoder_->holdsInput(); }
+    // Takes the released body's pieces while the turn's allowance lasts.
+    bool takeBacklog();
     // Once the body came whole and nothing is held back: false when its
     // coded streams did not end with it.
     bool checkDecodedEnd();
     // Throws when the body grows past kMaxBodyBytes.
     void handOn(const uint8_t* bytes, size_t length);
     void askForTurn();
+    // Work done on the body, in bytes.
+    void charge(size_t work);
     // Why the transfer failed, from what the callbacks noted or libcurl's
     // code.
     UrlError failure(CURLcode code) const;
@@ -150,6 +159,9 @@ private:
     // The committed response's Content-Encoding.
     std::string contentEncoding_;
     std::string heldBody_; // as it came, codings and all
+    // The held body once released, and how much of it was taken.
+    std::string backlog_;
+    size_t backlogTaken_ = 0;
     size_t bodyBytes_ = 0;     // handed on
     size_t receivedBytes_ = 0; // as they came, codings and all
     bool bodyComplete_ = false; // libcurl reported the end
@@ -165,6 +177,7 @@ private:
     bool paced_ = false;
     size_t turnBytesLeft_ = SIZE_MAX;
     std::function<void()> needTurn_;
+    std::function<void(size_t)> didWork_;
     // libcurl holds a piece for us until resume().
     bool paused_ = false;
 };

@@ -41,6 +41,7 @@ struct UrlSession::State {
     // Tasks whose transfers wait for the next turn, in the order they asked.
     std::vector<std::shared_ptr<UrlTask>> waitingForTurn;
     std::shared_ptr<RunLoopTimer> turnTimer;
+    size_t bodyWork = 0;
 
     static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
@@ -274,6 +275,16 @@ void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&
     state_->scheduleDelivery();
 }
 
+void UrlSession::countBodyWork(size_t bytes)
+{
+    state_->bodyWork += bytes;
+}
+
+size_t UrlSession::bodyWorkBytes() const
+{
+    return state_->bodyWork;
+}
+
 size_t UrlSession::activeTransferCount() const
 {
     return state_->transfers.size();
@@ -309,7 +320,7 @@ UrlSession::Result readWholeFile(const UrlRequest& request)
     while (!file->atEnd()) {
         auto piece = file->read(UrlTask::kFilePieceBytes, error);
         if (!piece) {
-            result.response.reset();
+            // As a task reports it: the response, then the failure.
             result.data.clear();
             result.error = error;
             return result;
@@ -357,8 +368,10 @@ UrlSession::Result UrlSession::sendSynchronousRequest(const UrlRequest& request,
             result.error = UrlError{UrlError::Code::UserCancelledAuthentication, "the authentication challenge was cancelled"};
             return result;
         }
+        // The refusal was handed on as the response, as a task hands it on
+        // before its body fails.
         if (!transfer.releaseHeldResponse()) {
-            result = Result();
+            result.data.clear();
             result.error = transfer.error();
         }
         return result;

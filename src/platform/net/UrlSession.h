@@ -25,11 +25,13 @@ class UrlTaskDelegate;
 // later run-loop turn, when libcurl has returned and may be called again.
 //
 // Response bodies come paced: at each turn of the run loop the transfers
-// that wait share an allowance of kBodyBytesPerTurn bytes (decoded), each
-// taking kLeastBytesPerTurn at least, and stop until the next turn once
-// their part is used. However fast the bytes come, however much a
-// compressed piece stands for and however many responses stream at once, a
-// turn's work stays a few milliseconds and frames keep their pace.
+// that wait share an allowance of kBodyBytesPerTurn bytes of work (what
+// each of a body's codings takes in and hands on, or the bytes of a body
+// without codings), each taking kLeastBytesPerTurn at least, and stop until
+// the next turn once their part is used. However fast the bytes come,
+// however much or little a compressed piece stands for and however many
+// responses stream at once, a turn's work stays a few milliseconds and
+// frames keep their pace.
 class UrlSession {
 public:
     static constexpr size_t kBodyBytesPerTurn = 256 * 1024;
@@ -55,6 +57,10 @@ public:
     size_t activeTransferCount() const;
     // Reports queued and not yet delivered (tests).
     size_t pendingReportCount() const;
+    // Work the asynchronous transfers did on their bodies so far, in bytes:
+    // what each of a body's codings took in and handed on, and the bytes of
+    // a body without codings (tests).
+    size_t bodyWorkBytes() const;
 
 private:
     friend class UrlTask;
@@ -76,6 +82,8 @@ private:
     // one. Inside libcurl too (it only queues).
     void requestTurn(std::shared_ptr<UrlTask> task);
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
+    // Inside libcurl too (it only counts).
+    void countBodyWork(size_t bytes);
 
     struct State;
     std::unique_ptr<State> state_;

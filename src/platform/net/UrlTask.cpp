@@ -69,7 +69,8 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             std::vector<uint8_t> piece(bytes, bytes + length);
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
-    transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); });
+    transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); },
+                           [this](size_t work) { session_.countBodyWork(work); });
     if (!transfer_->handle()) {
         UrlError error = transfer_->error();
         transfer_.reset();

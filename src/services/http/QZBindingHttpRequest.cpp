@@ -476,8 +476,11 @@ JSValueRef QZBindingHttpRequest::_get_response(JSContextRef context)
 
 JSValueRef QZBindingHttpRequest::_get_responseText(JSContextRef context)
 {
+    // Scripts test the text without looking for null first: where there is
+    // none (before the first byte, after a failure, or bytes that do not
+    // decode) it is empty, as in a browser.
     JSValueRef text = getResponseText(context);
-    return text ? text : JSValueMakeNull(context);
+    return text ? text : stringToScriptValue(context, std::string());
 }
 
 JSValueRef QZBindingHttpRequest::_get_status(JSContextRef context)
@@ -559,6 +562,10 @@ void QZBindingHttpRequest::urlTaskDidFinish(platform::UrlTask& task)
     stopProgressRefreshes();
     connection.reset();
     state = 4;
+    // A body that brought no bytes is an empty one, as a synchronous
+    // request has it.
+    if (!responseBody)
+        responseBody.emplace();
     responseText.bodyEnded(scriptContext());
     fireInOrder({"load", "loadend", "readystatechange"}, finishing);
     // A listener that started over already let go of this request's

@@ -87,7 +87,8 @@ private:
     void clearRequest();
     long getStatusCode() const;
     // The response text as a script string, the same one while no bytes
-    // come; none without a response or bytes, or when they do not decode.
+    // come; none without a response or a body, or when the bytes do not
+    // decode.
     JSValueRef getResponseText(JSContextRef context);
     platform::UrlRequest makeRequest(JSContextRef context, size_t argc, const JSValueRef argv[]) const;
     void sendSynchronously(const platform::UrlRequest& request, uint64_t generation);

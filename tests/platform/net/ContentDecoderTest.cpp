@@ -160,6 +160,90 @@ TEST(ContentDecoderTest, APieceOfABombDecodesOnlyAsFarAsEachDrainAsks)
     EXPECT_GE(drains, total / limit);
 }
 
+// A stage may take in megabytes and hand on nothing (empty gzip members,
+// one after another): what every stage takes in and hands on counts against
+// a drain's budget, so each drain ends after bounded work, and the body
+// still decodes whole.
+TEST(ContentDecoderTest, EveryStagesWorkCountsAgainstTheBudget)
+{
+    struct Case {
+        const char* name;
+        const char* contentEncoding;
+        std::string encoded;
+        std::string decoded;
+    };
+    const std::string emptyMember = TestCompression::compress("", Wrapper::Gzip);
+    std::string emptyMembers;
+    for (int i = 0; i < 50000; ++i)
+        emptyMembers += emptyMember;
+    const Case cases[] = {
+        {"empty members in the inner coding", "gzip, gzip", TestCompression::stackedEmptyMembers("start;", 200000), "start;"},
+        {"empty members before the one that counts", "gzip", emptyMembers + TestCompression::compress("end", Wrapper::Gzip), "end"},
+    };
+    for (const Case& c : cases) {
+        for (const size_t budget : {size_t(1000), size_t(64 * 1024)}) {
+            SCOPED_TRACE(std::string(c.name) + ", drains of " + std::to_string(budget));
+            std::string error;
+            auto decoder = ContentDecoder::make(c.contentEncoding, error);
+            ASSERT_TRUE(decoder) << error;
+            decoder->feed(reinterpret_cast<const uint8_t*>(c.encoded.data()), c.encoded.size());
+            std::string decoded;
+            size_t most = 0;
+            size_t drains = 0;
+            while (decoder->holdsInput()) {
+                const size_t before = decoder->workDone();
+                ASSERT_TRUE(decoder->drain(budget, [&](const uint8_t* bytes, size_t length) {
+                    decoded.append(reinterpret_cast<const char*>(bytes), length);
+                })) << decoder->error();
+                most = std::max(most, decoder->workDone() - before);
+                ++drains;
+            }
+            // The last step, of a byte each way, may pass it by one.
+            EXPECT_LE(most, budget + 1);
+            EXPECT_GE(drains, decoder->workDone() / budget);
+            // All of the first stage's input was taken in.
+            EXPECT_GT(decoder->workDone(), c.encoded.size());
+            EXPECT_EQ(decoded, c.decoded);
+            EXPECT_TRUE(decoder->finish()) << decoder->error();
+        }
+    }
+}
+
+// What a stage between two codings hands on is decoded body too, however
+// little the next stage makes of it.
+TEST(ContentDecoderTest, AnyStageThatDecodesPastTheLimitFails)
+{
+    struct Case {
+        const char* name;
+        const char* contentEncoding;
+        std::string encoded;
+    };
+    // Four mebibytes of empty members in the inner coding, and four of zeros.
+    const Case cases[] = {
+        {"the outer stage of empty members", "gzip, gzip", TestCompression::stackedEmptyMembers("start;", 200000)},
+        {"the only stage", "gzip", TestCompression::compress(std::string(size_t(4) << 20, '\0'), Wrapper::Gzip)},
+    };
+    for (const Case& c : cases) {
+        for (const size_t limit : {size_t(1) << 20, size_t(64) << 20}) {
+            SCOPED_TRACE(std::string(c.name) + ", limit " + std::to_string(limit));
+            std::string error;
+            auto decoder = ContentDecoder::make(c.contentEncoding, error);
+            ASSERT_TRUE(decoder) << error;
+            decoder->limitDecodedBytes(limit);
+            decoder->feed(reinterpret_cast<const uint8_t*>(c.encoded.data()), c.encoded.size());
+            bool ok = true;
+            while (ok && decoder->holdsInput())
+                ok = decoder->drain(SIZE_MAX, [](const uint8_t*, size_t) {});
+            ok = ok && decoder->finish();
+            const bool passes = limit < (size_t(4) << 20);
+            EXPECT_EQ(ok, !passes) << decoder->error();
+            EXPECT_EQ(decoder->passedLimit(), passes);
+            // No more than a piece of work past it.
+            EXPECT_LT(decoder->workDone(), 3 * limit);
+        }
+    }
+}
+
 TEST(ContentDecoderTest, BytesThatDoNotDecodeFailForGood)
 {
     struct Case {

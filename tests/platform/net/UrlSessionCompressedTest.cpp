@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -96,6 +97,14 @@ std::string sampleText()
     return text;
 }
 
+// About twenty kilobytes whose outer coding decodes to twenty mebibytes of
+// empty members.
+const std::string& stackedBody()
+{
+    static const std::string body = TestCompression::stackedEmptyMembers("start;", size_t(1) << 20);
+    return body;
+}
+
 class UrlSessionCompressedTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -128,6 +137,27 @@ protected:
             response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
             response.headers.emplace_back("Content-Encoding", "gzip");
             response.body = TestCompression::compress(sampleText(), TestCompression::Wrapper::Gzip);
+        });
+        server_.handle("/stacked", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip, gzip");
+            response.body = stackedBody();
+        });
+        server_.handle("/stacked-endless", [](const auto&, auto& response) {
+            response.headers.emplace_back("Content-Encoding", "gzip, gzip");
+            response.nextChunk = TestCompression::endlessStackedEmptyMembersChunks("start;", 64 * 1024);
+        });
+        // Refusals held back whole until the challenge is answered.
+        server_.handle("/auth-large", [](const auto&, auto& response) {
+            response.status = 401;
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            response.body = std::string(8 * TestCompression::kDecodedBytesPerBlock, 'x');
+        });
+        server_.handle("/auth-bomb", [](const auto&, auto& response) {
+            response.status = 401;
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            response.headers.emplace_back("Content-Encoding", "gzip");
+            response.body = TestCompression::compress(std::string(8 * TestCompression::kDecodedBytesPerBlock, 'x'),
+                                                      TestCompression::Wrapper::Gzip);
         });
         server_.handle("/brotli", [](const auto&, auto& response) {
             response.headers.emplace_back("Content-Encoding", "br");
@@ -169,6 +199,26 @@ protected:
             },
             kGenerousSeconds);
         EXPECT_TRUE(reached) << delegate->received << " bytes came";
+        return most;
+    }
+
+    // Turns the loop until the transfers did `work` bytes of work on their
+    // bodies or the delegate heard the end, noting the most work done in
+    // one iteration.
+    size_t mostWorkInOneIteration(const std::shared_ptr<CountingDelegate>& delegate, size_t work)
+    {
+        const UrlSession& session = UrlSession::shared();
+        const size_t start = session.bodyWorkBytes();
+        size_t before = start;
+        size_t most = 0;
+        const bool reached = RunLoop::main().runUntil(
+            [&] {
+                most = std::max(most, session.bodyWorkBytes() - before);
+                before = session.bodyWorkBytes();
+                return before - start >= work || delegate->ended;
+            },
+            kGenerousSeconds);
+        EXPECT_TRUE(reached) << session.bodyWorkBytes() - start << " bytes of work";
         return most;
     }
 
@@ -228,6 +278,33 @@ TEST_F(UrlSessionCompressedTest, EndlessStreamsHandOnABoundedSliceEachTurn)
     }
 }
 
+// Coded data that decodes to nothing (empty gzip members, one after
+// another) is work all the same: a turn ends after a bounded amount of it,
+// however little the last coding hands on, and the body still loads.
+TEST_F(UrlSessionCompressedTest, EmptyMembersTakeABoundedShareOfEachTurn)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto task = start("/stacked", delegate);
+    EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), mostBytesPerIteration(1));
+    waitUntilEnded(delegate);
+    EXPECT_EQ(delegate->joined(), "response:200,data,finish");
+    EXPECT_EQ(delegate->body, "start;");
+
+    auto result = UrlSession::shared().sendSynchronousRequest(UrlRequest{server_.url("/stacked")}, nullptr);
+    EXPECT_FALSE(result.error) << result.error->description;
+    EXPECT_EQ(std::string(result.data.begin(), result.data.end()), "start;");
+
+    // Without end: far more work than a turn's, and each turn's stays
+    // bounded.
+    auto endless = std::make_shared<CountingDelegate>();
+    auto endlessTask = start("/stacked-endless", endless);
+    EXPECT_LE(mostWorkInOneIteration(endless, 64 * UrlSession::kBodyBytesPerTurn), mostBytesPerIteration(1));
+    EXPECT_FALSE(endless->ended) << endless->joined();
+    EXPECT_EQ(endless->body, "start;");
+    endlessTask->cancel();
+    EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
+}
+
 // A refusal is held back whole until its owner has answered the challenge;
 // its body is decoded only once it is handed on.
 TEST_F(UrlSessionCompressedTest, ARefusalsCompressedBodyArrivesDecodedBothWays)
@@ -244,6 +321,21 @@ TEST_F(UrlSessionCompressedTest, ARefusalsCompressedBodyArrivesDecodedBothWays)
     ASSERT_TRUE(result.response);
     EXPECT_EQ(result.response->statusCode, 401);
     EXPECT_EQ(std::string(result.data.begin(), result.data.end()), sampleText());
+}
+
+// Held back whole, a refusal's body reaches its owner paced all the same
+// once the challenge is answered.
+TEST_F(UrlSessionCompressedTest, ARefusalsBodyIsPacedOnceReleased)
+{
+    for (const char* path : {"/auth-large", "/auth-bomb"}) {
+        SCOPED_TRACE(path);
+        auto delegate = std::make_shared<CountingDelegate>();
+        auto task = start(path, delegate);
+        EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), mostBytesPerIteration(1));
+        waitUntilEnded(delegate);
+        EXPECT_EQ(delegate->joined(), "response:401,data,finish");
+        EXPECT_EQ(delegate->body, std::string(8 * TestCompression::kDecodedBytesPerBlock, 'x'));
+    }
 }
 
 // The allowance of a turn is shared: more streams make smaller parts, not

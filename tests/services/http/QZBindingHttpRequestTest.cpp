@@ -364,7 +364,7 @@ TEST_F(QZBindingHttpRequestTest, TooFewArgumentsAndAFreshSendDoNothing)
     EXPECT_EQ(logText().find("XHR:"), std::string::npos) << logText();
     EXPECT_EQ(eval("typeof x.getResponseHeader()"), "undefined");
     EXPECT_EQ(eval("typeof x.getAllResponseHeaders()"), "undefined");
-    EXPECT_EQ(eval("x.response === null && x.responseText === null"), "true");
+    EXPECT_EQ(eval("x.response === null && x.responseText === ''"), "true");
     EXPECT_EQ(eval("x.status + ' ' + x.statusText + ' ' + x.timeout + ' [' + x.responseType + ']'"), "0 0 0 []");
     EXPECT_EQ(eval("typeof x.overrideMimeType('application/json')"), "undefined");
 }
@@ -420,11 +420,11 @@ TEST_F(QZBindingHttpRequestTest, LocalFilesComeFromTheApplicationFolderWithoutHe
     EXPECT_TRUE(logged("XHR: GET resources/gui/menu.json")) << logText();
 }
 
-TEST_F(QZBindingHttpRequestTest, AnEmptyLocalFileHasNoResponseAsynchronouslyAndAnEmptyOneSynchronously)
+TEST_F(QZBindingHttpRequestTest, AnEmptyLocalFileHasAnEmptyResponseBothWays)
 {
     eval("var r = request(['GET', 'data/empty.txt']);");
     waitFor("r.done");
-    EXPECT_EQ(eval("r.x.response === null && r.x.responseText === null && r.x.status === 200"), "true");
+    EXPECT_EQ(eval("r.x.response === '' && r.x.responseText === '' && r.x.status === 200"), "true");
     eval("var s = request(['GET', 'data/empty.txt', false]);");
     EXPECT_EQ(eval("s.x.responseText === '' && s.x.response === ''"), "true");
     eval("s.x.responseType = 'arraybuffer';");
@@ -486,7 +486,7 @@ TEST_F(QZBindingHttpRequestTest, HeadEndsWithLoadAndTheHeaders)
     waitFor("r.done");
     EXPECT_EQ(eval("r.log.join()"), "loadstart:1,sent:3,progress:2,readystatechange:2,load:4,loadend:4,readystatechange:4");
     EXPECT_EQ(eval("r.x.getResponseHeader('Content-Length')"), "5");
-    EXPECT_EQ(eval("r.x.responseText === null && r.x.response === null"), "true");
+    EXPECT_EQ(eval("r.x.responseText === '' && r.x.response === ''"), "true");
 }
 
 // ---- What goes out ----------------------------------------------------------
@@ -588,7 +588,7 @@ TEST_F(QZBindingHttpRequestTest, TextIsDecodedByTheDeclaredCharsetAndAsUtf8Witho
         {"/utf8nocharset", "r.x.responseText === 'caf\\u00e9 \\u20ac'"},
         {"/unknowncharset", "r.x.responseText === 'plain \\u20ac'"},
         {"data/utf8.txt", "r.x.responseText === 'caf\\u00e9 \\u20ac \\ufffd.'"},
-        {"/empty", "r.x.responseText === null && r.x.response === null"},
+        {"/empty", "r.x.responseText === '' && r.x.response === ''"},
     };
     writeResource("App/data/utf8.txt", "\xEF\xBB\xBF" "caf\xC3\xA9 \xE2\x82\xAC \xE2\x82.");
     for (const Case& c : cases) {
@@ -903,6 +903,162 @@ TEST_F(QZBindingHttpRequestTest, AFailedOrTimedOutRequestHasNoStatusAndNoHeaders
     EXPECT_EQ(eval("r.x.status + ' ' + r.x.statusText + ' ' + r.x.getResponseHeader('X-Custom')"), "200 200 yes");
 }
 
+// ---- One text for both modes ------------------------------------------------
+
+// Where a request ends, and what it reads as then. The same case run
+// synchronously and asynchronously reads the same under every response
+// type, and `responseText` is always a string.
+struct EndingCase {
+    const char* name;
+    // "/path" on the test server; "closed" a port nothing listens on; else
+    // the URL as a script gives it.
+    const char* target;
+    const char* extraOpenArguments; // after method, URL and async
+    const char* method;
+    int timeoutMs;
+    // "status responseText" with the text as JSON.
+    const char* outcome;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const EndingCase kEndingCases[] = {
+    {"Success", "/ok", "", "GET", 0, "200 \"hello\""},
+    {"EmptyBody", "/empty", "", "GET", 0, "200 \"\""},
+    {"Head", "/ok", "", "HEAD", 0, "200 \"\""},
+    {"CodedBody", "/gzip-text", "", "GET", 0, "200 \"packed text\""},
+    {"CodedEmptyBody", "/gzip-empty", "", "GET", 0, "200 \"\""},
+    {"CodedBodyCutShort", "/gzip-cut", "", "GET", 0, "0 \"\""},
+    {"CodedBodyWithTrailingBytes", "/gzip-trailing", "", "GET", 0, "0 \"\""},
+    {"UnknownCoding", "/brotli", "", "GET", 0, "0 \"\""},
+    {"TextThatDoesNotDecodeInItsCharset", "/bad-utf8", "", "GET", 0, "200 \"\""},
+    {"ChallengeWithoutCredential", "/auth", "", "GET", 0, "401 \"denied\""},
+    {"ChallengeWithTheRightCredential", "/auth", ", 'user', 'secret'", "GET", 0, "200 \"welcome\""},
+    {"ChallengeWithAWrongCredential", "/auth", ", 'user', 'wrong'", "GET", 0, "0 \"\""},
+    {"ChallengeWithACodedBodyAndTrailingBytes", "/auth-gzip-trailing", "", "GET", 0, "0 \"\""},
+    {"ProxyChallenge", "/proxy-auth", "", "GET", 0, "407 \"proxy\""},
+    {"Redirect", "/redirect", "", "GET", 0, "200 \"hello\""},
+    {"TimedOut", "/never", "", "GET", 200, "0 \"\""},
+    {"RefusedConnection", "closed", "", "GET", 0, "0 \"\""},
+    {"LocalFile", "data/hello.txt", "", "GET", 0, "200 \"hello file\""},
+    {"EmptyLocalFile", "data/empty.txt", "", "GET", 0, "200 \"\""},
+    {"MissingLocalFile", "data/none.txt", "", "GET", 0, "0 \"\""},
+    // Without a host it names a file of the application folder.
+    {"DataUri", "data:text/plain,hello", "", "GET", 0, "0 \"\""},
+};
+
+class QZBindingHttpRequestEndingTest : public QZBindingHttpRequestTest,
+                                       public ::testing::WithParamInterface<EndingCase> {
+protected:
+    void SetUp() override
+    {
+        QZBindingHttpRequestTest::SetUp();
+        auto gzipReply = [](const std::string& body) {
+            return [body](const auto&, auto& response) {
+                textReply(response, "text/plain", body);
+                response.headers.emplace_back("Content-Encoding", "gzip");
+            };
+        };
+        const std::string packed = TestCompression::compress("packed text", TestCompression::Wrapper::Gzip);
+        server_->handle("/gzip-text", gzipReply(packed));
+        server_->handle("/gzip-empty", gzipReply(""));
+        server_->handle("/gzip-cut", gzipReply(packed.substr(0, packed.size() - 3)));
+        server_->handle("/gzip-trailing", gzipReply(packed + "trailing bytes"));
+        server_->handle("/brotli", [](const auto&, auto& response) {
+            textReply(response, "text/plain", "not really brotli");
+            response.headers.emplace_back("Content-Encoding", "br");
+        });
+        server_->handle("/bad-utf8", [](const auto&, auto& response) { textReply(response, "text/plain; charset=utf-8", "ok \xFF"); });
+        server_->handle("/auth-gzip-trailing", [packed](const auto&, auto& response) {
+            response.status = 401;
+            response.reason = "Unauthorized";
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            textReply(response, "text/plain", packed + "trailing bytes");
+            response.headers.emplace_back("Content-Encoding", "gzip");
+        });
+        server_->handle("/proxy-auth", [](const auto&, auto& response) {
+            response.status = 407;
+            response.reason = "Proxy Authentication Required";
+            response.headers.emplace_back("Proxy-Authenticate", "Basic realm=\"test\"");
+            textReply(response, "text/plain", "proxy");
+        });
+        server_->handle("/redirect", [](const auto&, auto& response) {
+            response.status = 302;
+            response.reason = "Found";
+            response.headers.emplace_back("Location", "/ok");
+        });
+        // What the request reads as, under each response type; the type is
+        // put back after.
+        eval("function readings(x) {"
+             "  var kept = x.responseType;"
+             "  var shown = ['', 'text', 'blob', 'document', 'json', 'arraybuffer'].map(function (t) {"
+             "    x.responseType = t;"
+             "    var r = x.response;"
+             "    return t + ': ' + typeof x.responseText + ' ' + JSON.stringify(x.responseText) + ' / ' +"
+             "      (r instanceof ArrayBuffer ? 'buffer of ' + r.byteLength : r === undefined ? 'undefined' : JSON.stringify(r));"
+             "  });"
+             "  x.responseType = kept;"
+             "  return x.status + ' ' + shown.join(' | ');"
+             "}");
+    }
+
+    std::string targetUrl(const char* target) const
+    {
+        if (target[0] == '/')
+            return url(target);
+        if (std::string_view(target) == "closed")
+            return "http://127.0.0.1:" + std::to_string(TestHttpServer::closedPort()) + "/";
+        return target;
+    }
+};
+
+TEST_P(QZBindingHttpRequestEndingTest, ReadsTheSameBothWays)
+{
+    const EndingCase& c = GetParam();
+    std::string readings[2];
+    for (const bool async : {true, false}) {
+        SCOPED_TRACE(async ? "asynchronous" : "synchronous");
+        eval("var atEnd = null; var r = request([" + quoted(c.method) + ", " + quoted(targetUrl(c.target)) + ", " +
+             (async ? "true" : "false") + c.extraOpenArguments + "], function (x) {"
+             "  x.timeout = " + std::to_string(c.timeoutMs) + ";"
+             "  x.addEventListener('loadend', function () { atEnd = readings(this); });"
+             "});");
+        waitWithRefreshes("r.done");
+        EXPECT_EQ(eval("r.x.status + ' ' + JSON.stringify(r.x.responseText)"), c.outcome);
+        // Nothing changes once the request ended.
+        readings[async] = eval("atEnd");
+        EXPECT_EQ(eval("readings(r.x)"), readings[async]);
+        EXPECT_EQ(readings[async].find(": object"), std::string::npos) << readings[async];
+    }
+    EXPECT_EQ(readings[true], readings[false]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestEndingTest, ::testing::ValuesIn(kEndingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Before the first byte, and once the request is gone, there is no text:
+// it reads as empty, never as null, as in a browser.
+TEST_F(QZBindingHttpRequestTest, TheTextIsAStringInEveryState)
+{
+    eval("function shown(x) { return x.readyState + ' ' + typeof x.responseText + ' ' + JSON.stringify(x.responseText); }"
+         "var x = new Quazel.HttpRequest(); var seen = [shown(x)];"
+         "x.open('GET', " + quoted(url("/chunked")) + "); seen.push(shown(x));"
+         "x.onreadystatechange = function () { seen.push(shown(this)); };"
+         "x.send(); seen.push(shown(x));");
+    waitWithRefreshes("x.readyState === 4");
+    EXPECT_EQ(eval("seen.slice(0, 4).join()"), "0 string \"\",1 string \"\",3 string \"\",2 string \"\"");
+    EXPECT_EQ(eval("seen[seen.length - 1]"), "4 string \"alpha,beta,gamma\"");
+    // The texts while loading are the body so far.
+    EXPECT_EQ(eval("seen.slice(4, -1).filter(function (s) { return !/^3 string \"(alpha,(beta,(gamma)?)?)?\"$/.test(s); }).join()"), "");
+    // Opened again, and aborted while loading.
+    eval("x.onreadystatechange = null; x.open('GET', " + quoted(url("/slow")) + "); seen = [shown(x)];"
+         "x.send(); x.abort(); seen.push(shown(x));");
+    EXPECT_EQ(eval("seen.join()"), "1 string \"\",3 string \"\"");
+}
+
 // ---- Text read while it streams ----------------------------------------------
 
 struct StreamedTextCase {
@@ -967,16 +1123,15 @@ TEST_P(QZBindingHttpRequestStreamedTextTest, EachReadIsTheBodySoFarDecodedAtOnce
     for (int i = 0; i < count; ++i) {
         const std::string read = "reads[" + std::to_string(i) + "]";
         const auto loaded = static_cast<size_t>(evalNumber(read + ".loaded"));
-        // Before the first byte there is no body, not an empty one.
+        // Before the first byte there is no body, not an empty one: no
+        // response, and an empty text, as where the bytes do not decode.
         const std::optional<std::u16string> expected =
             loaded == 0 ? std::nullopt : decodedAtOnce(std::string_view(body).substr(0, loaded), c.charset);
-        EXPECT_EQ(scriptUnits(read + ".text"), expected) << "after " << loaded << " bytes";
-        if (expected) {
-            EXPECT_EQ(scriptUnits(read + ".response"), expected) << "after " << loaded << " bytes";
-        }
+        EXPECT_EQ(scriptUnits(read + ".text"), expected.value_or(u"")) << "after " << loaded << " bytes";
+        EXPECT_EQ(scriptUnits(read + ".response"), expected) << "after " << loaded << " bytes";
     }
     EXPECT_EQ(eval("reads[reads.length - 1].loaded"), std::to_string(body.size()));
-    EXPECT_EQ(scriptUnits("r.x.responseText"), decodedAtOnce(body, c.charset));
+    EXPECT_EQ(scriptUnits("r.x.responseText"), decodedAtOnce(body, c.charset).value_or(u""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, QZBindingHttpRequestStreamedTextTest, ::testing::ValuesIn(kStreamedTextCases),
