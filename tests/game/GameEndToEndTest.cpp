@@ -21,6 +21,7 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/TouchTracker.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "shell/handlers/K4GameCenterHandler.h"
 #include "support/Pixel.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -838,6 +840,69 @@ TEST_F(GameEndToEndTest, AnInterstitialShowsOverTheStoppedGameAndClosingItResume
     for (int i = 0; i < 30; ++i)
         frame();
     EXPECT_NE(platform::GLLayer::lastCapturedFrame().pixels, shown) << "the game draws again";
+    EXPECT_EQ(scenePath(), "/MainMenu/Settings");
+}
+
+// The rows of a column right of everything the advertisement draws that
+// show its orange, in the last captured frame.
+int interstitialRows()
+{
+    const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
+    return capturedRowsNear(frame, frame.width * 310 / 320, {242, 140, 26, 255}, 2);
+}
+
+// The game stops drawing for the interstitial, and the interstitial slides
+// over it and, after a finger on its close button, off it again: every step
+// reaches the screen, the first within a refresh or two of the presentation
+// or of the finger's lifting, and the last leaves the game in sight.
+TEST_F(GameEndToEndTest, TheInterstitialSlidesInAndOutFrameByFrameOverTheStoppedGame)
+{
+    platform::AdNetwork::shared().setAutomatic(true);
+    launch();
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
+    const auto loaded = [] {
+        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
+            if (ad->isLoaded() && !ad->isPresented())
+                return ad;
+        }
+        return std::shared_ptr<platform::InterstitialAd>();
+    };
+    ASSERT_GE(runUntil([&] { return loaded() != nullptr; }, 600), 0);
+    const auto ad = loaded();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    const int whole = platform::GLLayer::lastCapturedFrame().height;
+    ASSERT_EQ(interstitialRows(), 0);
+    const int transition = static_cast<int>(std::lround(platform::ViewController::kTransitionSeconds * 60));
+    auto rowsAtEachRefresh = [&] {
+        std::vector<int> rows;
+        for (int i = 0; i < transition + 3; ++i) {
+            frame();
+            rows.push_back(interstitialRows());
+        }
+        return rows;
+    };
+    // Settings shows the interstitial in the refresh that changes the scene.
+    const auto settings = elementCentre("SettingsButton");
+    tap(settings[0], settings[1]);
+    ASSERT_GE(runUntil([&] { return ad->isPresented(); }, 60), 0) << scenePath();
+    {
+        SCOPED_TRACE("the presentation");
+        expectSlide(rowsAtEachRefresh(), 0, whole, transition);
+    }
+    ASSERT_FALSE(evalBool("K4.SceneManager().animating")) << "the game stopped for it";
+
+    // The close button comes a second after the presentation.
+    for (int i = 0; i < 60; ++i)
+        frame();
+    platform::TouchTracker::shared().down({7, 1}, 10, 10);
+    frame();
+    platform::TouchTracker::shared().up({7, 1}, 10, 10);
+    {
+        SCOPED_TRACE("the dismissal");
+        expectSlide(rowsAtEachRefresh(), whole, 0, transition);
+    }
+    EXPECT_GE(runUntil([&] { return evalBool("K4.SceneManager().animating"); }, 10), 0) << "the game goes on";
     EXPECT_EQ(scenePath(), "/MainMenu/Settings");
 }
 

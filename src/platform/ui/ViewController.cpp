@@ -2,9 +2,13 @@
 
 #include "platform/GuardedCall.h"
 #include "platform/Log.h"
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/DelayedWork.h"
+#include "platform/runloop/DisplayLink.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+
+#include <algorithm>
 
 namespace platform {
 
@@ -76,12 +80,18 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
         controller->finishPresentation(false, completion);
         return true;
     }
+    // From below the window's bottom edge, before anything draws it.
+    startTransitionFrames();
     DelayedWork::after(kTransitionSeconds, [controller, completion] { controller->finishPresentation(true, completion); });
     return true;
 }
 
 void ViewController::finishPresentation(bool animated, const std::function<void()>& completion)
 {
+    if (presenting_)
+        presenting_->stopTransitionFrames();
+    if (isViewLoaded() && view_->superview())
+        view_->setFrame(view_->superview()->bounds());
     beingPresented_ = false;
     viewDidAppear(animated);
     runCompletion(completion);
@@ -98,6 +108,7 @@ bool ViewController::dismissViewController(bool animated, std::function<void()> 
         controller->finishDismissal(false, completion);
         return true;
     }
+    startTransitionFrames();
     DelayedWork::after(kTransitionSeconds, [controller, completion] { controller->finishDismissal(true, completion); });
     return true;
 }
@@ -106,6 +117,8 @@ void ViewController::finishDismissal(bool animated, const std::function<void()>&
 {
     // Kept for the callbacks: the presenter lets go of it here.
     const std::shared_ptr<ViewController> keep = shared_from_this();
+    if (presenting_)
+        presenting_->stopTransitionFrames();
     if (isViewLoaded())
         view()->removeFromSuperview();
     if (presenting_ && presenting_->presented_.get() == this)
@@ -114,6 +127,49 @@ void ViewController::finishDismissal(bool animated, const std::function<void()>&
     beingDismissed_ = false;
     viewDidDisappear(animated);
     runCompletion(completion);
+}
+
+void ViewController::startTransitionFrames()
+{
+    transitionStart_ = Clock::now();
+    if (!transitionLink_) {
+        transitionLink_ = DisplayLink::create([weak = weak_from_this()] {
+            if (auto controller = weak.lock())
+                controller->stepTransition();
+        });
+    }
+    stepTransition();
+    transitionLink_->addToRunLoop();
+}
+
+double ViewController::transitionOffset() const
+{
+    const double progress = std::clamp((Clock::now() - transitionStart_) / kTransitionSeconds, 0.0, 1.0);
+    // Quick at first and settling at the end: the screen answers at the
+    // next refresh.
+    const double travelled = 1 - (1 - progress) * (1 - progress);
+    return presented_->beingDismissed_ ? travelled : 1 - travelled;
+}
+
+void ViewController::stepTransition()
+{
+    const bool moving = presented_ && (presented_->beingPresented_ || presented_->beingDismissed_);
+    View* host = moving && presented_->isViewLoaded() ? presented_->view_->superview() : nullptr;
+    // Nothing left to move on screen: the view was taken out of the window,
+    // or the window went.
+    if (!host) {
+        stopTransitionFrames();
+        return;
+    }
+    const Rect place = host->bounds();
+    const float below = static_cast<float>(transitionOffset()) * place.height;
+    presented_->view_->setFrame({place.x, place.y + below, place.width, place.height});
+}
+
+void ViewController::stopTransitionFrames()
+{
+    if (transitionLink_)
+        transitionLink_->removeFromRunLoop();
 }
 
 } // namespace platform

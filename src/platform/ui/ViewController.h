@@ -5,15 +5,19 @@
 
 namespace platform {
 
+class DisplayLink;
 class View;
 
 // Owns one view, made lazily by loadView the first time view() is asked.
 // A controller may present one other controller modally: the presented
 // controller's view covers the window of the presenting one, above
 // everything in it, and takes its touches. Animated presentations and
-// dismissals take a moment on the platform clock (delayed main-queue work),
-// during which isBeingPresented() or isBeingDismissed() is true; plain ones
-// finish at once. Main thread only.
+// dismissals take kTransitionSeconds on the platform clock (delayed
+// main-queue work), during which isBeingPresented() or isBeingDismissed()
+// is true: the view slides up from below the window's bottom edge, or back
+// down off it, moved at every display refresh, so that each step reaches
+// the screen whether or not anything else draws. Plain ones finish at
+// once. Main thread only.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     // Interface-orientation bits, as orientation numbers index them.
@@ -58,12 +62,26 @@ public:
 private:
     void finishPresentation(bool animated, const std::function<void()>& completion);
     void finishDismissal(bool animated, const std::function<void()>& completion);
+    // The presenter moves the presented view on its way in or out, a step
+    // at every display refresh until the transition finishes. The presenter
+    // holds the link, not the presented controller (which the pending
+    // finish holds), so no refresh is kept going for a window that is gone.
+    void startTransitionFrames();
+    void stepTransition();
+    void stopTransitionFrames();
+    // How far below its place the presented view is while it slides: 0 in
+    // place, 1 a whole window's height down, off it.
+    double transitionOffset() const;
 
     std::shared_ptr<View> view_;
     std::shared_ptr<ViewController> presented_;
     ViewController* presenting_ = nullptr; // not held: the presenter holds us
     bool beingPresented_ = false;
     bool beingDismissed_ = false;
+    // While what this controller presents comes or goes, animated: when
+    // that began on the platform clock, and the link that moves its view.
+    double transitionStart_ = 0;
+    std::shared_ptr<DisplayLink> transitionLink_;
 };
 
 } // namespace platform

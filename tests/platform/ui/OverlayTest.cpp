@@ -2,6 +2,7 @@
 #include "platform/ads/AdNetwork.h"
 #include "platform/gl/GLContext.h"
 #include "platform/gl/GLLayer.h"
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Button.h"
@@ -13,6 +14,10 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -168,6 +173,69 @@ TEST_F(OverlayTest, TouchesOnTheBannerDoNotReachTheGame)
     ASSERT_TRUE(root_->dismissViewController(false));
     touch(50, 50);
     EXPECT_EQ(game_->began, 2u);
+}
+
+// An animated presentation brings the view up from below the window and an
+// animated dismissal takes it down off it, a step at every refresh; the
+// steps keep a refresh going only while there is a view in a window to
+// move.
+TEST_F(OverlayTest, AnimatedTransitionsMoveThePresentedViewAtEachRefresh)
+{
+    const bool wasVirtual = Clock::isVirtual();
+    Clock::useVirtualTime(true);
+    const size_t links = DisplayRefresh::shared().activeLinkCount();
+    auto modal = std::make_shared<ViewController>();
+    auto place = [&] { return modal->view()->frame().y; };
+    auto runDueWork = [] {
+        for (int i = 0; i < 100 && RunLoop::main().iterate(false); ++i) {
+        }
+    };
+    // The positions at each refresh until the transition has finished.
+    auto steps = [&] {
+        std::vector<float> seen{place()};
+        while (modal->isBeingPresented() || modal->isBeingDismissed()) {
+            Clock::advance(1.0 / 60);
+            runDueWork();
+            DisplayRefresh::shared().tick();
+            seen.push_back(place());
+        }
+        return seen;
+    };
+    struct Transition {
+        const char* what;
+        std::function<bool()> start;
+        float from;
+        float to;
+    };
+    const Transition transitions[] = {
+        {"presented", [&] { return root_->presentViewController(modal, true); }, 200, 0},
+        {"dismissed", [&] { return root_->dismissViewController(true); }, 0, 200},
+    };
+    for (const Transition& transition : transitions) {
+        SCOPED_TRACE(transition.what);
+        ASSERT_TRUE(transition.start());
+        EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links + 1);
+        const std::vector<float> seen = steps();
+        ASSERT_GE(seen.size(), 4u);
+        EXPECT_EQ(seen.front(), transition.from);
+        for (size_t i = 1; i + 1 < seen.size(); ++i) {
+            EXPECT_GT(seen[i], std::min(transition.from, transition.to)) << "step " << i;
+            EXPECT_LT(seen[i], std::max(transition.from, transition.to)) << "step " << i;
+            EXPECT_LT(std::abs(seen[i] - transition.to), std::abs(seen[i - 1] - transition.to)) << "step " << i;
+        }
+        EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links) << "no refresh is kept going";
+    }
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+
+    // A view taken out of the window on its way in leaves nothing to move.
+    ASSERT_TRUE(root_->presentViewController(modal, true));
+    modal->view()->removeFromSuperview();
+    DisplayRefresh::shared().tick();
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links);
+    Clock::advance(ViewController::kTransitionSeconds);
+    runDueWork();
+    EXPECT_FALSE(modal->isBeingPresented());
+    Clock::useVirtualTime(wasVirtual);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -100,6 +102,26 @@ protected:
             tick();
         }
     }
+
+    // How much of the screen's height the advertisement covers: its rows in
+    // a column right of everything drawn on it, of the last captured frame.
+    static int adRowsOnScreen()
+    {
+        const platform::CapturedFrame& frame = platform::GLLayer::lastCapturedFrame();
+        return capturedRowsNear(frame, frame.width * 310 / 320, kAdOrange, 2);
+    }
+    // The advertisement's rows at each of that many refreshes.
+    std::vector<int> adRowsAtEachRefresh(int refreshes)
+    {
+        std::vector<int> rows;
+        for (int i = 0; i < refreshes; ++i) {
+            play(1.0 / 60);
+            rows.push_back(adRowsOnScreen());
+        }
+        return rows;
+    }
+
+    static constexpr Pixel kAdOrange{242, 140, 26, 255};
 
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<platform::ViewController> root_;
@@ -304,6 +326,40 @@ TEST_F(K4IADHandlerTest, AnAchievementBannerNeverCoversTheCloseButton)
         expectPixel(capturedScreenPixel(292, 56), green, "the banner gone");
         gc->setService(nullptr);
     }
+}
+
+// The interstitial slides over the game as it is presented and off it as it
+// is dismissed, and the screen shows every step, though the game, paused
+// for the advertisement, draws nothing: the screen answers within a refresh
+// or two, the frames between are neither the first nor the last picture,
+// and the last shows the advertisement whole, or the game again.
+TEST_F(K4IADHandlerTest, ThePresentationAndTheDismissalReachTheScreenFrameByFrame)
+{
+    showGame();
+    loadAll();
+    const int whole = static_cast<int>(platform::GLLayer::lastCapturedFrame().height);
+    ASSERT_EQ(adRowsOnScreen(), 0);
+    const int transition = static_cast<int>(std::lround(platform::ViewController::kTransitionSeconds * 60));
+    struct Step {
+        const char* name;
+        std::function<void()> start;
+        int from;
+        int to;
+    };
+    const Step steps[] = {
+        {"the presentation", [&] { eval("ads.displayInterstitial()"); }, 0, whole},
+        // The close button comes a second after the presentation; the tap
+        // on it ends between two refreshes.
+        {"the dismissal", [&] { play(1.0); tap(17, 17); }, whole, 0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.start();
+        expectSlide(adRowsAtEachRefresh(transition + 3), step.from, step.to, transition);
+    }
+    EXPECT_FALSE(evalBool("ads.isDisplayingInterstitial"));
+    EXPECT_EQ(heard(), "K4IADHandler_interstitialWillAppear|K4IADHandler_interstitialWillHide");
+    expectPixel(capturedScreenPixel(310, 300), {0, 255, 0, 255}, "the game again");
 }
 
 } // namespace
