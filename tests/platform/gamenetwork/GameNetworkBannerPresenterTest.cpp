@@ -10,6 +10,7 @@
 #include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -461,6 +462,130 @@ TEST_F(GameNetworkBannerPresenterTest, ATitleThatFitsLooksAsItAlwaysHas)
         play(3);
         expectNoBanner(title);
     }
+}
+
+// ---- The application away ----------------------------------------------------
+
+// How the player takes the application away, and brings it back, as the
+// desktop window does: focus lost, or minimised (focus lost first).
+enum class Away { FocusLost, Minimised };
+
+void goAway(Away away)
+{
+    Application& application = Application::shared();
+    if (away == Away::Minimised)
+        application.enterBackground();
+    else
+        application.resignActive();
+}
+
+void comeBack(Away away)
+{
+    Application& application = Application::shared();
+    if (away == Away::Minimised)
+        application.enterForeground();
+    application.becomeActive();
+}
+
+class GameNetworkBannerAwayTest : public GameNetworkBannerPresenterTest,
+                                  public ::testing::WithParamInterface<Away> {
+protected:
+    void SetUp() override
+    {
+        GameNetworkBannerPresenterTest::SetUp();
+        Application::shared().becomeActive();
+    }
+
+    void TearDown() override
+    {
+        // Back in front whatever the test left, for the tests that follow.
+        comeBack(Away::Minimised);
+        GameNetworkBannerPresenterTest::TearDown();
+    }
+};
+
+TEST_P(GameNetworkBannerAwayTest, ABannerOnShowStopsWhileAwayAndFinishesItsTimeOnceBack)
+{
+    report(*service_, {{"hat", 100, 0, true}});
+    play(1);
+    ASSERT_EQ(differencesFromBanner("Hat Trick"), 0);
+
+    goAway(GetParam());
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    ASSERT_TRUE(service_->banners().current()) << "kept while away";
+    EXPECT_EQ(window_->subviews().size(), 2u);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "still at rest";
+
+    comeBack(GetParam());
+    play(1.5);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "at rest for the rest of its time";
+    play(0.4);
+    EXPECT_TRUE(isDark(shown(292, 30))) << "sliding out: " << describe(shown(292, 30));
+    play(0.2);
+    expectNoBanner("once its three seconds in sight are over");
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), linksBefore_) << "nothing left to move";
+}
+
+TEST_P(GameNetworkBannerAwayTest, ABannerDueWhileAwayStartsOnceBack)
+{
+    goAway(GetParam());
+    report(*service_, {{"hat", 100, 0, true}});
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    EXPECT_FALSE(service_->banners().current()) << "not started while away";
+    EXPECT_EQ(service_->banners().waitingCount(), 1u);
+    expectPixel(shown(292, 30), kGreen, "nothing over the game while away");
+
+    comeBack(GetParam());
+    play(0.5);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "slid in once back";
+    play(2.4);
+    ASSERT_TRUE(service_->banners().current()) << "its whole time";
+    play(0.2);
+    expectNoBanner("after its three seconds");
+}
+
+TEST_P(GameNetworkBannerAwayTest, TheNextBannerWaitsForTheOneOnShowToFinishOnceBack)
+{
+    report(*service_, {{"hat", 100, 0, true}, {"five", 100, 0, true}});
+    play(2);
+    goAway(GetParam());
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(service_->banners().current()->title(), "Hat Trick") << "the first, stopped";
+    EXPECT_EQ(service_->banners().waitingCount(), 1u) << "the second, not started";
+
+    comeBack(GetParam());
+    play(0.9);
+    EXPECT_EQ(service_->banners().current()->title(), "Hat Trick") << "the first's last second";
+    play(0.2);
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(service_->banners().current()->title(), "High Five");
+    play(0.5);
+    EXPECT_EQ(differencesFromBanner("High Five"), 0);
+    play(2.2);
+    ASSERT_TRUE(service_->banners().current()) << "its whole time";
+    play(0.4);
+    expectNoBanner("after both");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, GameNetworkBannerAwayTest, ::testing::Values(Away::FocusLost, Away::Minimised),
+                         [](const ::testing::TestParamInfo<Away>& info) {
+                             return std::string(info.param == Away::Minimised ? "Minimised" : "FocusLost");
+                         });
+
+// The application ending takes the banner on show and those waiting away,
+// and nothing of them is left to move or to free later.
+TEST_F(GameNetworkBannerPresenterTest, TerminationTakesTheBannersAway)
+{
+    report(*service_, {{"hat", 100, 0, true}, {"five", 100, 0, true}});
+    play(0.5);
+    ASSERT_TRUE(service_->banners().current());
+    NotificationCenter::defaultCenter().post(kWillTerminateNotification, &Application::shared());
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), linksBefore_) << "nothing left to move";
+    play(0.1);
+    expectNoBanner("after termination");
+    service_.reset();
+    EXPECT_EQ(window_->subviews().size(), 1u);
 }
 
 } // namespace
