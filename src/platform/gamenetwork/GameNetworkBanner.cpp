@@ -13,8 +13,12 @@ constexpr float kBannerCornerRadius = 10;
 constexpr float kBannerTextLeft = 16;
 constexpr float kBannerHeadingTop = 9;
 constexpr float kBannerHeadingSize = 12;
+constexpr float kBannerHeadingMinSize = 9;
 constexpr float kBannerTitleTop = 27;
 constexpr float kBannerTitleSize = 17;
+// As small as the heading: below it the title would no longer read first.
+constexpr float kBannerTitleMinSize = 12;
+constexpr const char* kBannerHeadingText = "Achievement Completed";
 // Dark and opaque: it reads over any game, and nothing of the game shows
 // through the letters.
 const Color kBannerPanel{0.13f, 0.13f, 0.15f, 1};
@@ -38,13 +42,33 @@ void GameNetworkBanner::setShown(float fraction)
     setFrame(place);
 }
 
+const GameNetworkBanner::Lines& GameNetworkBanner::linesFor(OverlayCanvas& canvas)
+{
+    const float width = bounds().width;
+    if (lines_.scale == canvas.scale() && lines_.width == width)
+        return lines_;
+    // The text keeps as far from the right edge as from the left.
+    const float room = width - 2 * kBannerTextLeft;
+    lines_.scale = canvas.scale();
+    lines_.width = width;
+    lines_.heading = canvas.fitText(kBannerHeadingText, kBannerHeadingSize, kBannerHeadingMinSize, room);
+    lines_.title = canvas.fitText(title_, kBannerTitleSize, kBannerTitleMinSize, room);
+    return lines_;
+}
+
 void GameNetworkBanner::draw(OverlayCanvas& canvas)
 {
     const Rect area = bounds();
     canvas.fillRoundedRect(area, kBannerCornerRadius, kBannerPanel);
     canvas.strokeRoundedRect(area, kBannerCornerRadius, 1, kBannerEdge);
-    canvas.drawText(kBannerTextLeft, kBannerHeadingTop, "Achievement Completed", kBannerHeadingSize, kBannerHeading);
-    canvas.drawText(kBannerTextLeft, kBannerTitleTop, title_, kBannerTitleSize, kBannerTitle);
+    const Lines& lines = linesFor(canvas);
+    // Smaller type sits in the middle of its line's place.
+    auto drawLine = [&](const OverlayCanvas::FittedText& line, float top, float fullSize, Color color) {
+        if (!line.text.empty())
+            canvas.drawText(kBannerTextLeft, top + (fullSize - line.size) * 1.2f / 2, line.text, line.size, color);
+    };
+    drawLine(lines.heading, kBannerHeadingTop, kBannerHeadingSize, kBannerHeading);
+    drawLine(lines.title, kBannerTitleTop, kBannerTitleSize, kBannerTitle);
 }
 
 } // namespace platform

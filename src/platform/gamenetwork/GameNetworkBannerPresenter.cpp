@@ -3,6 +3,7 @@
 #include "platform/gamenetwork/GameNetworkBanner.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayLink.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
@@ -11,29 +12,76 @@
 
 namespace platform {
 
+namespace {
+
+// The same states that pause the game's own frames.
+const char* const kStopNotifications[] = {kWillResignActiveNotification, kDidEnterBackgroundNotification};
+const char* const kResumeNotifications[] = {kWillEnterForegroundNotification, kDidBecomeActiveNotification};
+
+} // namespace
+
 GameNetworkBannerPresenter::GameNetworkBannerPresenter()
-    : link_(DisplayLink::create([this] { step(); }))
+    : // Made while minimised (a report completing then): nothing moves
+      // until the application is back.
+      stopped_(Application::shared().isInBackground()),
+      link_(DisplayLink::create([this] { step(); }))
 {
+    observeApplication();
 }
 
 GameNetworkBannerPresenter::~GameNetworkBannerPresenter()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     link_->invalidate();
     if (banner_)
         banner_->removeFromSuperview();
 }
 
+void GameNetworkBannerPresenter::observeApplication()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    for (const char* name : kStopNotifications)
+        center.addObserver(this, name, [this](const Notification&) { stop(); });
+    for (const char* name : kResumeNotifications)
+        center.addObserver(this, name, [this](const Notification&) { resume(); });
+    center.addObserver(this, kWillTerminateNotification, [this](const Notification&) { dropAll(); });
+}
+
 void GameNetworkBannerPresenter::show(std::string title)
 {
     waiting_.push_back(std::move(title));
-    if (!banner_)
+    if (!banner_ && !stopped_)
         startNext();
+    keepStepping();
+}
+
+void GameNetworkBannerPresenter::stop()
+{
+    stopped_ = true;
+    // Nothing to move until the application is back: no refresh is asked for.
+    keepStepping();
+}
+
+void GameNetworkBannerPresenter::resume()
+{
+    if (!stopped_)
+        return;
+    stopped_ = false;
+    // The clock starts again from now: the time away is not counted.
+    keepStepping();
+}
+
+void GameNetworkBannerPresenter::dropAll()
+{
+    waiting_.clear();
+    if (banner_)
+        finish();
     keepStepping();
 }
 
 void GameNetworkBannerPresenter::keepStepping()
 {
-    if (!banner_ && waiting_.empty()) {
+    if (stopped_ || (!banner_ && waiting_.empty())) {
         link_->removeFromRunLoop();
         return;
     }
@@ -50,7 +98,7 @@ void GameNetworkBannerPresenter::step()
     lastStep_ = now;
     if (banner_)
         advance(elapsed);
-    if (!banner_)
+    if (!banner_ && !stopped_)
         startNext();
     keepStepping();
 }

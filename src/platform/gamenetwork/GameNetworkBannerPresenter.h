@@ -22,7 +22,12 @@ class Window;
 // screens): one due while such a screen is up waits for it to go, and one
 // on show when such a screen comes up is hidden, its time stopped, until
 // the game shows again. So nothing the player has to tap is covered, and
-// every banner is seen in full. With no window there is nobody to show a
+// every banner is seen in full. Its time stops, as the game's does, while
+// the application is away (from will-resign-active or did-enter-background
+// until will-enter-foreground or did-become-active): the banner on show
+// stays where it is and runs the rest of its time once the application is
+// back, and none waiting starts meanwhile. Termination takes the banner on
+// show and those waiting away. With no window there is nobody to show a
 // banner to, and it is dropped. Main thread only.
 class GameNetworkBannerPresenter {
 public:
@@ -43,6 +48,10 @@ public:
     size_t waitingCount() const { return waiting_.size(); }
 
 private:
+    void observeApplication();
+    void stop();
+    void resume();
+    void dropAll();
     void step();
     void advance(double seconds);
     void startNext();
@@ -56,8 +65,11 @@ private:
     std::shared_ptr<GameNetworkBanner> banner_;
     // The window the banner is in; not held.
     std::weak_ptr<View> window_;
-    // Seconds the banner has been in sight; time spent covered does not count.
+    // Seconds the banner has been in sight; time spent covered or with the
+    // application away does not count.
     double shownFor_ = 0;
+    // The application is away: no time passes, no banner starts.
+    bool stopped_ = false;
     double lastStep_ = 0;
     std::shared_ptr<DisplayLink> link_;
 };

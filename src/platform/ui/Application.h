@@ -50,6 +50,8 @@ public:
     void terminate();
 
     bool isActive() const { return active_; }
+    // Between did-enter-background and will-enter-foreground (minimised).
+    bool isInBackground() const { return inBackground_; }
     // Whether the application shows a desktop window (not headless).
     bool hasWindowHost() const { return windowHost_ != nullptr; }
 

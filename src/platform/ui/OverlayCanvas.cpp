@@ -52,9 +52,11 @@ void premultiply(Color color, float out[4])
 FontFace* overlayFace(float pixelsPerEm)
 {
     static std::map<int, std::unique_ptr<FontFace>> faces;
-    const int key = static_cast<int>(std::round(pixelsPerEm));
-    if (key <= 0 || key > 512)
+    // Checked before the conversion: a size beyond int (or no number) has
+    // no int to round to.
+    if (!(pixelsPerEm >= 0.5f && pixelsPerEm < 512.5f))
         return nullptr;
+    const int key = static_cast<int>(std::round(pixelsPerEm));
     auto it = faces.find(key);
     if (it != faces.end())
         return it->second.get();
@@ -192,6 +194,49 @@ float OverlayCanvas::measureText(const std::string& text, float size)
     if (!face)
         return text.size() * size * 0.6f;
     return TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; }).width / scale_;
+}
+
+OverlayCanvas::FittedText OverlayCanvas::fitText(const std::string& text, float size, float minSize, float width)
+{
+    if (!(size > 0) || !std::isfinite(size) || !(width > 0))
+        return {"", std::isfinite(size) && size > 0 ? size : 0};
+    const float smallest = minSize > 0 && minSize < size ? minSize : size;
+    for (float candidate = size;;) {
+        if (measureText(text, candidate) <= width)
+            return {text, candidate};
+        if (candidate <= smallest)
+            break;
+        // A size so large that a point does not change it goes straight to
+        // the smallest.
+        const float smaller = std::max(candidate - 1, smallest);
+        candidate = smaller < candidate ? smaller : smallest;
+    }
+    // The places a cut may fall: character starts, never inside a UTF-8
+    // sequence.
+    std::vector<size_t> cuts;
+    for (size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            cuts.push_back(i);
+    }
+    auto cutAt = [&](size_t length) {
+        std::string kept = text.substr(0, length);
+        while (!kept.empty() && kept.back() == ' ')
+            kept.pop_back();
+        return kept + "...";
+    };
+    // The longest cut that fits; a text grows wider as it grows longer.
+    size_t low = 0;
+    size_t high = cuts.size();
+    while (low < high) {
+        const size_t middle = (low + high + 1) / 2;
+        if (measureText(cutAt(cuts[middle - 1]), smallest) <= width)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0)
+        return {cutAt(cuts[low - 1]), smallest};
+    return {"", smallest};
 }
 
 void OverlayCanvas::drawCentredText(Rect area, const std::string& text, float size, Color color)

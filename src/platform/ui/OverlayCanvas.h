@@ -49,6 +49,18 @@ public:
     // The width drawText would give the text.
     float measureText(const std::string& text, float size);
 
+    // A line of text made to fit a width, as a label does: the size goes
+    // down a point at a time, to minSize at the least, until the text fits;
+    // text still too wide at minSize is cut, between characters, and ends
+    // in "..."; empty when not even that fits.
+    struct FittedText {
+        std::string text;
+        float size = 0;
+    };
+    FittedText fitText(const std::string& text, float size, float minSize, float width);
+
+    float scale() const { return scale_; }
+
 private:
     // Coverage of the pixel centre by a rounded rectangle, by distance.
     void fillRounded(Rect rect, float radius, float inset, Color color, bool ring);

@@ -10,6 +10,7 @@
 #include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayRefresh.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -23,12 +24,15 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -64,25 +68,37 @@ protected:
         Clock::useVirtualTime(true);
         DisplayRefresh::shared().setMode(DisplayRefresh::Mode::Manual);
 
-        window_ = std::make_shared<Window>(Rect{0, 0, kWidth, kHeight});
+        context_ = GLContext::create();
+        ASSERT_TRUE(context_ && GLContext::setCurrent(context_));
+        GLLayer::setCaptureEnabled(true);
+        ASSERT_NO_FATAL_FAILURE(openScreen(kWidth, kHeight, 1));
+
+        linksBefore_ = DisplayRefresh::shared().activeLinkCount();
+        service_ = makeService("");
+    }
+
+    // A key window of that many points at that scale with the game's view
+    // in it, which has drawn the whole screen green.
+    void openScreen(float width, float height, float scale)
+    {
+        window_ = std::make_shared<Window>(Rect{0, 0, width, height});
         root_ = std::make_shared<ViewController>();
-        game_ = std::make_shared<BannerGameView>(Rect{0, 0, kWidth, kHeight});
+        game_ = std::make_shared<BannerGameView>(Rect{0, 0, width, height});
         root_->setView(game_);
         window_->setRootViewController(root_);
         window_->makeKeyAndVisible();
 
-        context_ = GLContext::create();
-        ASSERT_TRUE(context_ && GLContext::setCurrent(context_));
-        GLLayer::setCaptureEnabled(true);
+        if (framebuffer_)
+            glDeleteFramebuffers(1, &framebuffer_);
+        if (renderbuffer_)
+            glDeleteRenderbuffers(1, &renderbuffer_);
         layer_ = std::make_unique<GLLayer>();
-        layer_->setBounds(kWidth, kHeight);
+        layer_->setBounds(width, height);
+        layer_->setContentsScale(scale);
         ASSERT_TRUE(makeLayerDrawable(*layer_, renderbuffer_, framebuffer_));
         glClearColor(0, 1, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         ASSERT_TRUE(layer_->presentRenderbuffer(renderbuffer_));
-
-        linksBefore_ = DisplayRefresh::shared().activeLinkCount();
-        service_ = makeService("");
     }
 
     void TearDown() override
@@ -139,6 +155,13 @@ protected:
     static int differencesFromBanner(const std::string& title)
     {
         GameNetworkBanner expected(kWidth, title);
+        return differencesFromDrawing([&](OverlayCanvas& canvas) { expected.draw(canvas); });
+    }
+
+    // The same against a drawing made at the banner's place at rest.
+    static int differencesFromDrawing(const std::function<void(OverlayCanvas&)>& draw)
+    {
+        GameNetworkBanner expected(kWidth, "");
         expected.setShown(1);
         const Rect place = expected.frame();
         std::vector<uint8_t> pixels(static_cast<size_t>(kWidth * kHeight) * 4);
@@ -148,7 +171,7 @@ protected:
         }
         OverlayCanvas canvas(pixels, static_cast<int>(kWidth), static_cast<int>(kHeight), 1);
         canvas.setOrigin(place.x, place.y);
-        expected.draw(canvas);
+        draw(canvas);
         int differences = 0;
         for (int y = static_cast<int>(place.y); y < static_cast<int>(place.y + place.height); ++y) {
             for (int x = static_cast<int>(place.x); x < static_cast<int>(place.x + place.width); ++x) {
@@ -273,6 +296,296 @@ TEST_F(GameNetworkBannerPresenterTest, TwoCompletedAtOnceShowOneAfterTheOther)
     EXPECT_EQ(window_->subviews().size(), 2u) << "one banner at a time";
     play(3);
     expectNoBanner("after both");
+}
+
+// ---- Titles of every length on every screen ---------------------------------
+
+enum class TitleKind { Short, ExactlyFitting, EightyCharacters, OneLongWord, ThousandCharacters };
+
+struct BannerScreen {
+    const char* name;
+    float width;
+    float height;
+    float scale;
+};
+
+// Room for a line of the banner at rest on a screen that wide: the panel
+// less the title's inset on either side.
+float lineRoom(float screenWidth)
+{
+    return screenWidth - 2 * GameNetworkBanner::kMargin - 2 * 16;
+}
+
+std::string repeatedTo(const std::string& words, size_t length)
+{
+    std::string text;
+    while (text.size() < length)
+        text += words;
+    return text.substr(0, length);
+}
+
+// The longest title that, in the title's type, still fits the room on that
+// screen.
+std::string exactlyFittingTitle(const BannerScreen& screen)
+{
+    std::vector<uint8_t> none;
+    OverlayCanvas measure(none, 0, 0, screen.scale);
+    const std::string words = "Up the ladder and over the wall ";
+    std::string title;
+    while (measure.measureText(title + words[title.size() % words.size()], 17) <= lineRoom(screen.width))
+        title += words[title.size() % words.size()];
+    return title;
+}
+
+std::string titleOf(TitleKind kind, const BannerScreen& screen)
+{
+    switch (kind) {
+    case TitleKind::Short:
+        return "Hat Trick";
+    case TitleKind::ExactlyFitting:
+        return exactlyFittingTitle(screen);
+    case TitleKind::EightyCharacters:
+        return repeatedTo("Climbed the Longest Ladder in the Whole Wide World Without Looking Down Once ", 80);
+    case TitleKind::OneLongWord:
+        return std::string(60, 'W');
+    case TitleKind::ThousandCharacters:
+        return repeatedTo("Climb higher ", 1000);
+    }
+    return {};
+}
+
+const char* nameOf(TitleKind kind)
+{
+    switch (kind) {
+    case TitleKind::Short:
+        return "Short";
+    case TitleKind::ExactlyFitting:
+        return "ExactlyFitting";
+    case TitleKind::EightyCharacters:
+        return "EightyCharacters";
+    case TitleKind::OneLongWord:
+        return "OneLongWord";
+    case TitleKind::ThousandCharacters:
+        return "ThousandCharacters";
+    }
+    return "";
+}
+
+bool isLight(const uint8_t* pixel)
+{
+    return pixel[0] > 200 && pixel[1] > 200 && pixel[2] > 200;
+}
+
+class GameNetworkBannerTitleTest
+    : public GameNetworkBannerPresenterTest,
+      public ::testing::WithParamInterface<std::tuple<TitleKind, BannerScreen>> {};
+
+TEST_P(GameNetworkBannerTitleTest, NothingOfTheBannerLiesOutsideItsPanel)
+{
+    const auto [kind, screen] = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openScreen(screen.width, screen.height, screen.scale));
+    const std::string title = titleOf(kind, screen);
+    service_->banners().show(title);
+    play(0.5);
+    ASSERT_TRUE(service_->banners().current());
+
+    const CapturedFrame& frame = GLLayer::lastCapturedFrame();
+    ASSERT_EQ(frame.width, static_cast<int>(std::lround(screen.width * screen.scale)));
+    const Rect panel = service_->banners().current()->frame();
+    ASSERT_FLOAT_EQ(panel.y, GameNetworkBanner::kMargin) << "at rest";
+    const int left = static_cast<int>(std::floor(panel.x * screen.scale));
+    const int right = static_cast<int>(std::ceil((panel.x + panel.width) * screen.scale));
+    const int top = static_cast<int>(std::floor(panel.y * screen.scale));
+    const int bottom = static_cast<int>(std::ceil((panel.y + panel.height) * screen.scale));
+    int outside = 0;
+    std::string first;
+    // The title's lightest letters on the panel, furthest right.
+    int titleReaches = -1;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            const uint8_t* p = &frame.pixels[(static_cast<size_t>(y) * frame.width + x) * 4];
+            const bool inPanel = x >= left && x < right && y >= top && y < bottom;
+            if (!inPanel && !near(Pixel{p[0], p[1], p[2], p[3]}, kGreen, 0)) {
+                if (outside++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + ": " + describe(Pixel{p[0], p[1], p[2], p[3]});
+            }
+            if (inPanel && isLight(p))
+                titleReaches = std::max(titleReaches, x);
+        }
+    }
+    EXPECT_EQ(outside, 0) << "pixels of the banner outside its panel, the first at " << first;
+
+    const float room = lineRoom(screen.width);
+    if (room < 60)
+        return; // no room for a title worth reading
+    const float titleLeft = panel.x + 16;
+    EXPECT_GT(titleReaches, static_cast<int>(titleLeft * screen.scale)) << "the title shows";
+    if (kind != TitleKind::Short) {
+        EXPECT_GT(titleReaches, static_cast<int>((titleLeft + room - 20) * screen.scale))
+            << "a long title takes the room it has";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, GameNetworkBannerTitleTest,
+    ::testing::Combine(::testing::Values(TitleKind::Short, TitleKind::ExactlyFitting, TitleKind::EightyCharacters,
+                                         TitleKind::OneLongWord, TitleKind::ThousandCharacters),
+                       ::testing::Values(BannerScreen{"320x480at1", 320, 480, 1},
+                                         BannerScreen{"320x568at2", 320, 568, 2},
+                                         BannerScreen{"414x736at3", 414, 736, 3},
+                                         BannerScreen{"736x414at3", 736, 414, 3},
+                                         BannerScreen{"480x320at2", 480, 320, 2},
+                                         BannerScreen{"120x200at1", 120, 200, 1},
+                                         BannerScreen{"30x60at2", 30, 60, 2})),
+    [](const ::testing::TestParamInfo<std::tuple<TitleKind, BannerScreen>>& info) {
+        return std::string(nameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
+
+// A title that fits keeps the look the banner always had: its heading in
+// 12-point type at 16 points in and 9 down, its title in 17-point type at
+// 16 in and 27 down.
+TEST_F(GameNetworkBannerPresenterTest, ATitleThatFitsLooksAsItAlwaysHas)
+{
+    const BannerScreen screen{"320x480at1", kWidth, kHeight, 1};
+    for (const std::string& title : {titleOf(TitleKind::Short, screen), titleOf(TitleKind::ExactlyFitting, screen)}) {
+        service_->banners().show(title);
+        play(0.5);
+        const Rect area{0, 0, kWidth - 2 * GameNetworkBanner::kMargin, GameNetworkBanner::kHeight};
+        EXPECT_EQ(differencesFromDrawing([&](OverlayCanvas& canvas) {
+                      canvas.fillRoundedRect(area, 10, Color{0.13f, 0.13f, 0.15f, 1});
+                      canvas.strokeRoundedRect(area, 10, 1, Color{0.35f, 0.35f, 0.38f, 1});
+                      canvas.drawText(16, 9, "Achievement Completed", 12, Color{0.72f, 0.72f, 0.75f, 1});
+                      canvas.drawText(16, 27, title, 17, Color{1, 1, 1, 1});
+                  }),
+                  0)
+            << title;
+        play(3);
+        expectNoBanner(title);
+    }
+}
+
+// ---- The application away ----------------------------------------------------
+
+// How the player takes the application away, and brings it back, as the
+// desktop window does: focus lost, or minimised (focus lost first).
+enum class Away { FocusLost, Minimised };
+
+void goAway(Away away)
+{
+    Application& application = Application::shared();
+    if (away == Away::Minimised)
+        application.enterBackground();
+    else
+        application.resignActive();
+}
+
+void comeBack(Away away)
+{
+    Application& application = Application::shared();
+    if (away == Away::Minimised)
+        application.enterForeground();
+    application.becomeActive();
+}
+
+class GameNetworkBannerAwayTest : public GameNetworkBannerPresenterTest,
+                                  public ::testing::WithParamInterface<Away> {
+protected:
+    void SetUp() override
+    {
+        GameNetworkBannerPresenterTest::SetUp();
+        Application::shared().becomeActive();
+    }
+
+    void TearDown() override
+    {
+        // Back in front whatever the test left, for the tests that follow.
+        comeBack(Away::Minimised);
+        GameNetworkBannerPresenterTest::TearDown();
+    }
+};
+
+TEST_P(GameNetworkBannerAwayTest, ABannerOnShowStopsWhileAwayAndFinishesItsTimeOnceBack)
+{
+    report(*service_, {{"hat", 100, 0, true}});
+    play(1);
+    ASSERT_EQ(differencesFromBanner("Hat Trick"), 0);
+
+    goAway(GetParam());
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    ASSERT_TRUE(service_->banners().current()) << "kept while away";
+    EXPECT_EQ(window_->subviews().size(), 2u);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "still at rest";
+
+    comeBack(GetParam());
+    play(1.5);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "at rest for the rest of its time";
+    play(0.4);
+    EXPECT_TRUE(isDark(shown(292, 30))) << "sliding out: " << describe(shown(292, 30));
+    play(0.2);
+    expectNoBanner("once its three seconds in sight are over");
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), linksBefore_) << "nothing left to move";
+}
+
+TEST_P(GameNetworkBannerAwayTest, ABannerDueWhileAwayStartsOnceBack)
+{
+    goAway(GetParam());
+    report(*service_, {{"hat", 100, 0, true}});
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    EXPECT_FALSE(service_->banners().current()) << "not started while away";
+    EXPECT_EQ(service_->banners().waitingCount(), 1u);
+    expectPixel(shown(292, 30), kGreen, "nothing over the game while away");
+
+    comeBack(GetParam());
+    play(0.5);
+    EXPECT_EQ(differencesFromBanner("Hat Trick"), 0) << "slid in once back";
+    play(2.4);
+    ASSERT_TRUE(service_->banners().current()) << "its whole time";
+    play(0.2);
+    expectNoBanner("after its three seconds");
+}
+
+TEST_P(GameNetworkBannerAwayTest, TheNextBannerWaitsForTheOneOnShowToFinishOnceBack)
+{
+    report(*service_, {{"hat", 100, 0, true}, {"five", 100, 0, true}});
+    play(2);
+    goAway(GetParam());
+    play(2 * GameNetworkBannerPresenter::kSeconds);
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(service_->banners().current()->title(), "Hat Trick") << "the first, stopped";
+    EXPECT_EQ(service_->banners().waitingCount(), 1u) << "the second, not started";
+
+    comeBack(GetParam());
+    play(0.9);
+    EXPECT_EQ(service_->banners().current()->title(), "Hat Trick") << "the first's last second";
+    play(0.2);
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(service_->banners().current()->title(), "High Five");
+    play(0.5);
+    EXPECT_EQ(differencesFromBanner("High Five"), 0);
+    play(2.2);
+    ASSERT_TRUE(service_->banners().current()) << "its whole time";
+    play(0.4);
+    expectNoBanner("after both");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lifecycle, GameNetworkBannerAwayTest, ::testing::Values(Away::FocusLost, Away::Minimised),
+                         [](const ::testing::TestParamInfo<Away>& info) {
+                             return std::string(info.param == Away::Minimised ? "Minimised" : "FocusLost");
+                         });
+
+// The application ending takes the banner on show and those waiting away,
+// and nothing of them is left to move or to free later.
+TEST_F(GameNetworkBannerPresenterTest, TerminationTakesTheBannersAway)
+{
+    report(*service_, {{"hat", 100, 0, true}, {"five", 100, 0, true}});
+    play(0.5);
+    ASSERT_TRUE(service_->banners().current());
+    NotificationCenter::defaultCenter().post(kWillTerminateNotification, &Application::shared());
+    EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), linksBefore_) << "nothing left to move";
+    play(0.1);
+    expectNoBanner("after termination");
+    service_.reset();
+    EXPECT_EQ(window_->subviews().size(), 1u);
 }
 
 } // namespace
