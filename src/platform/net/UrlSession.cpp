@@ -274,6 +274,11 @@ void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&
     state_->scheduleDelivery();
 }
 
+void UrlSession::deliverReports()
+{
+    state_->deliver();
+}
+
 size_t UrlSession::activeTransferCount() const
 {
     return state_->transfers.size();

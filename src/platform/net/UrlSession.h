@@ -76,6 +76,8 @@ private:
     // one. Inside libcurl too (it only queues).
     void requestTurn(std::shared_ptr<UrlTask> task);
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
+    // Hands every queued report to its delegate now; only outside libcurl.
+    void deliverReports();
 
     struct State;
     std::unique_ptr<State> state_;
