@@ -14,6 +14,7 @@
 #include "platform/gamenetwork/GameNetworkViewController.h"
 #include "platform/gl/GLLayer.h"
 #include "platform/runloop/Clock.h"
+#include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/UserDefaults.h"
@@ -132,6 +133,7 @@ protected:
     void TearDown() override
     {
         quit();
+        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::Manual);
         // The next test's settings start from its own folder.
         platform::UserDefaults::resetStandard();
         platform::AdNetwork::shared().setAutomatic(true);
@@ -163,14 +165,29 @@ protected:
         window_.reset();
     }
 
+    // From now on each frame() is a refresh of the fixed-step clock, as
+    // `--fixed-step` runs the game: the run loop refreshes once it has run
+    // what was ready, and the refresh advances the clock 1/60 s.
+    void playOnTheFixedStepClock()
+    {
+        platform::DisplayRefresh::shared().setMode(platform::DisplayRefresh::Mode::FixedStep);
+        fixedStep_ = true;
+    }
+
     // One display refresh 1/60 s after the last, with the run loop turned
     // so that loads complete.
     void frame()
     {
-        platform::RunLoop::main().runUntil([] { return false; }, 0.002);
-        platform::Clock::advance(1.0 / 60);
+        if (fixedStep_) {
+            auto& refresh = platform::DisplayRefresh::shared();
+            const uint64_t next = refresh.refreshCount() + 1;
+            platform::RunLoop::main().runUntil([&] { return refresh.refreshCount() >= next; }, 10);
+        } else {
+            platform::RunLoop::main().runUntil([] { return false; }, 0.002);
+            platform::Clock::advance(1.0 / 60);
+            tick();
+        }
         ++refresh_;
-        tick();
         if (afterFrame_)
             afterFrame_();
     }
@@ -196,6 +213,17 @@ protected:
         frame();
         touch->moveTo(x, y, platform::Touch::Phase::Ended);
         view_->touchesEnded({touch}, event);
+        frame();
+    }
+
+    // A finger down and up at a point, a refresh apart, through the touch
+    // tracker: the road of the window's fingers and of --input.
+    void fingerTap(float x, float y)
+    {
+        const platform::TouchTracker::Key finger{7, ++fingers_};
+        platform::TouchTracker::shared().down(finger, x, y);
+        frame();
+        platform::TouchTracker::shared().up(finger, x, y);
         frame();
     }
 
@@ -267,6 +295,8 @@ protected:
     std::shared_ptr<platform::Window> window_;
     std::shared_ptr<K4AppViewController> controller_;
     int refresh_ = 0;
+    int64_t fingers_ = 0;
+    bool fixedStep_ = false;
     std::function<void()> afterFrame_;
 };
 
@@ -394,75 +424,101 @@ TEST_F(GameEndToEndTest, ABotPlaysFromTheLogoToGameOverAndTheBestScoreStays)
     EXPECT_EQ(eval("K4.SceneManager().runningScene.layout.elements.BestScoreLabel.element.text"), "012");
 }
 
-// Every scene change on the fixed clock: a blank frame reaches the screen
-// only where a scene still loading was drawn (it shows its background, as
-// the frame loop asks), never a destroyed scene or a loaded one drawn empty.
-TEST_F(GameEndToEndTest, NoBlankFrameBetweenScenes)
+// Every scene change of a seeded game played on the fixed-step clock, with
+// the screen of each refresh captured: from the maker's logo through the
+// intro, the menu and its settings, two games and their game overs, back to
+// the menu. No refresh shows a blank screen: while the next scene loads the
+// screen keeps the last frame drawn. And the next scene is on the screen by
+// the second refresh after the one that changed the scene: its loads (a
+// layout, its atlas and image, a skeleton, its atlas and image, each asked
+// for by the one before) are done between two refreshes, as at the real
+// clock.
+TEST_F(GameEndToEndTest, EverySceneChangeShowsTheNextSceneWithoutABlankRefresh)
 {
+    struct Change {
+        std::string path;
+        int refresh;
+        // The first refresh that showed the new scene drawn, or -1.
+        int shown = -1;
+        int blank = 0;
+    };
+    std::vector<Change> changes;
     std::vector<std::string> blank;
-    int presented = 0;
-    // Whether the renderer's last draw was of a scene still loading, as
-    // the renderer itself saw it. A refresh presents what the animation
-    // frame of the refresh before drew, so a blank frame is excused by the
-    // draw seen after the previous refresh.
-    const char* lastDrawLoading =
-        "(function () {"
-        "  if (!K4.SceneManager.sharedInstance) return -1;"
-        "  var renderer = K4.SceneManager().renderer;"
-        "  if (!renderer) return -1;"
-        "  if (!renderer.drawsWatched) {"
-        "    var render = renderer.render;"
-        "    window.lastDrawLoading = -1;"
-        "    renderer.render = function (scene) {"
-        "      window.lastDrawLoading = scene.loaded ? 0 : 1;"
-        "      return render.apply(this, arguments);"
-        "    };"
-        "    renderer.drawsWatched = true;"
-        "  }"
-        "  return window.lastDrawLoading;"
-        "})()";
-    double presentedDraw = -1;
+    int captured = 0;
+    // A refresh shows what the animation frame of the refresh before drew
+    // (or an earlier one, when that one drew nothing).
+    std::string drawnBefore;
     afterFrame_ = [&] {
-        const double excusedBy = presentedDraw;
-        presentedDraw = evalNumber(lastDrawLoading);
-        const auto& shown = platform::GLLayer::lastCapturedFrame();
-        if (shown.width == 0)
-            return;
-        ++presented;
-        // Before the first watched draw nothing was drawn yet: the start.
-        const bool loadingDrawn = excusedBy != 0;
-        if (isBlank(shown) && !loadingDrawn)
-            blank.push_back(std::to_string(refresh_) + " " + scenePath());
+        eval(kWatchDraws);
+        const std::string path = scenePath();
+        if (!path.empty() && (changes.empty() || changes.back().path != path))
+            changes.push_back({path, refresh_});
+        const auto& screen = platform::GLLayer::lastCapturedFrame();
+        captured += screen.width > 0;
+        if (screen.width > 0 && isBlank(screen)) {
+            blank.push_back(std::to_string(refresh_) + " " + path);
+            if (!changes.empty())
+                ++changes.back().blank;
+        }
+        if (!changes.empty() && changes.back().shown < 0 &&
+            drawnBefore == path.substr(path.rfind('/') + 1))
+            changes.back().shown = refresh_;
+        drawnBefore = eval("window.lastDrawn || ''");
+    };
+    auto settleIn = [&](const std::string& path, int limit) {
+        const int frames = runUntil([&] { return sceneReady(path); }, limit);
+        for (int i = 0; i < 3; ++i)
+            frame();
+        return frames;
+    };
+    auto tapElement = [&](const std::string& name) {
+        const auto centre = elementCentre(name);
+        fingerTap(centre[0], centre[1]);
     };
     // No interstitial: it would stop the frame loop over the settings.
     platform::AdNetwork::shared().setAutomatic(false);
+    playOnTheFixedStepClock();
     launch();
-    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
-    const auto settings = elementCentre("SettingsButton");
-    tap(settings[0], settings[1]);
-    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu/Settings"); }, 600), 0) << logText();
-    const auto back = elementCentre("BackButton");
-    tap(back[0], back[1]);
-    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 600), 0) << logText();
+    ASSERT_GE(settleIn("/MainMenu", 2400), 0) << logText();
+    tapElement("SettingsButton");
+    ASSERT_GE(settleIn("/MainMenu/Settings", 600), 0) << logText();
+    tapElement("BackButton");
+    ASSERT_GE(settleIn("/MainMenu", 600), 0) << logText();
     // A player past the tutorial: the first tap caps the ladder, and
     // without more the police catch the hero.
     eval("localStorage.setItem(Tiku.bundleIdentifier + '.gamesPlayed', '10'); g_tikuHighScore = 10;");
-    const auto play = elementCentre("PlayButton");
-    tap(play[0], play[1]);
-    ASSERT_GE(runUntil([&] { return sceneReady("/Game"); }, 600), 0) << logText();
-    tap(160, 300);
-    ASSERT_GE(runUntil([&] { return sceneReady("/GameOver"); }, 1200), 0) << logText();
-    const auto retry = elementCentre("RetryButton");
-    tap(retry[0], retry[1]);
-    ASSERT_GE(runUntil([&] { return sceneReady("/Game"); }, 600), 0) << logText();
-    for (int i = 0; i < 5; ++i)
-        frame();
+    tapElement("PlayButton");
+    ASSERT_GE(settleIn("/Game", 600), 0) << logText();
+    fingerTap(160, 300);
+    ASSERT_GE(settleIn("/GameOver", 1200), 0) << logText();
+    tapElement("RetryButton");
+    ASSERT_GE(settleIn("/Game", 600), 0) << logText();
+    fingerTap(160, 300);
+    ASSERT_GE(settleIn("/GameOver", 1200), 0) << logText();
+    tapElement("HomeButton");
+    ASSERT_GE(settleIn("/MainMenu", 600), 0) << logText();
     afterFrame_ = nullptr;
-    EXPECT_GT(presented, 0);
-    std::string frames;
+
+    std::string table;
+    std::vector<std::string> paths;
+    for (const Change& change : changes) {
+        paths.push_back(change.path);
+        table += change.path + ": changed at refresh " + std::to_string(change.refresh) + ", shown at " +
+                 std::to_string(change.shown) + ", " + std::to_string(change.blank) + " blank\n";
+    }
+    ASSERT_EQ(paths, (std::vector<std::string>{"/LogoAnimation", "/IntroAnimation", "/MainMenu", "/MainMenu/Settings",
+                                               "/MainMenu", "/Game", "/GameOver", "/Game", "/GameOver", "/MainMenu"}))
+        << table;
+    EXPECT_GT(captured, 0);
+    std::string blankList;
     for (const auto& entry : blank)
-        frames += entry + "\n";
-    EXPECT_TRUE(blank.empty()) << blank.size() << " blank frames:\n" << frames;
+        blankList += entry + "\n";
+    EXPECT_TRUE(blank.empty()) << blank.size() << " blank refreshes:\n" << blankList << table;
+    // The start has no scene before it to change from.
+    for (size_t i = 1; i < changes.size(); ++i) {
+        EXPECT_GE(changes[i].shown, 0) << changes[i].path << " never shown\n" << table;
+        EXPECT_LE(changes[i].shown - changes[i].refresh, 2) << changes[i].path << " shown late\n" << table;
+    }
 }
 
 // The maker's logo and the title intro each start on the first pose of

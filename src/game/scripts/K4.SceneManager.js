@@ -20,6 +20,7 @@
         this.nextDeltaShouldBeZero = false;
         this.dt = 0;
         this.animationID = 0;
+        this.m_hasDrawn = false;
         this.m_boundRender = this.render.bind(this);
 
         this.canvas = global.canvas;
@@ -84,7 +85,15 @@
         scene = this.runningScene;
         if (!scene)
             return;
+        // A scene still loading has nothing to show but its cleared
+        // background. Once a frame is on the screen it stays there until the
+        // new scene can draw itself (a frame that draws nothing presents
+        // nothing, as a browser's canvas keeps its last frame), rather than
+        // the screen going black for as long as the loading takes.
+        if (!scene.loaded && this.m_hasDrawn)
+            return;
         this.renderer.render(scene);
+        this.m_hasDrawn = true;
     };
 
     // A scene still loading enters itself when its loading completes.

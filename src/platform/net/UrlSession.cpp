@@ -285,6 +285,11 @@ size_t UrlSession::bodyWorkBytes() const
     return state_->bodyWork;
 }
 
+void UrlSession::deliverReports()
+{
+    state_->deliver();
+}
+
 size_t UrlSession::activeTransferCount() const
 {
     return state_->transfers.size();

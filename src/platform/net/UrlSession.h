@@ -84,6 +84,8 @@ private:
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
     // Inside libcurl too (it only counts).
     void countBodyWork(size_t bytes);
+    // Hands every queued report to its delegate now; only outside libcurl.
+    void deliverReports();
 
     struct State;
     std::unique_ptr<State> state_;

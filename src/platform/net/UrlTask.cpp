@@ -163,7 +163,14 @@ void UrlTask::scheduleFilePiece()
     // The timer holds the task: a running file load goes on when its owner
     // lets go, like a transfer inside the session.
     auto self = shared_from_this();
-    fileTimer_ = RunLoopTimer::schedule(0, false, [self] { self->readNextFilePiece(); });
+    fileTimer_ = RunLoopTimer::schedule(0, false, [self] {
+        self->readNextFilePiece();
+        // What the piece gave reaches the delegate in the turn that read it,
+        // as a browser hands a local file's load over in the task that read
+        // it, rather than a turn later (where a refresh may come first):
+        // nothing here runs inside libcurl, which the queue waits for.
+        self->session_.deliverReports();
+    });
 }
 
 void UrlTask::readNextFilePiece()

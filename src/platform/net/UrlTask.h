@@ -21,9 +21,10 @@ class UrlTaskDelegate;
 
 // One asynchronous load made by the URL session: HTTP and HTTPS through the
 // session's libcurl multi handle, the body paced by the session's turns;
-// "file:" URLs by reading the file a piece per run-loop turn. Its reports
-// reach the delegate on the main run loop, queued and delivered only after
-// libcurl has returned. The session keeps a running task alive; nothing
+// "file:" URLs by reading the file a piece per run-loop turn, each piece's
+// reports handed over in the turn that read it. Its reports reach the
+// delegate on the main run loop, queued and delivered only after libcurl
+// has returned. The session keeps a running task alive; nothing
 // reaches the delegate after cancel(). Main thread only.
 class UrlTask : public std::enable_shared_from_this<UrlTask> {
 public:

@@ -66,14 +66,10 @@ GSource* newFrameSource(double rate)
     return source;
 }
 
-GSource* newIdleSource()
+GSource* newIdleSource(int priority)
 {
     GSource* source = g_idle_source_new();
-    // At the priority of everything else that is ready, so that every loop
-    // iteration refreshes once: at idle priority a source that is always
-    // ready (a request retried from its own error) would starve the refresh,
-    // and a fixed-step run would never reach its last frame.
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_priority(source, priority);
     g_source_set_callback(
         source,
         [](gpointer) -> gboolean {
@@ -81,6 +77,53 @@ GSource* newIdleSource()
             return G_SOURCE_CONTINUE;
         },
         nullptr, nullptr);
+    return source;
+}
+
+// Fixed steps refresh in a turn of the loop that has nothing else ready, as
+// the real clock does whenever the work between two refreshes is short: a
+// chain of loads, each step queued by the one before (a layout, its atlas,
+// the atlas's image, a skeleton...), is done before the next refresh rather
+// than taking a refresh a step, and the virtual clock keeps the real one's
+// pace. The refresh waits at idle priority; this guard, at the priority of
+// everything else, counts the turns since the last refresh and refreshes
+// after kMostTurnsPerFixedStep of them, so that work that is always ready
+// (a request retried from its own error) cannot hold the refreshes back.
+constexpr uint32_t kMostTurnsPerFixedStep = 100;
+
+struct FixedStepGuard {
+    GSource base;
+    uint32_t* turnsSinceRefresh;
+    // A loop turned inside a refresh (a nested wait) is no turn between two.
+    const bool* refreshing;
+};
+
+// GLib prepares the sources of the highest priority at every turn: here each
+// turn is counted.
+gboolean prepareFixedStepGuard(GSource* source, gint* timeout)
+{
+    *timeout = -1;
+    const auto* guard = reinterpret_cast<FixedStepGuard*>(source);
+    if (*guard->refreshing)
+        return FALSE;
+    return ++*guard->turnsSinceRefresh >= kMostTurnsPerFixedStep;
+}
+
+gboolean dispatchFixedStepGuard(GSource*, GSourceFunc, gpointer)
+{
+    DisplayRefresh::shared().tick();
+    return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs fixedStepGuardFuncs = {&prepareFixedStepGuard, nullptr, &dispatchFixedStepGuard, nullptr, nullptr, nullptr};
+
+GSource* newFixedStepGuard(uint32_t* turnsSinceRefresh, const bool* refreshing)
+{
+    GSource* source = g_source_new(&fixedStepGuardFuncs, sizeof(FixedStepGuard));
+    auto* guard = reinterpret_cast<FixedStepGuard*>(source);
+    guard->turnsSinceRefresh = turnsSinceRefresh;
+    guard->refreshing = refreshing;
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
     return source;
 }
 
@@ -109,6 +152,9 @@ struct DisplayRefresh::State {
     std::function<void()> onLimitReached;
 
     GLibSource source;
+    // Fixed steps only: the guard that refreshes after too many turns.
+    GLibSource guard;
+    uint32_t turnsSinceRefresh = 0;
     Mode sourceMode = Mode::Manual;
     double sourceRate = 0;
     bool madeClockVirtual = false;
@@ -175,6 +221,7 @@ void DisplayRefresh::tick()
         return;
     }
     s.ticking = true;
+    s.turnsSinceRefresh = 0;
     if (s.mode == Mode::FixedStep)
         Clock::advance(fixedStepSeconds);
 
@@ -270,11 +317,23 @@ void DisplayRefresh::scheduleSource()
     const bool wanted = s.mode != Mode::Manual && (!s.links.empty() || s.limitPending);
     const bool timed = s.mode == Mode::RealTime60Hz || s.mode == Mode::DisplayRate;
     const double rate = s.mode == Mode::DisplayRate ? s.displayRate : defaultRefreshesPerSecond;
-    if (s.source && (!wanted || s.sourceMode != s.mode || (timed && s.sourceRate != rate)))
+    if (s.source && (!wanted || s.sourceMode != s.mode || (timed && s.sourceRate != rate))) {
         s.source.reset();
+        s.guard.reset();
+    }
     if (!wanted || s.source)
         return;
-    s.source = GLibSource(timed ? newFrameSource(rate) : newIdleSource());
+    if (timed) {
+        s.source = GLibSource(newFrameSource(rate));
+    } else if (s.mode == Mode::FixedStep) {
+        s.source = GLibSource(newIdleSource(G_PRIORITY_DEFAULT_IDLE));
+        s.turnsSinceRefresh = 0;
+        s.guard = GLibSource(newFixedStepGuard(&s.turnsSinceRefresh, &s.ticking));
+        s.guard.attach();
+    } else {
+        // Continuous: every turn refreshes, whatever else it runs.
+        s.source = GLibSource(newIdleSource(G_PRIORITY_DEFAULT));
+    }
     s.sourceMode = s.mode;
     s.sourceRate = rate;
     s.source.attach();

@@ -20,7 +20,10 @@ class DisplayLink;
 //   Continuous:   a refresh at every run-loop iteration, as fast as the
 //                 loop turns.
 //   FixedStep:    as fast as possible on the virtual clock, which advances
-//                 1/60 s before each refresh (repeatable runs).
+//                 1/60 s before each refresh (repeatable runs). A refresh
+//                 comes once the loop has run what was ready before it, as
+//                 between two refreshes of the real clock, or after 100
+//                 turns that each found more to run.
 //   Manual:       only tick() refreshes (tests).
 // A run-loop source exists only while a link is in the run loop or a refresh
 // limit is pending. Switching to FixedStep turns the virtual clock on, and

@@ -430,10 +430,14 @@ std::optional<std::string> UserDefaults::openDatabase()
     if (status != SQLITE_OK)
         return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(status);
     sqlite3_busy_timeout(database.get(), kBusyTimeoutMilliseconds);
-    // Write-ahead log with a full sync at each commit: a write is durable
-    // once synchronize() returns, and costs one append.
+    // Write-ahead log: a write costs one append, and is in the file once
+    // synchronize() returns, for any reader and past a crash of the
+    // process. The flush to the device is the system's, as the platform's
+    // settings store leaves it: a flush at each commit made the main thread
+    // wait for the disk (a tenth of a second on a busy one) at every write,
+    // holding refreshes back. The log is flushed at its checkpoints.
     const char* setup = "PRAGMA journal_mode=WAL;"
-                        "PRAGMA synchronous=FULL;"
+                        "PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS items (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
     if (sqlite3_exec(database.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK)
         return std::string(sqlite3_errmsg(database.get()));

@@ -29,7 +29,9 @@ class RunLoopTimer;
 // main run loop), when the application resigns active, goes to the
 // background or terminates, when synchronize() is called, and when the store
 // goes. A write is one transaction holding only the keys changed since the
-// last one, so its cost follows the change, not the size of the store.
+// last one, so its cost follows the change, not the size of the store; it is
+// in the file when it returns, and its flush to the device is left to the
+// system, so that no write makes the main thread wait for the disk.
 //
 // Earlier versions kept the domain as a JSON object in "<identifier>.json":
 // when there is no database yet, that file is imported once and renamed to

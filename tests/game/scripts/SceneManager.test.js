@@ -202,6 +202,48 @@ test('ALoadingSceneIsRenderedNotUpdatedAndEntersWhenLoaded', function (t) {
     t.eq(manager.assetCache.cache['data/level.json'] === pending[0], true, 'the loader is in the asset cache');
 });
 
+// A scene still loading has nothing to show but its cleared background. The
+// first scene is drawn all the same (the screen shows nothing yet); once a
+// frame is on the screen, a scene still loading draws nothing, and the
+// screen keeps that frame until the scene has loaded and draws itself.
+test('TheScreenKeepsItsLastFrameWhileTheNextSceneLoads', function (t) {
+    var drawn = [];
+    var render = manager.renderer.render;
+    manager.renderer.render = function (stage) {
+        drawn.push(stage.name + (stage.loaded ? '' : ' loading'));
+        return render.apply(this, arguments);
+    };
+    var originalLoad = PIXI.JsonLoader.prototype.load;
+    var pending = {};
+    PIXI.JsonLoader.prototype.load = function () { pending[this.url] = this; };
+    var scenes = {};
+    ['First', 'Game', 'Settings'].forEach(function (name) {
+        scenes[name] = new RecordingScene(name, [], ['data/' + name + '.json']);
+    });
+    PIXI.JsonLoader.prototype.load = originalLoad;
+    function loaded(name) {
+        pending['data/' + name + '.json'].json = { name: name };
+        pending['data/' + name + '.json'].onLoaded();
+    }
+
+    manager.setStartScene(scenes.First);
+    manager.render(16);
+    loaded('First');
+    manager.render(32);
+    manager.replaceRunningScene(scenes.Game);
+    manager.render(48);
+    manager.render(64);
+    loaded('Game');
+    manager.render(80);
+    manager.pushScene(scenes.Settings);
+    manager.render(96);
+    loaded('Settings');
+    manager.render(112);
+    manager.popScene();
+    manager.render(128);
+    t.eq(drawn, ['First loading', 'First', 'Game', 'Settings', 'Game']);
+});
+
 // The renderer gives every stage it draws listeners on the screen canvas;
 // a scene that goes (replaced or popped) takes its listeners with it, so
 // the canvas does not keep every scene ever shown, nor call each of them at

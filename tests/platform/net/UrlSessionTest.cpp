@@ -194,6 +194,21 @@ TEST_F(UrlSessionTest, AFileLoadsInPiecesAsANonHttpResponse)
     EXPECT_TRUE(delegate->onMainThread);
 }
 
+// A small file's whole load (response, body, end) reaches the delegate in
+// the turn of the loop that read it, as a browser hands a local file's load
+// over in one task: none of it waits for a turn more, which a refresh may
+// come before.
+TEST_F(UrlSessionTest, ASmallFileReachesTheDelegateInTheTurnThatReadsIt)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto task = start({platform::Url::fileUrlForPath(writeFile("small.txt", "small"))}, delegate);
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] { return !delegate->events.empty() || UrlSession::shared().pendingReportCount() > 0; }, kGenerousSeconds));
+    EXPECT_EQ(delegate->joined(), "response:0,data,finish");
+    EXPECT_EQ(delegate->body, "small");
+    EXPECT_EQ(UrlSession::shared().pendingReportCount(), 0u);
+}
+
 TEST_F(UrlSessionTest, AnEmptyFileHasAResponseAndNoData)
 {
     auto delegate = std::make_shared<RecordingDelegate>();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -413,6 +414,92 @@ TEST_F(DisplayRefreshTest, FixedStepLoopRunsAFrameLimitToItsEndOnTheVirtualClock
     EXPECT_TRUE(RunLoop::main().runUntil([&] { return reached; }, generousTimeout));
     EXPECT_EQ(Clock::now(), expected);
 }
+
+// Work on the main run loop that queues its next step itself, as a script's
+// loads do (a layout, then its atlas, then the atlas's image). The steps
+// hold their count, so a step left queued after the test is harmless.
+struct Chain {
+    struct Count {
+        int steps = 0;
+        int last = 0;
+    };
+    std::shared_ptr<Count> count = std::make_shared<Count>();
+    std::function<void(std::function<void()>)> queue;
+
+    void start(int steps) const
+    {
+        count->last = steps;
+        queue(step());
+    }
+    std::function<void()> step() const
+    {
+        return [chain = *this] {
+            if (chain.count->steps < chain.count->last && ++chain.count->steps < chain.count->last)
+                chain.queue(chain.step());
+        };
+    }
+    void stop() const { count->last = count->steps; }
+};
+
+struct ChainCase {
+    const char* name;
+    std::function<void(std::function<void()>)> queue;
+};
+
+class DisplayRefreshChainTest : public DisplayRefreshTest, public testing::WithParamInterface<ChainCase> {};
+
+// On the fixed step, what is ready runs before the next refresh, as it
+// does between two refreshes of the real clock: a chain started in a
+// refresh is done by the next one, not one step a refresh.
+TEST_P(DisplayRefreshChainTest, AFixedStepComesOnceTheChainStartedBeforeItIsDone)
+{
+    refresh().setMode(Mode::FixedStep);
+    constexpr int kSteps = 12;
+    Chain chain{.queue = GetParam().queue};
+    std::vector<int> stepsAtRefresh;
+    auto link = DisplayLink::create([&] {
+        stepsAtRefresh.push_back(chain.count->steps);
+        if (stepsAtRefresh.size() == 1)
+            chain.start(kSteps);
+    });
+    link->addToRunLoop();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return stepsAtRefresh.size() >= 3; }, generousTimeout));
+    link.reset();
+    chain.stop();
+    EXPECT_EQ(stepsAtRefresh, (std::vector<int>{0, kSteps, kSteps}));
+}
+
+// Work that is always ready (a request retried from its own error at once)
+// runs between the fixed steps, and the steps keep coming all the same.
+TEST_P(DisplayRefreshChainTest, AFixedStepComesThroughAChainThatNeverEnds)
+{
+    refresh().setMode(Mode::FixedStep);
+    Chain chain{.queue = GetParam().queue};
+    chain.start(std::numeric_limits<int>::max());
+    std::vector<int> stepsAtRefresh;
+    auto link = DisplayLink::create([&] { stepsAtRefresh.push_back(chain.count->steps); });
+    link->addToRunLoop();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return stepsAtRefresh.size() >= 5; }, generousTimeout));
+    link.reset();
+    chain.stop();
+    for (size_t i = 1; i < stepsAtRefresh.size(); ++i)
+        EXPECT_GT(stepsAtRefresh[i], stepsAtRefresh[i - 1] + 1) << "refresh " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Chains, DisplayRefreshChainTest,
+    testing::Values(
+        ChainCase{"ZeroDelayTimers",
+                  [](std::function<void()> next) {
+                      // A timer lets go of its callback when it goes: this
+                      // one is held until it has fired.
+                      auto held = std::make_shared<std::shared_ptr<RunLoopTimer>>();
+                      *held = RunLoopTimer::schedule(0, false, [held, next = std::move(next)] {
+                          next();
+                          held->reset();
+                      });
+                  }},
+        ChainCase{"InvokedFunctions", [](std::function<void()> next) { RunLoop::main().invoke(std::move(next)); }}),
+    [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
 
 class DisplayRefreshModeTest : public DisplayRefreshTest, public testing::WithParamInterface<Mode> {};
 

@@ -60,6 +60,102 @@ std::map<std::string, std::string> rowsOnDisk(const std::string& path)
     return rows;
 }
 
+// SQLite's default file system with its flushes to the device counted,
+// made the default one while it lives: each file it opens is the default
+// file system's own, answered through methods that count xSync.
+class CountingFileSystem {
+public:
+    CountingFileSystem()
+    {
+        base_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *base_;
+        vfs_.zName = "tiku-counting";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
+        vfs_.xOpen = &open;
+        vfs_.pNext = nullptr;
+        syncs_ = 0;
+        sqlite3_vfs_register(&vfs_, 1);
+    }
+    ~CountingFileSystem()
+    {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(base_, 1);
+    }
+    CountingFileSystem(const CountingFileSystem&) = delete;
+    CountingFileSystem& operator=(const CountingFileSystem&) = delete;
+
+    static int syncs() { return syncs_; }
+
+private:
+    // The default file system's file follows ours in the same block.
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;
+    };
+
+    static sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<File*>(file)->real; }
+
+    template <auto Member, typename = decltype(Member)>
+    struct Forward;
+    template <auto Member, typename Result, typename... Args>
+    struct Forward<Member, Result (*sqlite3_io_methods::*)(sqlite3_file*, Args...)> {
+        static Result call(sqlite3_file* file, Args... args)
+        {
+            sqlite3_file* inner = real(file);
+            return (inner->pMethods->*Member)(inner, args...);
+        }
+    };
+
+    static int sync(sqlite3_file* file, int flags)
+    {
+        ++syncs_;
+        return Forward<&sqlite3_io_methods::xSync>::call(file, flags);
+    }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        auto* counted = reinterpret_cast<File*>(file);
+        counted->real = reinterpret_cast<sqlite3_file*>(counted + 1);
+        counted->base.pMethods = nullptr;
+        const int status = base_->xOpen(base_, name, counted->real, flags, outFlags);
+        if (counted->real->pMethods) {
+            methods_ = makeMethods(counted->real->pMethods->iVersion);
+            counted->base.pMethods = &methods_;
+        }
+        return status;
+    }
+
+    static sqlite3_io_methods makeMethods(int version)
+    {
+        sqlite3_io_methods m{};
+        m.iVersion = version;
+        m.xClose = &Forward<&sqlite3_io_methods::xClose>::call;
+        m.xRead = &Forward<&sqlite3_io_methods::xRead>::call;
+        m.xWrite = &Forward<&sqlite3_io_methods::xWrite>::call;
+        m.xTruncate = &Forward<&sqlite3_io_methods::xTruncate>::call;
+        m.xSync = &sync;
+        m.xFileSize = &Forward<&sqlite3_io_methods::xFileSize>::call;
+        m.xLock = &Forward<&sqlite3_io_methods::xLock>::call;
+        m.xUnlock = &Forward<&sqlite3_io_methods::xUnlock>::call;
+        m.xCheckReservedLock = &Forward<&sqlite3_io_methods::xCheckReservedLock>::call;
+        m.xFileControl = &Forward<&sqlite3_io_methods::xFileControl>::call;
+        m.xSectorSize = &Forward<&sqlite3_io_methods::xSectorSize>::call;
+        m.xDeviceCharacteristics = &Forward<&sqlite3_io_methods::xDeviceCharacteristics>::call;
+        m.xShmMap = &Forward<&sqlite3_io_methods::xShmMap>::call;
+        m.xShmLock = &Forward<&sqlite3_io_methods::xShmLock>::call;
+        m.xShmBarrier = &Forward<&sqlite3_io_methods::xShmBarrier>::call;
+        m.xShmUnmap = &Forward<&sqlite3_io_methods::xShmUnmap>::call;
+        m.xFetch = &Forward<&sqlite3_io_methods::xFetch>::call;
+        m.xUnfetch = &Forward<&sqlite3_io_methods::xUnfetch>::call;
+        return m;
+    }
+
+    static inline sqlite3_vfs* base_ = nullptr;
+    static inline sqlite3_vfs vfs_{};
+    static inline sqlite3_io_methods methods_{};
+    static inline int syncs_ = 0;
+};
+
 // A configuration folder of its own and the log captured.
 class UserDefaultsTest : public ::testing::Test {
 protected:
@@ -225,6 +321,31 @@ TEST_F(UserDefaultsTest, SynchronizeWritesTheChangedRows)
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"k", "\"2\""}}));
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.sqlite"});
+}
+
+// A write leaves the flush to the device to the system, as the platform's
+// settings store does: the main thread never waits for the disk (a flush at
+// each write held a refresh back for as long as the disk took, at every
+// game over, which stores the games played and the best score). What was
+// written is in the file at once all the same, for any reader and for the
+// next store.
+TEST_F(UserDefaultsTest, AWriteDoesNotWaitForTheDevice)
+{
+    CountingFileSystem fileSystem;
+    {
+        UserDefaults defaults(path_);
+        defaults.setString("runs", "1");
+        ASSERT_TRUE(defaults.synchronize());
+        const int syncsBefore = CountingFileSystem::syncs();
+        for (int games = 1; games <= 5; ++games) {
+            defaults.setString("games", std::to_string(games));
+            ASSERT_TRUE(defaults.synchronize());
+        }
+        EXPECT_EQ(CountingFileSystem::syncs() - syncsBefore, 0);
+        EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"games", "\"5\""}, {"runs", "\"1\""}}));
+    }
+    UserDefaults again(path_);
+    EXPECT_EQ(again.string("games"), "5");
 }
 
 // Removals are written on the store's schedule, but they are written: a
