@@ -190,10 +190,16 @@ TEST_F(OverlayTest, AnimatedTransitionsMoveThePresentedViewAtEachRefresh)
         for (int i = 0; i < 100 && RunLoop::main().iterate(false); ++i) {
         }
     };
-    // The positions at each refresh until the transition has finished.
+    // The positions at each refresh until the transition has finished. The
+    // steps are counted from its start: the one whose time is the
+    // transition's whole time may come before the finish, whose timer the
+    // virtual clock's rounding can leave for the next turn, and shows the
+    // end.
     auto steps = [&] {
         std::vector<float> seen{place()};
-        while (modal->isBeingPresented() || modal->isBeingDismissed()) {
+        const double start = Clock::now();
+        while ((modal->isBeingPresented() || modal->isBeingDismissed()) &&
+               Clock::now() - start < ViewController::kTransitionSeconds - 1e-6) {
             Clock::advance(1.0 / 60);
             runDueWork();
             DisplayRefresh::shared().tick();
@@ -218,6 +224,11 @@ TEST_F(OverlayTest, AnimatedTransitionsMoveThePresentedViewAtEachRefresh)
         const std::vector<float> seen = steps();
         ASSERT_GE(seen.size(), 4u);
         EXPECT_EQ(seen.front(), transition.from);
+        EXPECT_EQ(seen.back(), transition.to);
+        Clock::advance(1.0 / 60);
+        runDueWork();
+        DisplayRefresh::shared().tick();
+        EXPECT_FALSE(modal->isBeingPresented() || modal->isBeingDismissed());
         for (size_t i = 1; i + 1 < seen.size(); ++i) {
             EXPECT_GT(seen[i], std::min(transition.from, transition.to)) << "step " << i;
             EXPECT_LT(seen[i], std::max(transition.from, transition.to)) << "step " << i;
