@@ -19,7 +19,10 @@ std::unique_ptr<LocalFileReader> LocalFileReader::open(const std::string& path, 
     if (!opened) {
         error.code = opened.fault == FileReader::Fault::Missing ? UrlError::Code::FileDoesNotExist
                                                                 : UrlError::Code::FileNotReadable;
-        error.description = Url::redactedOnOneLine(path) + ": " + opened.reason;
+        // A path refused before it came here (outside the application
+        // folder, or holding a NUL) arrives as none: its refusal was named.
+        error.description = path.empty() ? std::string("no file was named: the path was refused")
+                                         : Url::redactedOnOneLine(path) + ": " + opened.reason;
         return nullptr;
     }
     struct stat info {};
