@@ -107,10 +107,26 @@ void OverlayCanvas::fillRect(Rect rect, Color color)
     float source[4];
     premultiply(color, source);
     const PixelSpan span = spanOf(originX_ + rect.x, originY_ + rect.y, rect.width, rect.height, scale_, width_, height_);
-    for (int y = span.y0; y < span.y1; ++y) {
-        for (int x = span.x0; x < span.x1; ++x)
+    for (int y = span.y0; y < span.y1; ++y)
+        fillRow(y, span.x0, span.x1, source);
+}
+
+void OverlayCanvas::fillRow(int y, int x0, int x1, const float source[4])
+{
+    if (x1 <= x0)
+        return;
+    if (source[3] < 1) {
+        for (int x = x0; x < x1; ++x)
             blendPixel(x, y, source, 1);
+        return;
     }
+    // An opaque colour over whole pixels replaces them: the bytes blending
+    // would give, worked out once for the row. Overlays are painted over
+    // every captured frame, and most of a panel is such pixels.
+    blendPixel(x0, y, source, 1);
+    uint8_t* first = pixels_.data() + (static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x0)) * 4;
+    for (uint8_t* pixel = first + 4; pixel < first + static_cast<size_t>(x1 - x0) * 4; pixel += 4)
+        std::copy(first, first + 4, pixel);
 }
 
 void OverlayCanvas::strokeRect(Rect rect, float lineWidth, Color color)
@@ -150,18 +166,32 @@ void OverlayCanvas::fillRounded(Rect rect, float radius, float inset, Color colo
         const float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
         return outside + std::min(std::max(qx, qy), 0.0f) - r;
     };
+    const float halfPixel = 0.5f / scale_;
+    auto distanceAt = [&](int x, int y) {
+        return distance((x + 0.5f) / scale_ - originX_ - rect.x, (y + 0.5f) / scale_ - originY_ - rect.y);
+    };
+    auto paint = [&](int x, int y) {
+        const float d = distanceAt(x, y);
+        float coverage = std::clamp((halfPixel - d) * scale_, 0.0f, 1.0f);
+        if (ring)
+            coverage = std::min(coverage, std::clamp((d + inset + halfPixel) * scale_, 0.0f, 1.0f));
+        if (coverage > 0)
+            blendPixel(x, y, source, coverage);
+    };
+    // Past this distance inside, a fill covers a pixel whole and a ring
+    // leaves it alone. A rounded rectangle is convex, so along a row the
+    // pixels past it form one run: only the pixels before it at either end
+    // need their coverage worked out, not the whole area.
+    const float inner = ring ? -inset - halfPixel : -halfPixel;
     for (int y = span.y0; y < span.y1; ++y) {
-        for (int x = span.x0; x < span.x1; ++x) {
-            const float px = (x + 0.5f) / scale_ - originX_ - rect.x;
-            const float py = (y + 0.5f) / scale_ - originY_ - rect.y;
-            const float d = distance(px, py);
-            const float halfPixel = 0.5f / scale_;
-            float coverage = std::clamp((halfPixel - d) * scale_, 0.0f, 1.0f);
-            if (ring)
-                coverage = std::min(coverage, std::clamp((d + inset + halfPixel) * scale_, 0.0f, 1.0f));
-            if (coverage > 0)
-                blendPixel(x, y, source, coverage);
-        }
+        int first = span.x0;
+        for (; first < span.x1 && distanceAt(first, y) > inner; ++first)
+            paint(first, y);
+        int last = span.x1 - 1;
+        for (; last > first && distanceAt(last, y) > inner; --last)
+            paint(last, y);
+        if (first <= last && !ring)
+            fillRow(y, first, last + 1, source);
     }
 }
 

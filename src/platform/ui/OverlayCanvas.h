@@ -65,6 +65,8 @@ private:
     // Coverage of the pixel centre by a rounded rectangle, by distance.
     void fillRounded(Rect rect, float radius, float inset, Color color, bool ring);
     void blendPixel(int x, int y, const float premultiplied[4], float coverage);
+    // Pixels x0 to x1 (not included) of row y covered whole.
+    void fillRow(int y, int x0, int x1, const float premultiplied[4]);
 
     std::vector<uint8_t>& pixels_;
     int width_;

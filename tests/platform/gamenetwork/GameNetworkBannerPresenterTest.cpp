@@ -87,6 +87,9 @@ protected:
         root_->setView(game_);
         window_->setRootViewController(root_);
         window_->makeKeyAndVisible();
+        // The window that stops being key may take a view that made its own
+        // context current down with it.
+        ASSERT_TRUE(GLContext::setCurrent(context_));
 
         if (framebuffer_)
             glDeleteFramebuffers(1, &framebuffer_);
@@ -386,7 +389,12 @@ TEST_P(GameNetworkBannerTitleTest, NothingOfTheBannerLiesOutsideItsPanel)
     ASSERT_NO_FATAL_FAILURE(openScreen(screen.width, screen.height, screen.scale));
     const std::string title = titleOf(kind, screen);
     service_->banners().show(title);
-    play(0.5);
+    // Only the frame at rest is read: the slide's frames go uncaptured,
+    // which on the largest screens is most of the test's time.
+    GLLayer::setCaptureEnabled(false);
+    play(0.5 - 1.0 / 60);
+    GLLayer::setCaptureEnabled(true);
+    play(1.0 / 60);
     ASSERT_TRUE(service_->banners().current());
 
     const CapturedFrame& frame = GLLayer::lastCapturedFrame();
