@@ -35,6 +35,9 @@ std::string completedAchievements(const TikuGameRun& run)
 // game ends; on the game-over screen the same spot is the retry button. Two
 // runs on one seed and one file go the same way. The achievements the games
 // reach are ones the game network knows: each is stored, none refused.
+// The screen is one of scale 1: the taps are in points, so the games are
+// the same as on the default screen, and what is checked is the game, not
+// its pixels, which at scale 2 made the software renderer most of the run.
 TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
 {
     std::ostringstream touches;
@@ -45,7 +48,7 @@ TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
         TikuGameRun run;
         run.seedRandom(kSeed);
         const auto input = run.writeFile("touches.txt", touches.str());
-        CommandRun played = run.run("--fixed-step --frames 1900 --input " + input.string());
+        CommandRun played = run.run("--fixed-step --screen 320x568@1 --frames 1900 --input " + input.string());
         EXPECT_EQ(played.status, 0) << played.output;
         EXPECT_EQ(played.output.find("There is no achievement"), std::string::npos) << played.output;
         EXPECT_EQ(played.output.find("(reportAchievementWithCompletionHandler)"), std::string::npos) << played.output;
