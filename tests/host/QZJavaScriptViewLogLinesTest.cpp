@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -138,23 +137,6 @@ std::string replaced(std::string text, std::string_view marker, const std::strin
     return text;
 }
 
-// A script string that holds the text as it is, quotes, line breaks and NULs
-// included.
-std::string scriptString(const std::string& text)
-{
-    std::string literal = "'";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == '\'' || c == '"' || c == '\\') {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            literal += escape;
-        } else {
-            literal += static_cast<char>(c);
-        }
-    }
-    return literal + "'";
-}
-
 bool holdsAControlCharacter(std::string_view line)
 {
     for (unsigned char c : line) {
@@ -242,7 +224,7 @@ TEST_F(QZJavaScriptViewLogLinesTest, EveryLineShowsAGivenNameOnOneLineWithoutIts
                 make(binding.there, given);
             clearLog();
             eval("var done = false;");
-            eval(replaced(binding.script, "NAME", scriptString(given)));
+            eval(replaced(binding.script, "NAME", scriptStringLiteral(given)));
             ASSERT_TRUE(waitFor("done")) << logText();
 
             const bool reached = !binding.reachesTheLine || binding.reachesTheLine(given);

@@ -22,6 +22,10 @@ class ViewController;
 class Window;
 } // namespace platform
 
+// A double-quoted string literal that holds the text as it is (quotes,
+// backslashes, line breaks and NULs included), for a script or a JSON text.
+std::string scriptStringLiteral(const std::string& text);
+
 // A script view over a temporary resource folder, with the virtual clock,
 // manual display refreshes, the log captured and the screen at its default
 // (320 x 568 points at scale 2) before and after each test.

@@ -51,24 +51,6 @@ std::string hex(const std::string& bytes)
     return out;
 }
 
-std::string jsonText(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 void textReply(TestHttpServer::Response& response, const std::string& contentType, const std::string& body)
 {
     response.headers.emplace_back("Content-Type", contentType);
@@ -147,11 +129,11 @@ protected:
         server_->handle("/echo", [](const auto& request, auto& response) {
             std::string headers;
             for (const auto& [name, value] : request.headers)
-                headers += (headers.empty() ? "" : ",") + jsonText(name) + ":" + jsonText(value);
+                headers += (headers.empty() ? "" : ",") + scriptStringLiteral(name) + ":" + scriptStringLiteral(value);
             const auto length = request.header("Content-Length");
             textReply(response, "application/json; charset=utf-8",
-                      "{\"method\":" + jsonText(request.method) + ",\"body\":" + jsonText(hex(request.body)) +
-                          ",\"length\":" + (length ? jsonText(*length) : std::string("null")) + ",\"headers\":{" +
+                      "{\"method\":" + scriptStringLiteral(request.method) + ",\"body\":" + scriptStringLiteral(hex(request.body)) +
+                          ",\"length\":" + (length ? scriptStringLiteral(*length) : std::string("null")) + ",\"headers\":{" +
                           headers + "}}");
         });
         server_->handle("/empty", [](const auto&, auto& response) { textReply(response, "text/plain", ""); });
@@ -558,7 +540,7 @@ TEST_F(QZBindingHttpRequestTest, LogLinesHidePasswordsWhateverTheyHold)
     for (const std::string& userInfo : userInfos) {
         SCOPED_TRACE(userInfo);
         const std::string name = "r" + std::to_string(count++);
-        eval("var " + name + " = request(['GET', " + jsonText("http://" + userInfo + "@" + hostAndPath) + "]);");
+        eval("var " + name + " = request(['GET', " + scriptStringLiteral("http://" + userInfo + "@" + hostAndPath) + "]);");
         waitFor(name + ".done");
         EXPECT_TRUE(logged("XHR: GET http://***@" + hostAndPath)) << logText();
     }
