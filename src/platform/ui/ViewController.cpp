@@ -138,8 +138,10 @@ void ViewController::startTransitionFrames()
                 controller->stepTransition();
         });
     }
-    stepTransition();
+    // Added before the first step, which takes it out again when there is
+    // nothing on screen to move.
     transitionLink_->addToRunLoop();
+    stepTransition();
 }
 
 double ViewController::transitionOffset() const
