@@ -380,10 +380,13 @@ TEST_F(QZBindingQuazelCoreTest, SecondOpenURLReplacesTheWaitingOne)
     EXPECT_EQ(URLOpener::shared().recordedURLs(), (std::vector<std::string> {"http://second.example"}));
 }
 
+constexpr const char* kNotOpened = "Error: Not opening the URL";
+
 struct SchemeCase {
     const char* name;
     const char* url;
-    bool opened;
+    // How the line that says why it is not opened begins; null: opened.
+    const char* refusal;
 };
 
 class CoreOpenURLSchemeTest : public QZBindingQuazelCoreTest, public ::testing::WithParamInterface<SchemeCase> {};
@@ -391,24 +394,30 @@ class CoreOpenURLSchemeTest : public QZBindingQuazelCoreTest, public ::testing::
 TEST_P(CoreOpenURLSchemeTest, HandsOnlyWebAndMailURLsToThePlatform)
 {
     eval(std::string("q.openURL(") + GetParam().url + ");");
-    EXPECT_EQ(URLOpener::shared().recordedURLs().size(), GetParam().opened ? 1u : 0u);
-    if (!GetParam().opened) {
-        EXPECT_NE(logText().find("Error: Not opening the URL"), std::string::npos);
+    EXPECT_EQ(URLOpener::shared().recordedURLs().size(), GetParam().refusal ? 0u : 1u);
+    if (GetParam().refusal) {
+        EXPECT_NE(logText().find(GetParam().refusal), std::string::npos) << logText();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Schemes, CoreOpenURLSchemeTest,
-    ::testing::Values(SchemeCase {"Http", "'http://example.com'", true},
-                      SchemeCase {"HttpsUpperCase", "'HTTPS://EXAMPLE.COM'", true},
-                      SchemeCase {"Mailto", "'mailto:someone@example.com'", true},
-                      SchemeCase {"File", "'file:///etc/passwd'", false},
-                      SchemeCase {"Script", "'javascript:alert(1)'", false},
-                      SchemeCase {"Option", "'--help'", false}, SchemeCase {"Program", "'/bin/sh'", false},
-                      SchemeCase {"Space", "'http://example.com/a b'", false},
-                      SchemeCase {"NewLine", "'http://example.com/\\n--x'", false},
-                      SchemeCase {"Empty", "''", false}, SchemeCase {"SchemeOnly", "'http:'", false},
-                      SchemeCase {"Undefined", "undefined", false}),
+    ::testing::Values(SchemeCase {"Http", "'http://example.com'", nullptr},
+                      SchemeCase {"HttpsUpperCase", "'HTTPS://EXAMPLE.COM'", nullptr},
+                      SchemeCase {"Mailto", "'mailto:someone@example.com'", nullptr},
+                      SchemeCase {"File", "'file:///etc/passwd'", kNotOpened},
+                      SchemeCase {"Script", "'javascript:alert(1)'", kNotOpened},
+                      SchemeCase {"Option", "'--help'", kNotOpened}, SchemeCase {"Program", "'/bin/sh'", kNotOpened},
+                      SchemeCase {"Space", "'http://example.com/a b'",
+                                  "Error: Refused the address http://example.com/a b: it holds a space"},
+                      SchemeCase {"NewLine", "'http://example.com/\\n--x'",
+                                  "Error: Refused the address http://example.com/?--x: it holds a control character"},
+                      SchemeCase {"NextLine", "'http://example.com/\\u0085--x'",
+                                  "Error: Refused the address http://example.com/?--x: it holds a control character"},
+                      SchemeCase {"LineSeparator", "'http://example.com/\\u2028--x'",
+                                  "Error: Refused the address http://example.com/?--x: it holds a line separator"},
+                      SchemeCase {"Empty", "''", kNotOpened}, SchemeCase {"SchemeOnly", "'http:'", kNotOpened},
+                      SchemeCase {"Undefined", "undefined", kNotOpened}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- getText ---------------------------------------------------------------------

@@ -53,6 +53,13 @@ std::vector<GivenName> givenNames()
                      GivenName::Kind::ControlCharacters, ""});
     names.push_back({"carriage return and line feed", "FILE\r\nError: INJECTED", "FILE??Error: INJECTED",
                      GivenName::Kind::ControlCharacters, ""});
+    // U+0085 (next line), U+009B (a terminal's control sequence
+    // introducer), the line and paragraph separators and a bidirectional
+    // override: one "?" each.
+    names.push_back({"C1 controls", "FILE\xC2\x85Warning: INJECTED\xC2\x9B" "2K", "FILE?Warning: INJECTED?2K",
+                     GivenName::Kind::ControlCharacters, ""});
+    names.push_back({"separators", "FILE\xE2\x80\xA8" "Error: INJECTED\xE2\x80\xA9\xE2\x80\xAE" "x",
+                     "FILE?Error: INJECTED??x", GivenName::Kind::ControlCharacters, ""});
     names.push_back({"NUL", std::string("FILE\0.x", 7), "FILE?.x", GivenName::Kind::Nul, ""});
     return names;
 }
@@ -137,13 +144,17 @@ std::string replaced(std::string text, std::string_view marker, const std::strin
     return text;
 }
 
+// A control character, U+0080 to U+009F among them, or a line or
+// paragraph separator.
 bool holdsAControlCharacter(std::string_view line)
 {
-    for (unsigned char c : line) {
-        if (c < 0x20 || c == 0x7F)
+    for (size_t i = 0; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        const auto next = i + 1 < line.size() ? static_cast<unsigned char>(line[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7F || (c == 0xC2 && next >= 0x80 && next <= 0x9F))
             return true;
     }
-    return false;
+    return line.find("\xE2\x80\xA8") != std::string_view::npos || line.find("\xE2\x80\xA9") != std::string_view::npos;
 }
 
 class QZJavaScriptViewLogLinesTest : public ScriptViewFixture {

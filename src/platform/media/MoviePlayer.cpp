@@ -457,6 +457,9 @@ int MoviePlayer::Core::openStream(AVFormatContext* context, AVIOContext** stream
     // when debugging, every other one as information; the address on one
     // line, as the log shows every name it was given.
     const bool first = context->url && std::strcmp(url, context->url) == 0;
+    // What a playlist names is refused as the stream's own address is.
+    if (core->remote && Url::refusesAddress(url))
+        return AVERROR(EINVAL);
     av_log(context, first ? AV_LOG_DEBUG : AV_LOG_INFO, "Opening '%s' for %s\n",
            Url::redactedOnOneLine(url).c_str(), (flags & AVIO_FLAG_WRITE) ? "writing" : "reading");
     if (!core->remote) {
@@ -520,6 +523,13 @@ void MoviePlayer::Core::addOpenOptions(AVDictionary** options) const
 
 bool MoviePlayer::Core::open()
 {
+    // FFmpeg reads an address only up to a NUL and escapes a line break
+    // onto the wire: a stream's address is refused as every taker of an
+    // address refuses it.
+    if (remote && Url::refusesAddress(url)) {
+        fail("the address holds " + std::string(*Url::refusedCharacter(url)));
+        return false;
+    }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)
         return false;

@@ -106,6 +106,17 @@ void readExpectedLength(UrlResponse& response)
     }
 }
 
+// Both the credential offered and the one the address carries, which
+// libcurl decodes from its escapes.
+bool credentialsAreAllowed(const std::string& address, const std::optional<UrlCredential>& offered)
+{
+    if (offered && Url::refusesCredential(address, offered->user, offered->password))
+        return false;
+    const Url parsed = Url::parse(address);
+    return !Url::refusesCredential(address, parsed.user().value_or(std::string()),
+                                   parsed.password().value_or(std::string()));
+}
+
 bool isChallenge(const UrlResponse& response)
 {
     return response.statusCode == 401 && response.headerValue("WWW-Authenticate").has_value();
@@ -141,8 +152,13 @@ bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlC
 {
     CURL* h = handle_;
     // The address goes to libcurl as a C string, which a NUL would cut.
-    if (Url::refusesNul(request.url)) {
-        error_ = {UrlError::Code::BadUrl, "the address holds a NUL character"};
+    if (Url::refusesAddress(request.url)) {
+        error_ = {UrlError::Code::BadUrl, "the address holds " + std::string(*Url::refusedCharacter(request.url))};
+        return false;
+    }
+    // So does a credential, whether offered or written into the address.
+    if (!credentialsAreAllowed(request.url, credential)) {
+        error_ = {UrlError::Code::BadUrl, "a user name or password holds a character it may not hold"};
         return false;
     }
     // The method is written into the request line as it stands.

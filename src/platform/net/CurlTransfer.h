@@ -68,7 +68,8 @@ public:
     CurlTransfer& operator=(const CurlTransfer&) = delete;
 
     // None when the handle could not be made or the request was refused
-    // (an address that holds a NUL); error() says why.
+    // (an address or a credential that holds what none may, see
+    // Url::refusesAddress and Url::refusesCredential); error() says why.
     CURL* handle() const { return handle_; }
 
     // The blocking road: runs the whole exchange on this thread.

@@ -122,6 +122,90 @@ bool mayStandInUserInformation(char c)
     }
 }
 
+// One character of UTF-8 text: its code point, and how many bytes it takes
+// (none where the byte at its start begins no character: a stray
+// continuation byte, an overlong form, a surrogate, a value past U+10FFFF
+// or a sequence cut short).
+struct Utf8Character {
+    char32_t codePoint = 0;
+    size_t length = 0;
+};
+
+Utf8Character utf8CharacterAt(std::string_view text, size_t at)
+{
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80)
+        return {lead, 1};
+    size_t length = 0;
+    char32_t codePoint = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return {};
+    }
+    if (text.size() - at < length)
+        return {};
+    for (size_t i = 1; i < length; ++i) {
+        const auto next = static_cast<unsigned char>(text[at + i]);
+        if ((next & 0xC0) != 0x80)
+            return {};
+        codePoint = (codePoint << 6) | (next & 0x3F);
+    }
+    if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return {};
+    return {codePoint, length};
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+bool isLineOrParagraphSeparator(char32_t c)
+{
+    return c == 0x2028 || c == 0x2029;
+}
+
+// The marks, embeddings, overrides and isolates that reorder a line as a
+// terminal or a log viewer shows it.
+bool isBidirectionalControl(char32_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool breaksALine(char32_t c)
+{
+    return isControl(c) || isLineOrParagraphSeparator(c) || isBidirectionalControl(c);
+}
+
+// How a refusal names the character c, or null for one an address may
+// hold.
+const char* refusedInAnAddress(char32_t c)
+{
+    if (c == 0)
+        return "a NUL character";
+    if (isControl(c))
+        return "a control character";
+    if (c == ' ')
+        return "a space";
+    if (c == 0x2028)
+        return "a line separator";
+    if (c == 0x2029)
+        return "a paragraph separator";
+    return nullptr;
+}
+
 // The text with every authority's user information replaced by "***";
 // authorityEnd gives where the authority that begins at an offset ends.
 template <typename AuthorityEnd>
@@ -212,20 +296,70 @@ std::string Url::redactedInText(std::string_view text)
 
 std::string Url::redactedOnOneLine(std::string_view text)
 {
-    std::string shown = redacted(text);
-    for (char& c : shown) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+    const std::string whole = redacted(text);
+    std::string shown;
+    shown.reserve(whole.size());
+    for (size_t at = 0; at < whole.size();) {
+        const Utf8Character character = utf8CharacterAt(whole, at);
+        if (character.length == 0) {
+            shown.push_back('?');
+            ++at;
+            continue;
+        }
+        if (breaksALine(character.codePoint))
+            shown.push_back('?');
+        else
+            shown.append(whole, at, character.length);
+        at += character.length;
     }
     return shown;
 }
 
-bool Url::refusesNul(std::string_view address)
+std::optional<std::string_view> Url::refusedCharacter(std::string_view address)
 {
-    if (address.find('\0') == std::string_view::npos)
+    if (address.find('\0') != std::string_view::npos)
+        return "a NUL character";
+    for (size_t at = 0; at < address.size();) {
+        const Utf8Character character = utf8CharacterAt(address, at);
+        if (character.length == 0) {
+            ++at;
+            continue;
+        }
+        if (const char* refused = refusedInAnAddress(character.codePoint))
+            return refused;
+        at += character.length;
+    }
+    return std::nullopt;
+}
+
+bool Url::refusesAddress(std::string_view address)
+{
+    const std::optional<std::string_view> refused = refusedCharacter(address);
+    if (!refused)
         return false;
-    Log::line("Error: Refused the address " + redactedOnOneLine(address) + ": it holds a NUL character");
+    Log::line("Error: Refused the address " + redactedOnOneLine(address) + ": it holds " + std::string(*refused));
+    return true;
+}
+
+std::optional<std::string_view> Url::refusedCredentialCharacter(std::string_view text)
+{
+    if (text.find('\0') != std::string_view::npos)
+        return "a NUL character";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            return "a control character";
+    }
+    return std::nullopt;
+}
+
+bool Url::refusesCredential(std::string_view address, std::string_view user, std::string_view password)
+{
+    // A NUL in either is named before another control character.
+    const std::optional<std::string_view> refused = refusedCredentialCharacter(std::string(user).append(password));
+    if (!refused)
+        return false;
+    Log::line("Error: Refused the credential for " + redactedOnOneLine(address) + ": it holds " + std::string(*refused));
     return true;
 }
 

@@ -43,19 +43,47 @@ public:
     // that ends it), so that it ends at a space, a quote, a comma, an angle
     // bracket or a line break, and the rest of the text shows as written.
     static std::string redactedInText(std::string_view text);
-    // redacted(), with every control character (a line break, a NUL) as
-    // "?": the one way a log line shows a name its writer was given (a
-    // path, an address, an identifier), so that the name can neither show
-    // a password nor begin a line of its own.
+    // redacted(), with each character that could end the line or change
+    // how a terminal shows the rest of it as one "?": control characters
+    // (a line break, a NUL, ESC, DEL, and U+0080 to U+009F, among them the
+    // terminal's U+009B control sequence introducer), the line and
+    // paragraph separators U+2028 and U+2029, the bidirectional controls
+    // that reorder a line as it is shown (U+061C, U+200E, U+200F, U+202A
+    // to U+202E, U+2066 to U+2069), and every byte that begins no UTF-8
+    // character (a lone 0x9B is that introducer to an 8-bit terminal). The
+    // one way a log line shows a name its writer was given (a path, an
+    // address, an identifier), so that the name can neither show a password
+    // nor begin a line of its own.
     static std::string redactedOnOneLine(std::string_view text);
+    // What keeps an address from being taken, as a refusal words it ("a
+    // NUL character", "a control character", "a space", "a line
+    // separator", "a paragraph separator"); none for an address every
+    // taker takes. A NUL comes first wherever it stands: libcurl, FFmpeg
+    // and the desktop's opener take an address as a C string and would
+    // reach what comes before it. Control characters (U+0080 to U+009F
+    // too), spaces and U+2028 and U+2029 end nothing and start nothing in
+    // an address; one taker would escape them onto the wire, another hand
+    // them on raw, so none takes them. Other text beyond ASCII, a byte that
+    // begins no UTF-8 character among it, ends and starts nothing either,
+    // and is taken (libcurl and the WebSocket escape it on the wire).
+    static std::optional<std::string_view> refusedCharacter(std::string_view address);
     // True, after the line "Error: Refused the address <text on one line>:
-    // it holds a NUL character", when the text holds a NUL: libcurl and the
-    // desktop's opener take an address as a C string, read it only up to
-    // the NUL and would reach another address than the one given. Every
-    // other control character and the space are refused where an address
-    // is parsed (libcurl, WebSocketRequest, URLOpener), so an address that
-    // holds any of them fails alike.
-    static bool refusesNul(std::string_view address);
+    // it holds <refusedCharacter>", when the address holds such a
+    // character: the one check of every taker of an address (a request, an
+    // image, a WebSocket, a movie, the desktop's opener), so that they all
+    // refuse the same addresses and say so alike.
+    static bool refusesAddress(std::string_view address);
+    // What keeps a user name or password from being offered, as a refusal
+    // words it ("a NUL character", "a control character"); none for one
+    // that can be. libcurl takes a credential as a C string, cut at a NUL,
+    // and writes a line break in one into a digest answer's header field as
+    // it stands, where it would begin a field of its own. The same rule
+    // holds for a credential offered and for the one an address carries.
+    static std::optional<std::string_view> refusedCredentialCharacter(std::string_view text);
+    // True, after the line "Error: Refused the credential for <address on
+    // one line>: it holds <refusedCredentialCharacter>", when the user name
+    // or the password holds such a character.
+    static bool refusesCredential(std::string_view address, std::string_view user, std::string_view password);
     // "file://" and the path, percent-escaped where a URL needs it.
     static std::string fileUrlForPath(std::string_view path);
     // The path of a "file:" URL, decoded; none for anything else.

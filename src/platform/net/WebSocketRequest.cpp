@@ -41,18 +41,6 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-// Spaces and control characters end nothing and start nothing in a URL:
-// text holding one is not a URL at all.
-bool hasForbiddenCharacter(std::string_view text)
-{
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte == 0x7F)
-            return true;
-    }
-    return false;
-}
-
 std::optional<std::string> parseHost(std::string_view text)
 {
     if (text.empty())
@@ -119,9 +107,10 @@ std::string escapedTarget(std::string_view text)
 
 std::optional<WebSocketRequest> WebSocketRequest::withUrl(std::string_view text)
 {
-    // Refused below with every control character; a NUL also gets the line
-    // every other taker of an address gives for it.
-    if (Url::refusesNul(text) || hasForbiddenCharacter(text))
+    // Spaces and control characters end nothing and start nothing in a URL:
+    // text holding one is no URL at all, refused as every taker of an
+    // address refuses it.
+    if (Url::refusesAddress(text))
         return std::nullopt;
     const size_t colon = text.find(':');
     if (colon == std::string_view::npos)

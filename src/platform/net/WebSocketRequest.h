@@ -10,9 +10,10 @@ namespace platform {
 // Where a WebSocket client connects: made only from a URL that parses and
 // whose scheme is ws, wss, http or https (any letter case; http maps to ws
 // and https to wss), so a client never sees any other. User information in
-// the URL is dropped: it is neither sent nor shown. A URL with a space or a
-// control character parses as none; one with a NUL says so in a line
-// (Url::refusesNul).
+// the URL is dropped: it is neither sent nor shown. A URL that holds what no
+// address may (a NUL, a space, a control character, a line separator)
+// parses as none, with the line every taker of an address gives for it
+// (Url::refusesAddress).
 struct WebSocketRequest {
     // The connect-and-handshake time-out a request starts with.
     static constexpr double kDefaultTimeoutSeconds = 30.0;

@@ -50,10 +50,8 @@ bool URLOpener::isOpenable(const std::string& url)
     size_t colon = url.find(':');
     if (colon == std::string::npos || colon + 1 == url.size())
         return false;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f)
-            return false;
-    }
+    if (Url::refusedCharacter(url))
+        return false;
     std::string scheme = url.substr(0, colon);
     for (const char* openable : kOpenableSchemes) {
         if (sameLetters(scheme, openable))
@@ -66,7 +64,7 @@ bool URLOpener::open(const std::string& url)
 {
     // Not openable either, but the line says why rather than blame the
     // scheme.
-    if (Url::refusesNul(url))
+    if (Url::refusesAddress(url))
         return false;
     if (!isOpenable(url)) {
         Log::line("Error: Not opening the URL " + Url::redactedOnOneLine(url) +

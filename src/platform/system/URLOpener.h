@@ -6,11 +6,13 @@
 namespace platform {
 
 // Hands URLs to the desktop (xdg-open, started with an argument vector,
-// never through a shell). Only http, https and mailto URLs without spaces or
-// control characters are handed over: anything else could name a local file
-// or program, or read as an option; one with a NUL is refused with the line
-// Url::refusesNul gives. Tests switch spawning off; the URLs that
-// would have been opened are recorded instead.
+// never through a shell). Only http, https and mailto URLs are handed over,
+// and only those every taker of an address takes (Url::refusedCharacter:
+// no NUL, space, control character or line separator): anything else could
+// name a local file or program, or read as an option; one that holds such
+// a character is refused with the line Url::refusesAddress gives. Tests
+// switch spawning off; the URLs that would have been opened are recorded
+// instead.
 class URLOpener {
 public:
     static URLOpener& shared();

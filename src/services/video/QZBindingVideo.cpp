@@ -43,16 +43,18 @@ void QZBindingVideo::prepareGarbageCollection()
 
 std::string QZBindingVideo::playerLocation(const std::string& path) const
 {
+    const platform::Url url = platform::Url::parse(path);
+    // A stream's address is the player's to refuse, as every taker of an
+    // address refuses one.
+    if (url.hasHost() && (url.scheme() == "http" || url.scheme() == "https"))
+        return path;
     // The player takes a C string: a NUL would cut the text short and name
     // another movie than the one asked for.
     if (path.find('\0') != std::string::npos) {
         platform::Log::line("Video: Refused the source " + platform::Url::redactedOnOneLine(path) + ": it holds a NUL character");
         return {};
     }
-    const platform::Url url = platform::Url::parse(path);
     if (url.hasHost()) {
-        if (url.scheme() == "http" || url.scheme() == "https")
-            return path;
         platform::Log::line("Video: Refused the source " + platform::Url::redactedOnOneLine(path) +
                             ": only http and https stream from a host");
         return {};

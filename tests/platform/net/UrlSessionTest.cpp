@@ -363,19 +363,26 @@ TEST_F(UrlSessionTest, FailuresCarryTheirKind)
     }
 }
 
-// libcurl refuses an address with a control character or a space, but
-// reads one with a NUL only up to it: every road refuses that one too, as
-// the same bad address, and says so, rather than fetch what comes before.
+// libcurl reads an address with a NUL only up to it, refuses one with a
+// space or a control character itself and escapes U+0085 or U+2028 onto the
+// wire: every road refuses them all alike, as the same bad address, and
+// says so, rather than fetch another address.
 TEST_F(UrlSessionTest, AnAddressWithAControlCharacterFailsAsABadUrlOnEveryRoad)
 {
     struct Case {
         const char* name;
         std::string inside;
-        bool named; // the refusal has a line of its own
+        const char* holds; // as the refusal names it
     };
     const Case cases[] = {
-        {"NUL", std::string(1, '\0'), true}, {"space", " ", false}, {"tab", "\t", false},
-        {"line feed", "\n", false},          {"SOH", "\x01", false}, {"DEL", "\x7f", false},
+        {"NUL", std::string(1, '\0'), "a NUL character"},
+        {"space", " ", "a space"},
+        {"tab", "\t", "a control character"},
+        {"line feed", "\n", "a control character"},
+        {"SOH", "\x01", "a control character"},
+        {"DEL", "\x7f", "a control character"},
+        {"next line", "\xC2\x85", "a control character"},
+        {"line separator", "\xE2\x80\xA8", "a line separator"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,8 +406,9 @@ TEST_F(UrlSessionTest, AnAddressWithAControlCharacterFailsAsABadUrlOnEveryRoad)
         EXPECT_EQ(fetched.status, 0);
         EXPECT_TRUE(fetched.body.empty());
 
-        const std::string line = "Error: Refused the address " + server_.url("/ok") + "?x: it holds a NUL character";
-        EXPECT_EQ(std::count(log_->begin(), log_->end(), line), c.named ? 3 : 0) << logText();
+        const std::string shown = c.inside == " " ? " " : "?";
+        const std::string line = "Error: Refused the address " + server_.url("/ok") + shown + "x: it holds " + c.holds;
+        EXPECT_EQ(std::count(log_->begin(), log_->end(), line), 3) << logText();
     }
     EXPECT_EQ(server_.requestCount("/ok"), 0u);
 }

@@ -1,8 +1,12 @@
 #include "platform/net/Url.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 using platform::Url;
 
@@ -188,10 +192,109 @@ TEST(UrlTest, RedactedOnOneLineShowsNoControlCharacterAndNoPassword)
         {"http://bob:top\nsecret@host/x\n", "http://***@host/x?"},
         {"http://carol:a,b'c\"d e@host/x?next=http://eve:f,g@h/", "http://***@host/x?next=http://***@h/"},
         {"caf\xC3\xA9 a@b.png", "caf\xC3\xA9 a@b.png"},
+        // U+0085 (next line), U+009B (a terminal's control sequence
+        // introducer), U+0080 and U+009F: one "?" each, not one a byte.
+        {"a\xC2\x85" "Error: INJECTED", "a?Error: INJECTED"},
+        {"a\xC2\x9B" "2Kb\xC2\x80\xC2\x9F", "a?2Kb??"},
+        // Line and paragraph separators.
+        {"a\xE2\x80\xA8Warning: b\xE2\x80\xA9", "a?Warning: b?"},
+        // The bidirectional controls that reorder what follows them.
+        {"gnp.\xE2\x80\xAE" "exe\xE2\x80\xAC \xE2\x81\xA6x\xE2\x81\xA9 \xE2\x80\x8F\xD8\x9C", "gnp.?exe? ?x? ??"},
+        // Bytes that begin no UTF-8 character: a lone C1 byte, a stray
+        // continuation, an overlong NUL, an encoded surrogate, a cut
+        // sequence.
+        {"a\x9B" "2K\x85" "b", "a?2K?b"},
+        {"a\xC0\x80" "b\xED\xA0\x80" "c\xE2\x80", "a??b???c??"},
+        // What stays: other text beyond ASCII, up to the last plane.
+        {"\xC2\xA0\xE2\x80\x8B\xE2\x82\xAC\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF",
+         "\xC2\xA0\xE2\x80\x8B\xE2\x82\xAC\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF"},
+        {"http://bob:p\xC2\x85w@host/x\xE2\x80\xA8", "http://***@host/x?"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Url::redactedOnOneLine(c.text), c.shown);
         EXPECT_EQ(Url::redactedOnOneLine(c.shown), c.shown);
+    }
+}
+
+using namespace std::string_literals;
+
+struct RefusedAddressCase {
+    const char* name;
+    std::string address;
+    // What the refusal says the address holds; null: it is taken.
+    const char* holds;
+};
+
+class UrlRefusedAddressTest : public ::testing::TestWithParam<RefusedAddressCase> {};
+
+// One rule for every taker of an address: what it refuses, and the one
+// line that says so, password hidden and the address on one line.
+TEST_P(UrlRefusedAddressTest, RefusesWhatNoAddressHolds)
+{
+    const RefusedAddressCase& c = GetParam();
+    LogCapture log;
+    const std::optional<std::string_view> refused = Url::refusedCharacter(c.address);
+    EXPECT_EQ(Url::refusesAddress(c.address), c.holds != nullptr);
+    if (!c.holds) {
+        EXPECT_FALSE(refused);
+        EXPECT_TRUE(log.lines().empty()) << log.text();
+        return;
+    }
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, c.holds);
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"Error: Refused the address " +
+                                                    Url::redactedOnOneLine(c.address) + ": it holds " + c.holds});
+    EXPECT_EQ(log.text().find("secret"), std::string::npos) << log.text();
+}
+
+const RefusedAddressCase kRefusedAddressCases[] = {
+    {"Plain", "http://user:secret@host/a.png?b=c#d", nullptr},
+    {"TextBeyondAscii", "http://host/caf\xC3\xA9/\xE2\x80\xAE\xC2\xA0", nullptr},
+    {"InvalidUtf8", "http://host/a\xFF\x9B", nullptr},
+    {"Nul", "http://user:secret@host/a\0.png"s, "a NUL character"},
+    {"NulAfterAnother", "http://host/a b\n\0"s, "a NUL character"},
+    {"Space", "http://user:top secret@host/", "a space"},
+    {"LineFeed", "http://host/a\nb.mp4", "a control character"},
+    {"Tab", "http://host/a\tb", "a control character"},
+    {"Escape", "http://host/\x1B[2K", "a control character"},
+    {"Delete", "http://host/a\x7F", "a control character"},
+    {"NextLine", "http://host/a\xC2\x85" "b", "a control character"},
+    {"ControlSequenceIntroducer", "http://user:secret@host/\xC2\x9B" "2K", "a control character"},
+    {"LastC1Control", "http://host/\xC2\x9F", "a control character"},
+    {"LineSeparator", "http://host/a\xE2\x80\xA8" "b", "a line separator"},
+    {"ParagraphSeparator", "mailto:a@b\xE2\x80\xA9", "a paragraph separator"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, UrlRefusedAddressTest, ::testing::ValuesIn(kRefusedAddressCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A user name or password holding a NUL or another control character is
+// refused, with a line that names its address without the password.
+TEST(UrlTest, RefusesACredentialWithAControlCharacter)
+{
+    struct Case {
+        std::string user;
+        std::string password;
+        const char* holds; // null: offered
+    };
+    const Case cases[] = {
+        {"user", "secret", nullptr},
+        {"", "", nullptr},
+        {"us\xC3\xA9r", "s\xC2\x85" "cret \"x\"", nullptr},
+        {"us\0er"s, "pa\0ss"s, "a NUL character"},
+        {"user", "sec\0ret"s, "a NUL character"},
+        {"us\ner", "pa\0ss"s, "a NUL character"},
+        {"user", "sec\r\nX-Injected: 1", "a control character"},
+        {"us\x7F" "er", "secret", "a control character"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user + ":" + c.password);
+        LogCapture log;
+        EXPECT_EQ(Url::refusesCredential("http://bob:secret@host/a\n", c.user, c.password), c.holds != nullptr);
+        const std::vector<std::string> lines =
+            c.holds ? std::vector<std::string>{"Error: Refused the credential for http://***@host/a?: it holds "s + c.holds}
+                    : std::vector<std::string>{};
+        EXPECT_EQ(log.lines(), lines);
     }
 }
 

@@ -41,6 +41,11 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenableCase {"NewLine", "http://example.com/\n", false},
                       OpenableCase {"Nul", std::string("http://a\0b", 10), false},
                       OpenableCase {"Delete", "http://example.com/\x7f", false},
+                      OpenableCase {"NextLine", "http://example.com/\xC2\x85", false},
+                      OpenableCase {"ControlSequenceIntroducer", "http://example.com/\xC2\x9B" "2K", false},
+                      OpenableCase {"LineSeparator", "http://example.com/\xE2\x80\xA8", false},
+                      OpenableCase {"ParagraphSeparator", "mailto:a@b\xE2\x80\xA9", false},
+                      OpenableCase {"TextBeyondAscii", "https://example.com/caf\xC3\xA9", true},
                       OpenableCase {"SchemeOnly", "https:", false}, OpenableCase {"Empty", "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -73,8 +78,8 @@ TEST(URLOpenerTest, LinesShowNoPassword)
     EXPECT_EQ(log.lines(),
               (std::vector<std::string>{
                   "Error: Not opening the URL ftp://***@example.com/file: only http, https and mailto URLs are opened.",
-                  "Error: Not opening the URL http://***@example.com/: only http, https and mailto URLs are opened.",
-                  "Error: Not opening the URL https://***@example.com/: only http, https and mailto URLs are opened."}));
+                  "Error: Refused the address http://***@example.com/: it holds a space",
+                  "Error: Refused the address https://***@example.com/: it holds a control character"}));
     EXPECT_TRUE(opener.recordedURLs().empty());
 
     // No program to hand it to.

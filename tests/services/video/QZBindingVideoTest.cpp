@@ -461,6 +461,9 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
     server.handle("/list.ffconcat", [](const TestHttpServer::Request&, TestHttpServer::Response& response) {
         response.body = "ffconcat version 1.0\nfile 'clip.mp4'\n";
     });
+    server.handle("/spaced.m3u8", [](const TestHttpServer::Request&, TestHttpServer::Response& response) {
+        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nseg ment.ts\n#EXT-X-ENDLIST\n";
+    });
     const std::string host = server.url("").substr(std::string("http://").size());
     struct Case {
         const char* name;
@@ -487,6 +490,14 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
         {"PasswordOfAPlaylist", "http://user:hunter2@" + host + "/list.m3u8", true, "http://***@" + host + "/"},
         // A list that opens its entries past the player's own opener.
         {"ListOfItsOwn", "http://" + host + "/list.ffconcat", false, "not on whitelist"},
+        // What no address holds is refused, in a stream's address or an
+        // entry's, rather than escaped onto the wire.
+        {"LineBreak", "http://" + host + "/clip\\n.mp4", false,
+         "Error: Refused the address http://" + host + "/clip?.mp4: it holds a control character"},
+        {"NextLine", "http://" + host + "/clip\\u0085.mp4", false,
+         "Error: Refused the address http://" + host + "/clip?.mp4: it holds a control character"},
+        {"EntryWithASpace", "http://" + host + "/spaced.m3u8", false,
+         "Error: Refused the address http://" + host + "/seg ment.ts: it holds a space"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -503,6 +514,10 @@ TEST_F(QZBindingVideoTest, SourcesStayInsideTheApplicationFolderAndLogNoPassword
     // The playlist's stream named its segment's address in a log line (the
     // case's expected line), password hidden.
     EXPECT_GE(server.requestCount("/segment.ts"), 1u);
+    for (const TestHttpServer::Request& request : server.requests()) {
+        EXPECT_EQ(request.target.find("/clip%"), std::string::npos) << request.target;
+        EXPECT_EQ(request.target.find("/seg%20"), std::string::npos) << request.target;
+    }
 }
 
 // The lines FFmpeg writes name every address a stream opens; like the
@@ -514,14 +529,15 @@ TEST_F(QZBindingVideoTest, NoLineShowsAPasswordOfAStreamOrOfItsEntries)
     TestHttpServer server;
     const std::string host = server.url("").substr(std::string("http://").size());
     server.handle("/list.m3u8", [host](const TestHttpServer::Request&, TestHttpServer::Response& response) {
-        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nhttp://eve:p%40ss secret@@" + host +
+        response.body = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:0.5,\nhttp://eve:p%40ss,secret@@" + host +
                         "/segment.ts\n#EXT-X-ENDLIST\n";
     });
     server.handle("/segment.ts", [&segment](const TestHttpServer::Request&, TestHttpServer::Response& response) {
         response.body = segment;
     });
-    // As script literals: a space, a line break, a second "@".
-    const std::string sources[] = {"http://bob:top secret@" + host + "/list.m3u8",
+    // As script literals: a comma, a line break, a second "@". (An address
+    // with a line break is refused, by a line that shows no password.)
+    const std::string sources[] = {"http://bob:top,secret@" + host + "/list.m3u8",
                                    "http://bob:top\\nsecret@" + host + "/missing.mp4",
                                    "http://bob:a@secret@" + host + "/missing.mp4"};
     for (const std::string& source : sources) {
