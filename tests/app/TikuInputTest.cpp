@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 // Logs each touch with the display refresh it arrived at: requests made
 // while the script runs fire from the first refresh on, and the played
 // touches of a refresh come before its animation frames.
@@ -53,14 +55,22 @@ TEST(TikuInputTest, AMalformedFileStopsTheRunBeforeItStarts)
 {
     TikuGameRun run;
     run.writeFile("App/touches.js", kTouchLogger);
-    const auto input = run.writeFile("taps.txt", "1 began 10 20\n2 lifted 10 20\n");
-    CommandRun result = run.run("--fixed-step --frames 10 --script touches.js --input " + input.string());
-    EXPECT_EQ(result.status, 2) << result.output;
-    EXPECT_NE(result.output.find("Error: --input " + input.string()
-                                 + " line 2: the phase must be began, moved or ended, not \"lifted\""),
-              std::string::npos)
-        << result.output;
-    EXPECT_EQ(result.output.find("script ran"), std::string::npos) << result.output;
+    // The field is quoted on one line, whatever the file holds.
+    const struct {
+        std::string phase;
+        std::string quoted;
+    } phases[] = {{"lifted", "lifted"}, {"li\x1B[2K\x7F\0\xC2\x9B" "fted"s, "li?[2K???fted"}};
+    for (const auto& phase : phases) {
+        SCOPED_TRACE(phase.quoted);
+        const auto input = run.writeFile("taps.txt", "1 began 10 20\n2 " + phase.phase + " 10 20\n");
+        CommandRun result = run.run("--fixed-step --frames 10 --script touches.js --input " + input.string());
+        EXPECT_EQ(result.status, 2) << result.output;
+        EXPECT_NE(result.output.find("Error: --input " + input.string()
+                                     + " line 2: the phase must be began, moved or ended, not \"" + phase.quoted + "\"\n"),
+                  std::string::npos)
+            << result.output;
+        EXPECT_EQ(result.output.find("script ran"), std::string::npos) << result.output;
+    }
 
     CommandRun missing = run.run("--frames 1 --script touches.js --input " + (run.resourceDir() / "none.txt").string());
     EXPECT_EQ(missing.status, 2) << missing.output;

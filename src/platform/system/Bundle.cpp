@@ -1,6 +1,7 @@
 #include "platform/system/Bundle.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 #include "platform/system/FileReader.h"
 
 #include <nlohmann/json.hpp>
@@ -9,10 +10,11 @@ namespace platform {
 
 namespace {
 
-// A key as JSON writes it: quoted, with control characters escaped.
+// A key as a line quotes it: on one line and without a password, as every
+// line shows a name it was given.
 std::string bundleQuoted(const std::string& key)
 {
-    return nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return "\"" + Url::redactedOnOneLine(key) + "\"";
 }
 
 // What a value is, for a line that says it is not a string.

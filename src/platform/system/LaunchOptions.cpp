@@ -1,5 +1,7 @@
 #include "platform/system/LaunchOptions.h"
 
+#include "platform/net/Url.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -11,6 +13,13 @@
 namespace platform {
 
 namespace {
+
+// A value from the command line as an error quotes it: on one line and
+// without a password, as every line shows a name it was given.
+std::string shownOption(std::string_view text)
+{
+    return "\"" + Url::redactedOnOneLine(text) + "\"";
+}
 
 // Screen sizes beyond GL's largest renderbuffer cannot be drawn.
 constexpr double kMaxScreenPixels = 16384;
@@ -51,7 +60,7 @@ bool parseScreen(const std::string& text, LaunchOptions& out, std::string& error
     const size_t times = text.find('x');
     const size_t at = text.find('@');
     if (times == std::string::npos || (at != std::string::npos && at < times)) {
-        error = "--screen needs WIDTHxHEIGHT@SCALE (such as 320x568@2), not \"" + text + "\"";
+        error = "--screen needs WIDTHxHEIGHT@SCALE (such as 320x568@2), not " + shownOption(text);
         return false;
     }
     const std::string widthText = text.substr(0, times);
@@ -62,13 +71,13 @@ bool parseScreen(const std::string& text, LaunchOptions& out, std::string& error
     if (at != std::string::npos)
         scale = parsePositiveNumber(text.substr(at + 1));
     if (!width || !height || !scale) {
-        error = "--screen needs positive numbers in WIDTHxHEIGHT@SCALE, not \"" + text + "\"";
+        error = "--screen needs positive numbers in WIDTHxHEIGHT@SCALE, not " + shownOption(text);
         return false;
     }
     const double pixelScale = *scale > 0 ? *scale : 1;
     if (*scale > kMaxScreenScale || *width * pixelScale > kMaxScreenPixels || *height * pixelScale > kMaxScreenPixels
         || *width * pixelScale < 1 || *height * pixelScale < 1) {
-        error = "--screen \"" + text + "\" is out of range (at most 16384 pixels a side, scale at most 8)";
+        error = "--screen " + shownOption(text) + " is out of range (at most 16384 pixels a side, scale at most 8)";
         return false;
     }
     out.screenWidth = static_cast<float>(*width);
@@ -127,7 +136,7 @@ bool apply(std::string_view name, const std::string& value, LaunchOptions& out, 
     } else if (name == "--frames") {
         const auto count = parseCount(value);
         if (!count || *count == 0) {
-            error = "--frames needs a whole number of at least 1, not \"" + value + "\"";
+            error = "--frames needs a whole number of at least 1, not " + shownOption(value);
             return false;
         }
         out.frames = *count;
@@ -161,8 +170,8 @@ bool LaunchOptions::parse(int argc, const char* const* argv, LaunchOptions& out,
         const std::string name = argument.substr(0, equals);
         const OptionSpec* spec = argument.rfind("--", 0) == 0 ? findOption(name) : nullptr;
         if (!spec) {
-            error = argument.rfind("-", 0) == 0 ? "unknown option \"" + argument + "\""
-                                                : "unexpected argument \"" + argument + "\"";
+            error = argument.rfind("-", 0) == 0 ? "unknown option " + shownOption(argument)
+                                                : "unexpected argument " + shownOption(argument);
             return false;
         }
         std::string value;

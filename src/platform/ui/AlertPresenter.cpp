@@ -1,6 +1,7 @@
 #include "platform/ui/AlertPresenter.h"
 
 #include "platform/Log.h"
+#include "platform/net/Url.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <SDL.h>
@@ -77,8 +78,10 @@ AlertPresenter::Answer AlertPresenter::answerFor(const Alert& alert)
     }
     if (showDialog(alert, answer))
         return answer;
+    // The alert's own text above is the script's, as written; the button
+    // is a name the host's sentence quotes.
     Log::line("Alert: no answer available; answered with \"" +
-              (alert.buttons.empty() ? std::string() : alert.buttons.front()) + "\".");
+              Url::redactedOnOneLine(alert.buttons.empty() ? std::string() : alert.buttons.front()) + "\".");
     return answer;
 }
 

@@ -42,10 +42,12 @@ protected:
     std::string savedIdentifier_;
 };
 
+// Each key is named on one line and without a password, whatever it holds.
 TEST_F(BundleInfoFileTest, ValuesThatAreNotStringsAreNamedAndLeftOut)
 {
     folder_.write("Info.json", R"({"CFBundleIdentifier": 7, "TikuTestKept": "yes", "TikuTestList": [1],
-                                  "TikuTestFlag": true, "TikuTestNothing": null, "Tiku\nTestObject": {}})");
+                                  "TikuTestFlag": true, "TikuTestNothing": null, "Tiku\nTestObject": {},
+                                  "Tiku\u0000\u001b[2K\u009b\u2028Key": 1, "http://user:se,cret@host/\u007f": 2})");
     Bundle::main().loadInfoFile();
     EXPECT_EQ(Bundle::main().bundleIdentifier(), savedIdentifier_);
     EXPECT_EQ(Bundle::main().infoValue("TikuTestKept"), "yes");
@@ -54,10 +56,12 @@ TEST_F(BundleInfoFileTest, ValuesThatAreNotStringsAreNamedAndLeftOut)
     EXPECT_EQ(log_.lines(),
               (std::vector<std::string>{
                   "Warning: Info.json: the value of \"CFBundleIdentifier\" is a number, not a string; ignored.",
-                  "Warning: Info.json: the value of \"Tiku\\nTestObject\" is an object, not a string; ignored.",
+                  "Warning: Info.json: the value of \"Tiku??[2K??Key\" is a number, not a string; ignored.",
+                  "Warning: Info.json: the value of \"Tiku?TestObject\" is an object, not a string; ignored.",
                   "Warning: Info.json: the value of \"TikuTestFlag\" is a boolean, not a string; ignored.",
                   "Warning: Info.json: the value of \"TikuTestList\" is an array, not a string; ignored.",
                   "Warning: Info.json: the value of \"TikuTestNothing\" is null, not a string; ignored.",
+                  "Warning: Info.json: the value of \"http://***@host/?\" is a number, not a string; ignored.",
               }))
         << log_.text();
 }

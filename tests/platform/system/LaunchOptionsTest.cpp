@@ -167,6 +167,39 @@ INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsBadTest,
         return caseName(text.empty() ? "None" : text, info.index);
     });
 
+struct QuotedCase {
+    std::vector<const char*> arguments;
+    // How the error quotes the value: on one line, without a password.
+    const char* quoted;
+};
+
+void PrintTo(const QuotedCase& c, std::ostream* os)
+{
+    printArguments(c.arguments, os);
+}
+
+class LaunchOptionsQuotedTest : public ::testing::TestWithParam<QuotedCase> {};
+
+TEST_P(LaunchOptionsQuotedTest, AnErrorQuotesItsValueOnOneLineWithoutAPassword)
+{
+    LaunchOptions out;
+    std::string error;
+    EXPECT_FALSE(parse(GetParam().arguments, out, error));
+    EXPECT_NE(error.find(std::string("\"") + GetParam().quoted + "\""), std::string::npos) << error;
+    for (const char* hidden : {"\n", "\x1B", "\xC2\x9B", "\xE2\x80\xA8", "se,cret", "user"})
+        EXPECT_EQ(error.find(hidden), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LaunchOptionsQuotedTest,
+    ::testing::Values(QuotedCase{{"--frames", "1\nInjected: frames"}, "1?Injected: frames"},
+        QuotedCase{{"--frames=\xE2\x80\xA8" "2"}, "?2"},
+        QuotedCase{{"--screen", "http://user:se,cret@host/"}, "http://***@host/"},
+        QuotedCase{{"--screen", "320x568@\xC2\x9B" "2"}, "320x568@?2"},
+        QuotedCase{{"--screen", "99999x1@1\x1B[2K"}, "99999x1@1?[2K"},
+        QuotedCase{{"--no-such\x1B[2K"}, "--no-such?[2K"},
+        QuotedCase{{"http://user:se,cret@host/\nInjected"}, "http://***@host/?Injected"}),
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
 TEST(LaunchOptionsTest, ExecutablePathIsThisProcess)
 {
     LaunchOptions out;

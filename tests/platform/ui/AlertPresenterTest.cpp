@@ -50,14 +50,26 @@ TEST_F(AlertPresenterTest, AnswersArriveLaterInOrder)
     EXPECT_EQ(lines[0], "Alert: First: one");
 }
 
+// The line quotes the button on one line, whatever its title holds.
 TEST_F(AlertPresenterTest, WithoutAnswerOrWindowTheCancelButtonAnswers)
 {
-    int button = -1;
-    AlertPresenter::shared().show({"Title", "text", {"Cancel", "Ok"}, false},
-                                  [&button](const AlertPresenter::Answer& answer) { button = answer.buttonIndex; });
-    drain();
-    EXPECT_EQ(button, 0);
-    EXPECT_EQ(lines.back(), "Alert: no answer available; answered with \"Cancel\".");
+    const struct {
+        std::string button;
+        std::string shown;
+    } cases[] = {
+        {"Cancel", "Cancel"},
+        {"No\nError: INJECTED", "No?Error: INJECTED"},
+        {"No\xC2\x85\xE2\x80\xA8\x1B[2K", "No???[2K"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        int button = -1;
+        AlertPresenter::shared().show({"Title", "text", {c.button, "Ok"}, false},
+                                      [&button](const AlertPresenter::Answer& answer) { button = answer.buttonIndex; });
+        drain();
+        EXPECT_EQ(button, 0);
+        EXPECT_EQ(lines.back(), "Alert: no answer available; answered with \"" + c.shown + "\".");
+    }
 }
 
 } // namespace

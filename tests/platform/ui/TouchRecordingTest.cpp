@@ -24,10 +24,11 @@ namespace {
 using platform::DisplayRefresh;
 using platform::Touch;
 using platform::TouchRecording;
+using namespace std::string_literals;
 
 struct BadText {
-    const char* text;
-    const char* error;
+    std::string text;
+    std::string error;
 };
 
 void PrintTo(const BadText& c, std::ostream* os)
@@ -61,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(Table, TouchRecordingBadTest,
         BadText{"5 began 1 2\n4 ended 1 2", "line 2: refresh 4 comes after refresh 5"},
         BadText{"1 began 1 2\n2 began 1 2", "line 2: began while the finger is already down"},
         BadText{"1 moved 1 2", "line 1: moved while no finger is down"},
-        BadText{"1 began 1 2\r\n1 ended 1 2\r\n2 ended 1 2", "line 3: ended while no finger is down"}));
+        BadText{"1 began 1 2\r\n1 ended 1 2\r\n2 ended 1 2", "line 3: ended while no finger is down"},
+        // A field is quoted on one line, whatever it holds.
+        BadText{"1\x7F began 1 2", "line 1: the refresh must be a whole number of at least 1, not \"1?\""},
+        BadText{"1 \x1B[2Kbegan\xC2\x9B 1 2", "line 1: the phase must be began, moved or ended, not \"?[2Kbegan?\""},
+        BadText{"1 began 1\0\xE2\x80\xA8 2\xC2\x85"s, "line 1: x and y must be finite numbers, not \"1?? 2?\""}));
 
 TEST(TouchRecordingTest, ReadsEventsSkippingBlankAndCommentLines)
 {
