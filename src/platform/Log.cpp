@@ -9,15 +9,22 @@
 namespace platform {
 
 namespace {
+// Never destroyed: a report at exit may come after static objects went.
 std::mutex& logMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 Log::Sink& currentSink()
 {
-    static Log::Sink sink;
-    return sink;
+    static auto* sink = new Log::Sink;
+    return *sink;
+}
+
+void writeLine(const std::string& shown, std::FILE* stream)
+{
+    std::fwrite(shown.data(), 1, shown.size(), stream);
+    std::fputc('\n', stream);
 }
 } // namespace
 
@@ -29,8 +36,22 @@ void Log::line(std::string_view text)
         currentSink()(shown);
         return;
     }
-    std::fwrite(shown.data(), 1, shown.size(), stderr);
-    std::fputc('\n', stderr);
+    writeLine(shown, stderr);
+}
+
+void Log::lineAtExit(std::string_view text)
+{
+    const std::string shown = Url::redactedInText(text);
+    std::lock_guard lock(logMutex());
+    writeLine(shown, stderr);
+}
+
+void Log::output(std::string_view text)
+{
+    const std::string shown = Url::redactedInText(text);
+    std::lock_guard lock(logMutex());
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+    std::fflush(stdout);
 }
 
 void Log::setSink(Sink sink)

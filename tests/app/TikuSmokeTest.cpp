@@ -41,8 +41,29 @@ TEST(TikuSmokeTest, RunsAScriptFromTheResourceFolder)
     fs::remove_all(dir);
 }
 
+// An option error is one line through the log, its value on that line and
+// without a password, before the usage; --help prints the usage alone.
 TEST(TikuSmokeTest, RejectsUnknownOptions)
 {
-    CommandRun run = runTiku("--no-such-option");
-    EXPECT_EQ(run.status, 2) << run.output;
+    const struct {
+        const char* arguments; // as the shell reads them
+        const char* line;
+    } cases[] = {
+        {"--no-such-option", "Error: unknown option \"--no-such-option\""},
+        {"--frames '1\nInjected: frames'", "Error: --frames needs a whole number of at least 1, not \"1?Injected: frames\""},
+        {"--screen http://user:se,cret@host/",
+         "Error: --screen needs WIDTHxHEIGHT@SCALE (such as 320x568@2), not \"http://***@host/\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        CommandRun run = runTiku(c.arguments);
+        EXPECT_EQ(run.status, 2) << run.output;
+        EXPECT_EQ(run.output.rfind(std::string(c.line) + "\nusage: tiku [options]\n", 0), 0u) << run.output;
+        EXPECT_EQ(run.output.find("\nInjected"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("se,cret"), std::string::npos) << run.output;
+    }
+    CommandRun help = runTiku("--help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("usage: tiku [options]\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.find("Error"), std::string::npos) << help.output;
 }

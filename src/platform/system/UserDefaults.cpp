@@ -230,7 +230,7 @@ std::string columnText(sqlite3_stmt* statement, int column)
 void reportFailure(const std::string& text, bool toStandardError)
 {
     if (toStandardError) {
-        std::fprintf(stderr, "%s\n", text.c_str());
+        Log::lineAtExit(text);
         return;
     }
     Log::line(text);

@@ -4,6 +4,7 @@
 #include "platform/system/Bundle.h"
 #include "platform/runloop/DisplayRefresh.h"
 #include "platform/gl/GLLayer.h"
+#include "platform/LibraryMessages.h"
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/media/PngCodec.h"
@@ -59,6 +60,7 @@ Application& Application::shared()
 int Application::run(const LaunchOptions& options, std::shared_ptr<ApplicationDelegate> delegate)
 {
     SoundLibraryMessages::silence();
+    LibraryMessages::forwardToLog();
     options_ = options;
     delegate_ = std::move(delegate);
     terminated_ = false;
