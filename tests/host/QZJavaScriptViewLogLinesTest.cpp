@@ -3,8 +3,10 @@
 // written, through every binding that takes one; a script's own lines print
 // as written.
 #include "canvas/CanvasTestSupport.h"
+#include "platform/gamenetwork/GameNetworkService.h"
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/RunLoop.h"
+#include "services/gamecenter/QZBindingGameCenter.h"
 #include "support/ScriptViewFixture.h"
 #include "support/TestHttpServer.h"
 
@@ -128,6 +130,13 @@ const Binding kBindings[] = {
      "var v = new Quazel.Video(); v.addEventListener('ended', function () { done = true; }); v.src = NAME;",
      "MoviePlayer: cannot play SHOWN: ", "MoviePlayer: cannot play APP/SHOWN: ",
      "Video: Refused the source SHOWN: it holds a NUL character"},
+    // An achievement's identifier, once signed in to the game network.
+    {"game network", "achievement", There::Nothing,
+     "var g = new Quazel.GameCenter();"
+     " g.authenticate(function () { g.reportAchievement(NAME, NaN); done = true; });",
+     "GameKit Error: the percentage of \"SHOWN\" is not a number.",
+     "GameKit Error: the percentage of \"SHOWN\" is not a number.",
+     "GameKit Error: the percentage of \"SHOWN\" is not a number."},
     // The test server is no WebSocket server: the handshake fails. A URL
     // with a space is no WebSocket URL.
     {"WebSocket", "socket", There::Nothing,
@@ -172,6 +181,9 @@ protected:
         host_ = "127.0.0.1:" + std::to_string(server_->port());
         appFolder_ = fs::weakly_canonical(resourceDir_ + "/App").string();
         fs::create_directories(appFolder_);
+        // A game network of the test's own, left signed out for the next.
+        gameNetwork_ = std::make_unique<platform::GameNetworkService>("");
+        QZBindingGameCenter::setService(gameNetwork_.get());
         makeView();
         eval("var q = new Quazel.QuazelCore();");
     }
@@ -179,6 +191,7 @@ protected:
     void TearDown() override
     {
         destroyView();
+        QZBindingGameCenter::setService(nullptr);
         ScriptViewFixture::TearDown();
         server_.reset();
     }
@@ -215,6 +228,7 @@ protected:
     }
 
     std::string bigPng_;
+    std::unique_ptr<platform::GameNetworkService> gameNetwork_;
     std::unique_ptr<TestHttpServer> server_;
     std::string host_;
     std::string appFolder_;
