@@ -31,6 +31,46 @@ public:
     size_t began = 0;
 };
 
+// The virtual clock, and only the refreshes the test makes, for as long as
+// it lives: nothing a step shows depends on the real clock.
+class TestRefreshes {
+public:
+    TestRefreshes() : wasVirtual_(Clock::isVirtual()), mode_(DisplayRefresh::shared().mode())
+    {
+        Clock::useVirtualTime(true);
+        DisplayRefresh::shared().setMode(DisplayRefresh::Mode::Manual);
+    }
+    ~TestRefreshes()
+    {
+        DisplayRefresh::shared().setMode(mode_);
+        Clock::useVirtualTime(wasVirtual_);
+    }
+    TestRefreshes(const TestRefreshes&) = delete;
+    TestRefreshes& operator=(const TestRefreshes&) = delete;
+
+    // The work due now (a transition's finish), as the run loop would run it.
+    static void runDueWork()
+    {
+        for (int i = 0; i < 100 && RunLoop::main().iterate(false); ++i) {
+        }
+    }
+
+    // A refresh at that time on the virtual clock, after the work due by
+    // then. The clock is moved to the time itself, not by a step added to
+    // where it was, so that a refresh at a transition's end falls exactly
+    // on its finish, whatever real time the virtual clock started from.
+    static void refreshAt(double time)
+    {
+        Clock::advance(time - Clock::now());
+        runDueWork();
+        DisplayRefresh::shared().tick();
+    }
+
+private:
+    bool wasVirtual_;
+    DisplayRefresh::Mode mode_;
+};
+
 class OverlayTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -178,75 +218,75 @@ TEST_F(OverlayTest, TouchesOnTheBannerDoNotReachTheGame)
 // An animated presentation brings the view up from below the window and an
 // animated dismissal takes it down off it, a step at every refresh; the
 // steps keep a refresh going only while there is a view in a window to
-// move.
+// move. The refresh at the transition's whole time comes after its finish,
+// due at that time too, as the run loop runs the work due before a refresh:
+// the presented view is in place then, the dismissed one out of the window.
 TEST_F(OverlayTest, AnimatedTransitionsMoveThePresentedViewAtEachRefresh)
 {
-    const bool wasVirtual = Clock::isVirtual();
-    Clock::useVirtualTime(true);
+    TestRefreshes refreshes;
     const size_t links = DisplayRefresh::shared().activeLinkCount();
     auto modal = std::make_shared<ViewController>();
     auto place = [&] { return modal->view()->frame().y; };
-    auto runDueWork = [] {
-        for (int i = 0; i < 100 && RunLoop::main().iterate(false); ++i) {
-        }
-    };
-    // The positions at each refresh until the transition has finished. The
-    // steps are counted from its start: the one whose time is the
-    // transition's whole time may come before the finish, whose timer the
-    // virtual clock's rounding can leave for the next turn, and shows the
-    // end.
+    const int refreshesPerTransition = static_cast<int>(std::lround(ViewController::kTransitionSeconds * 60));
+    // Where the view is at each refresh while it is in the window, from the
+    // transition's start until it has finished.
     auto steps = [&] {
         std::vector<float> seen{place()};
         const double start = Clock::now();
-        while ((modal->isBeingPresented() || modal->isBeingDismissed()) &&
-               Clock::now() - start < ViewController::kTransitionSeconds - 1e-6) {
-            Clock::advance(1.0 / 60);
-            runDueWork();
-            DisplayRefresh::shared().tick();
-            seen.push_back(place());
+        for (int n = 1; (modal->isBeingPresented() || modal->isBeingDismissed()) && n <= 2 * refreshesPerTransition;
+             ++n) {
+            TestRefreshes::refreshAt(start + n / 60.0);
+            if (modal->view()->superview())
+                seen.push_back(place());
         }
         return seen;
     };
+    enum class Ends { InPlace, OutOfTheWindow };
     struct Transition {
         const char* what;
         std::function<bool()> start;
         float from;
         float to;
+        Ends ends;
     };
     const Transition transitions[] = {
-        {"presented", [&] { return root_->presentViewController(modal, true); }, 200, 0},
-        {"dismissed", [&] { return root_->dismissViewController(true); }, 0, 200},
+        {"presented", [&] { return root_->presentViewController(modal, true); }, 200, 0, Ends::InPlace},
+        {"dismissed", [&] { return root_->dismissViewController(true); }, 0, 200, Ends::OutOfTheWindow},
     };
     for (const Transition& transition : transitions) {
         SCOPED_TRACE(transition.what);
         ASSERT_TRUE(transition.start());
         EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links + 1);
         const std::vector<float> seen = steps();
-        ASSERT_GE(seen.size(), 4u);
-        EXPECT_EQ(seen.front(), transition.from);
-        EXPECT_EQ(seen.back(), transition.to);
-        Clock::advance(1.0 / 60);
-        runDueWork();
-        DisplayRefresh::shared().tick();
         EXPECT_FALSE(modal->isBeingPresented() || modal->isBeingDismissed());
-        for (size_t i = 1; i + 1 < seen.size(); ++i) {
+        EXPECT_EQ(seen.front(), transition.from);
+        // A step at each refresh inside the transition, each nearer the end.
+        const size_t inside = static_cast<size_t>(refreshesPerTransition - 1);
+        if (transition.ends == Ends::InPlace) {
+            ASSERT_EQ(seen.size(), inside + 2);
+            EXPECT_EQ(seen.back(), transition.to);
+            EXPECT_EQ(modal->view()->superview(), window_.get());
+        } else {
+            ASSERT_EQ(seen.size(), inside + 1);
+            EXPECT_EQ(modal->view()->superview(), nullptr);
+        }
+        for (size_t i = 1; i <= inside; ++i) {
             EXPECT_GT(seen[i], std::min(transition.from, transition.to)) << "step " << i;
             EXPECT_LT(seen[i], std::max(transition.from, transition.to)) << "step " << i;
             EXPECT_LT(std::abs(seen[i] - transition.to), std::abs(seen[i - 1] - transition.to)) << "step " << i;
         }
+        // The last step inside has all but arrived.
+        EXPECT_LT(std::abs(seen[inside] - transition.to), 0.01f * std::abs(transition.from - transition.to));
         EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links) << "no refresh is kept going";
     }
-    EXPECT_EQ(modal->view()->superview(), nullptr);
 
     // A view taken out of the window on its way in leaves nothing to move.
     ASSERT_TRUE(root_->presentViewController(modal, true));
     modal->view()->removeFromSuperview();
     DisplayRefresh::shared().tick();
     EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links);
-    Clock::advance(ViewController::kTransitionSeconds);
-    runDueWork();
+    TestRefreshes::refreshAt(Clock::now() + ViewController::kTransitionSeconds);
     EXPECT_FALSE(modal->isBeingPresented());
-    Clock::useVirtualTime(wasVirtual);
 }
 
 } // namespace
