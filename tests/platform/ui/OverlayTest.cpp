@@ -6,6 +6,7 @@
 #include "platform/runloop/DisplayRefresh.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TouchTracker.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 #include "support/LayerDrawable.h"
@@ -16,19 +17,36 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
 
 using namespace platform;
 
-// The game's view: records the touches it is given.
+// A view that records the touches it is given: a line a call, its phase and
+// how many touches changed ("began 1", "cancelled 2").
 class GameView : public View {
 public:
     using View::View;
-    void touchesBegan(const TouchSet& touches, const TouchEvent&) override { began += touches.size(); }
+    void touchesBegan(const TouchSet& touches, const TouchEvent&) override
+    {
+        began += touches.size();
+        record("began", touches);
+    }
+    void touchesMoved(const TouchSet& touches, const TouchEvent&) override { record("moved", touches); }
+    void touchesEnded(const TouchSet& touches, const TouchEvent&) override { record("ended", touches); }
+    void touchesCancelled(const TouchSet& touches, const TouchEvent&) override { record("cancelled", touches); }
     size_t began = 0;
+    std::vector<std::string> calls;
+
+private:
+    void record(const char* phase, const TouchSet& touches)
+    {
+        calls.push_back(std::string(phase) + " " + std::to_string(touches.size()));
+    }
 };
 
 // The virtual clock, and only the refreshes the test makes, for as long as
@@ -287,6 +305,74 @@ TEST_F(OverlayTest, AnimatedTransitionsMoveThePresentedViewAtEachRefresh)
     EXPECT_EQ(DisplayRefresh::shared().activeLinkCount(), links);
     TestRefreshes::refreshAt(Clock::now() + ViewController::kTransitionSeconds);
     EXPECT_FALSE(modal->isBeingPresented());
+}
+
+// While a presented screen slides in or out, the window takes no touches,
+// on any road: the fingers down when the slide begins are cancelled, and
+// their moves and lifting reach nothing after; a finger put down during the
+// slide reaches nothing, not even once the slide is over. Then touches pass
+// again, to what is on top.
+TEST_F(OverlayTest, NoTouchReachesAnyViewWhileAPresentedScreenSlides)
+{
+    TestRefreshes refreshes;
+    TouchTracker& fingers = TouchTracker::shared();
+    // Every finger the tracker is given reaches the game's view.
+    game_->setMultipleTouchEnabled(true);
+    auto modal = std::make_shared<ViewController>();
+    auto screen = std::make_shared<GameView>(Rect{0, 0, 100, 200});
+    modal->setView(screen);
+    struct Slide {
+        const char* what;
+        std::function<bool()> start;
+        GameView* under;  // what takes the touches before the slide
+        GameView* on;     // and after it
+    };
+    const Slide slides[] = {
+        {"in", [&] { return root_->presentViewController(modal, true); }, game_.get(), screen.get()},
+        {"out", [&] { return root_->dismissViewController(true); }, screen.get(), game_.get()},
+    };
+    int64_t finger = 0;
+    for (const Slide& slide : slides) {
+        SCOPED_TRACE(slide.what);
+        game_->calls.clear();
+        screen->calls.clear();
+        const TouchTracker::Key liftedDuring{9, ++finger};
+        const TouchTracker::Key liftedAfter{9, ++finger};
+        const TouchTracker::Key downDuring{9, ++finger};
+        fingers.down(liftedDuring, 50, 50);
+        fingers.down(liftedAfter, 60, 60);
+        ASSERT_EQ(slide.under->calls, (std::vector<std::string>{"began 1", "began 1"}));
+
+        ASSERT_TRUE(slide.start());
+        EXPECT_EQ(slide.under->calls, (std::vector<std::string>{"began 1", "began 1", "cancelled 2"}))
+            << "the fingers in flight are cancelled";
+        const double start = Clock::now();
+        TestRefreshes::refreshAt(start + 5 / 60.0);
+        // The sliding screen covers the lower half of the window now, the
+        // game's view the upper.
+        fingers.move(liftedDuring, 50, 70);
+        fingers.down(downDuring, 50, 190);
+        touch(50, 190);
+        touch(50, 20);
+        fingers.up(liftedDuring, 50, 70);
+        for (int n = 6; modal->isBeingPresented() || modal->isBeingDismissed(); ++n) {
+            ASSERT_LE(n, 60);
+            TestRefreshes::refreshAt(start + n / 60.0);
+        }
+        fingers.move(downDuring, 50, 100);
+        fingers.up(downDuring, 50, 100);
+        fingers.up(liftedAfter, 60, 60);
+        EXPECT_EQ(slide.under->calls, (std::vector<std::string>{"began 1", "began 1", "cancelled 2"}));
+        EXPECT_EQ(slide.on->calls, std::vector<std::string>{});
+        EXPECT_EQ(fingers.count(), 0u) << "no finger is left down";
+
+        slide.on->calls.clear();
+        const TouchTracker::Key tap{9, ++finger};
+        fingers.down(tap, 50, 50);
+        fingers.up(tap, 50, 50);
+        touch(50, 20);
+        EXPECT_EQ(slide.on->calls, (std::vector<std::string>{"began 1", "ended 1", "began 1", "ended 1"}));
+    }
 }
 
 } // namespace
