@@ -899,6 +899,100 @@ TEST_F(GameEndToEndTest, AnInterstitialShowsOverTheStoppedGameAndClosingItResume
     EXPECT_EQ(scenePath(), "/MainMenu/Settings");
 }
 
+// Taps while the interstitial that Settings brings slides in, and while it
+// slides out after its close button, reach neither the advertisement nor
+// the game beneath it; nor does the first tap once it has gone, which comes
+// before the game, paused since before the settings scene could draw, has
+// drawn that scene: no control answers where the screen does not show it.
+// No setting changes, and the settings stay on screen.
+TEST_F(GameEndToEndTest, TapsAroundTheSettingsInterstitialsSlidesChangeNoSetting)
+{
+    // No banner: one would come back at the top of the screen over the
+    // settings scene's corner as the interstitial goes.
+    platform::AdNetwork::shared().setAutomatic(false);
+    launch();
+    ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
+    platform::AdNetwork::shared().loadInterstitials();
+    const auto loaded = [] {
+        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
+            if (ad->isLoaded() && !ad->isPresented())
+                return ad;
+        }
+        return std::shared_ptr<platform::InterstitialAd>();
+    };
+    ASSERT_GE(runUntil([&] { return loaded() != nullptr; }, 600), 0);
+    const auto ad = loaded();
+    for (int i = 0; i < 10; ++i)
+        frame();
+    eval(kWatchDraws);
+    const std::string settings = "[g_showAds, g_muteSFX, g_muteMusic].join()";
+    const std::string stored = "['.showAds', '.muteSFX', '.muteMusic'].map(function (key) {"
+                               "  return localStorage.getItem(Tiku.bundleIdentifier + key); }).join()";
+    ASSERT_EQ(eval(settings), "true,false,false");
+    ASSERT_EQ(eval(stored), "true,false,false");
+    auto presented = [&] { return controller_->presentedViewController(); };
+    // The corner, where the settings scene's controls lie before it is
+    // drawn, and the middle of the screen, where the sliding advertisement
+    // passes.
+    const std::array<std::array<float, 2>, 2> spots{{{20, 20}, {160, 400}}};
+
+    eval("var touchesBegun = 0; document.addEventListener('touchstart', function () { touchesBegun++; });");
+
+    const auto gear = elementCentre("SettingsButton");
+    fingerTap(gear[0], gear[1]);
+    ASSERT_TRUE(presented() && presented()->isBeingPresented()) << scenePath();
+    int taps = 0;
+    for (; presented()->isBeingPresented(); ++taps) {
+        ASSERT_LT(taps, 30);
+        const auto& spot = spots[taps % spots.size()];
+        fingerTap(spot[0], spot[1]);
+    }
+    EXPECT_GE(taps, 3);
+    EXPECT_EQ(evalNumber("touchesBegun"), 1) << "the game had only the gear's";
+    EXPECT_FALSE(ad->isActionInProgress());
+    EXPECT_EQ(eval(settings), "true,false,false") << "slid in";
+    EXPECT_EQ(scenePath(), "/MainMenu/Settings");
+
+    // The close button comes a second after the presentation.
+    for (int i = 0; i < 70; ++i)
+        frame();
+    fingerTap(10, 10);
+    ASSERT_TRUE(presented() && presented()->isBeingDismissed());
+    // Refreshes until the turn that takes the interstitial away: the test
+    // goes on before the refresh after it, where the game would draw again.
+    auto refreshWhileShown = [&] {
+        platform::RunLoop::main().runUntil([&] { return !presented(); }, 0.002);
+        if (!presented())
+            return;
+        platform::Clock::advance(1.0 / 60);
+        tick();
+    };
+    // Each finger down for a refresh; the last one may lift once the slide
+    // is over.
+    for (taps = 0; presented(); ++taps) {
+        ASSERT_LT(taps, 30);
+        const platform::TouchTracker::Key finger{7, ++fingers_};
+        const auto& spot = spots[taps % spots.size()];
+        platform::TouchTracker::shared().down(finger, spot[0], spot[1]);
+        refreshWhileShown();
+        platform::TouchTracker::shared().up(finger, spot[0], spot[1]);
+        refreshWhileShown();
+    }
+    EXPECT_GE(taps, 3);
+    EXPECT_EQ(evalNumber("touchesBegun"), 1) << "slid out";
+    EXPECT_EQ(eval(settings), "true,false,false") << "slid out";
+    ASSERT_NE(eval("window.lastDrawn || ''"), "Settings") << "the settings scene is still to be drawn";
+    ASSERT_FALSE(bannerOnScreen());
+    fingerTap(20, 20);
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(evalNumber("touchesBegun"), 2) << "the game has touches again";
+    EXPECT_EQ(eval("window.lastDrawn || ''"), "Settings");
+    EXPECT_EQ(eval(settings), "true,false,false") << "tapped before the settings were drawn";
+    EXPECT_EQ(eval(stored), "true,false,false");
+    EXPECT_EQ(scenePath(), "/MainMenu/Settings");
+}
+
 // The rows of a column right of everything the advertisement draws that
 // show its orange, in the last captured frame.
 int interstitialRows()

@@ -75,4 +75,28 @@ TEST(GameEndToEndInputTest, TheGamePlaysFromARecordedTouchFile)
     EXPECT_EQ(play(), first);
 }
 
+// From the menu a tap on Settings brings its interstitial, which slides up
+// over the paused game; taps at the corner while it slides reach nothing:
+// no setting changes and the settings stay.
+TEST(GameEndToEndInputTest, TapsWhileTheSettingsInterstitialSlidesInChangeNoSetting)
+{
+    std::ostringstream touches;
+    touches << "# the settings button, then the corner at every other refresh of the slide\n"
+            << "600 began 235 500\n601 ended 235 500\n";
+    for (int refresh = 605; refresh < 613; refresh += 2)
+        touches << refresh << " began 20 20\n" << refresh + 1 << " ended 20 20\n";
+    TikuGameRun run;
+    run.seedRandom(kSeed);
+    const auto input = run.writeFile("touches.txt", touches.str());
+    CommandRun played = run.run("--fixed-step --screen 320x568@1 --frames 660 --input " + input.string());
+    EXPECT_EQ(played.status, 0) << played.output;
+    const size_t settings = played.output.find("Scene path: /MainMenu/Settings");
+    ASSERT_NE(settings, std::string::npos) << played.output;
+    EXPECT_LT(played.output.find("interstitialAdDidLoad:"), settings) << "an interstitial came with the settings";
+    EXPECT_EQ(played.output.find("Scene path: ", settings + 1), std::string::npos) << "the settings stay";
+    EXPECT_EQ(run.stored(".showAds").value_or("none"), "true");
+    EXPECT_EQ(run.stored(".muteSFX").value_or("none"), "false");
+    EXPECT_EQ(run.stored(".muteMusic").value_or("none"), "false");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // A touch button around a look (its content node). It takes pointer input
-// while its scene runs and it is active, is bound to the pointer that pressed
-// it, and on release inside runs its automatic action from the layout.
+// while its scene runs and it is active, where the last frame drawn shows
+// it, is bound to the pointer that pressed it, and on release inside runs
+// its automatic action from the layout.
 (function (global) {
     'use strict';
     var K4 = global.K4 = global.K4 || {};
@@ -15,6 +16,10 @@
         this.m_trackingRect = null;
         this.m_pressed = false;
         this.m_active = true;
+        // Where the button was drawn (its hit rectangle then) and in which
+        // frame of the scene manager.
+        this.m_drawnRect = null;
+        this.m_drawnFrame = -1;
         this.name = name;
         this.horizontalPadding = 0;
         this.verticalPadding = 0;
@@ -134,14 +139,35 @@
         return new PIXI.Rectangle(bounds.x - dx, bounds.y - dy, bounds.width + 2 * dx, bounds.height + 2 * dy);
     };
 
-    K4.Button.prototype.pointerInputBegan = function (event) {
-        if (!this.m_active || this.isTracking())
+    // The drawing of a frame places the button: its world bounds hold only
+    // once a frame has placed it, and only until something else moves it.
+    // Before its scene's first frame they lie at the canvas's corner, where
+    // every control of a scene would overlap.
+    K4.Button.prototype.updateTransform = function () {
+        K4.Node.prototype.updateTransform.call(this);
+        var manager = K4.SceneManager.sharedInstance;
+        if (!manager || !manager.isDrawing || !this.visible)
             return;
-        var rect = this.hitRectangle();
+        this.m_drawnRect = this.hitRectangle();
+        this.m_drawnFrame = manager.drawnFrameCount;
+    };
+
+    // Shown by the last frame drawn: not before its scene has been drawn,
+    // while the screen still shows another scene, or while it is hidden.
+    K4.Button.prototype.isOnScreen = function () {
+        var manager = K4.SceneManager.sharedInstance;
+        return !!manager && this.m_drawnRect !== null && this.m_drawnFrame === manager.drawnFrameCount;
+    };
+
+    // A button answers only where the screen shows it.
+    K4.Button.prototype.pointerInputBegan = function (event) {
+        if (!this.m_active || this.isTracking() || !this.isOnScreen())
+            return;
+        var rect = this.m_drawnRect;
         if (!rect.contains(event.x, event.y))
             return;
         this.m_trackingTouch = event.identifier;
-        this.m_trackingRect = rect;
+        this.m_trackingRect = rect.clone();
         this.pressed = true;
     };
 

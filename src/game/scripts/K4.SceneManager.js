@@ -21,6 +21,8 @@
         this.dt = 0;
         this.animationID = 0;
         this.m_hasDrawn = false;
+        this.m_drawnFrameCount = 0;
+        this.m_drawing = false;
         this.m_boundRender = this.render.bind(this);
 
         this.canvas = global.canvas;
@@ -64,6 +66,15 @@
         }
     });
 
+    // The frames drawn so far, counting the one being drawn. While one is
+    // drawn, controls learn where it shows them.
+    Object.defineProperty(K4.SceneManager.prototype, 'drawnFrameCount', {
+        get: function () { return this.m_drawnFrameCount; }
+    });
+    Object.defineProperty(K4.SceneManager.prototype, 'isDrawing', {
+        get: function () { return this.m_drawing; }
+    });
+
     // The next frame is asked for before the update, so a scene whose update
     // throws does not stop the loop.
     K4.SceneManager.prototype.render = function (timeStamp) {
@@ -92,7 +103,13 @@
         // the screen going black for as long as the loading takes.
         if (!scene.loaded && this.m_hasDrawn)
             return;
-        this.renderer.render(scene);
+        ++this.m_drawnFrameCount;
+        this.m_drawing = true;
+        try {
+            this.renderer.render(scene);
+        } finally {
+            this.m_drawing = false;
+        }
         this.m_hasDrawn = true;
     };
 

@@ -34,6 +34,10 @@ void TouchTracker::down(Key key, float x, float y)
         return;
     }
     Window* window = Application::shared().keyWindow();
+    // A finger put down while a screen slides is not taken, so its moves
+    // and lifting are nobody's either, even once the slide is over.
+    if (window && window->isIgnoringTouches())
+        return;
     View* target = window ? window->touchTarget() : nullptr;
     // A view without multiple touch follows the first finger only.
     if (target && !target->isMultipleTouchEnabled() && !touches_.empty())

@@ -13,7 +13,8 @@ namespace platform {
 // window's fingers and mouse, a recorded input file), and the one road by
 // which their changes reach the key window: each change goes with every
 // current touch, changed ones included, and ended touches are then
-// forgotten. Main thread only.
+// forgotten. A finger put down while the key window takes no touches (a
+// screen slides in or out) is not taken at all. Main thread only.
 class TouchTracker {
 public:
     // A finger: the source's own device and finger ids.

@@ -7,6 +7,7 @@
 #include "platform/runloop/DisplayLink.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <algorithm>
 
@@ -26,6 +27,15 @@ void runCompletion(const std::function<void()>& completion)
 {
     if (completion)
         guardedCall("ViewController: the transition completion", completion);
+}
+
+// Nothing takes a touch during a slide: neither the game beneath, which a
+// tap would reach through the part of the window the sliding view does not
+// cover yet (or any more), nor the sliding view itself.
+void ignoreTouchesWhileSliding(View& host, const std::shared_ptr<ViewController>& controller)
+{
+    if (auto* window = dynamic_cast<Window*>(&host))
+        window->ignoreTouchesWhileSliding(controller);
 }
 
 } // namespace
@@ -83,6 +93,9 @@ bool ViewController::presentViewController(const std::shared_ptr<ViewController>
     // From below the window's bottom edge, before anything draws it.
     startTransitionFrames();
     DelayedWork::after(kTransitionSeconds, [controller, completion] { controller->finishPresentation(true, completion); });
+    // Last: the views told that their touches are cancelled find the
+    // transition under way.
+    ignoreTouchesWhileSliding(*host, controller);
     return true;
 }
 
@@ -108,8 +121,11 @@ bool ViewController::dismissViewController(bool animated, std::function<void()> 
         controller->finishDismissal(false, completion);
         return true;
     }
+    View* host = rootOf(view().get());
     startTransitionFrames();
     DelayedWork::after(kTransitionSeconds, [controller, completion] { controller->finishDismissal(true, completion); });
+    if (host)
+        ignoreTouchesWhileSliding(*host, controller);
     return true;
 }
 

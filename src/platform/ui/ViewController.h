@@ -16,8 +16,9 @@ class View;
 // main-queue work), during which isBeingPresented() or isBeingDismissed()
 // is true: the view slides up from below the window's bottom edge, or back
 // down off it, moved at every display refresh, so that each step reaches
-// the screen whether or not anything else draws. Plain ones finish at
-// once. Main thread only.
+// the screen whether or not anything else draws. While it slides, its
+// window takes no touches (Window::ignoreTouchesWhileSliding). Plain ones
+// finish at once. Main thread only.
 class ViewController : public std::enable_shared_from_this<ViewController> {
 public:
     // Interface-orientation bits, as orientation numbers index them.

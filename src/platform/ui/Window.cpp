@@ -3,6 +3,7 @@
 #include "platform/gl/GLLayer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/OverlayCanvas.h"
+#include "platform/ui/TouchTracker.h"
 #include "platform/ui/ViewController.h"
 
 #include <algorithm>
@@ -96,6 +97,11 @@ void describeTree(View& view, std::vector<uint64_t>& out, float x, float y)
         describeTree(*child, out, left, top);
 }
 
+bool isSliding(const ViewController* controller)
+{
+    return controller && (controller->isBeingPresented() || controller->isBeingDismissed());
+}
+
 bool anyOverlay(const View& view)
 {
     if (view.isHidden())
@@ -135,14 +141,16 @@ void Window::sendTouches(Touch::Phase phase, const TouchSet& changed, const Touc
     // touches.
     const std::shared_ptr<View> keepWindow = shared_from_this();
     std::erase_if(touchViews_, [](const auto& entry) { return entry.second.expired(); });
-    auto viewOf = [this](const Touch* touch) -> std::shared_ptr<View> {
+    auto viewOf = [this](const std::shared_ptr<Touch>& touch) -> std::shared_ptr<View> {
         for (const auto& entry : touchViews_) {
             if (entry.first == touch)
                 return entry.second.lock();
         }
         return nullptr;
     };
-    if (phase == Touch::Phase::Began) {
+    // A touch that begins while a screen slides is given to no view, so
+    // nothing of it reaches one later either.
+    if (phase == Touch::Phase::Began && !isIgnoringTouches()) {
         for (const auto& touch : changed) {
             View* hit = nullptr;
             for (auto it = subviews().rbegin(); it != subviews().rend() && !hit; ++it)
@@ -150,25 +158,29 @@ void Window::sendTouches(Touch::Phase phase, const TouchSet& changed, const Touc
             if (!hit)
                 hit = touchTarget();
             if (hit)
-                touchViews_.emplace_back(touch.get(), hit->weak_from_this());
+                touchViews_.emplace_back(touch, hit->weak_from_this());
         }
     }
     // Views in the order their first changed touch appears.
     std::vector<std::shared_ptr<View>> targets;
     for (const auto& touch : changed) {
-        auto view = viewOf(touch.get());
+        auto view = viewOf(touch);
         if (view && std::find(targets.begin(), targets.end(), view) == targets.end())
             targets.push_back(view);
     }
     for (const auto& target : targets) {
+        // Looked up again for each view: an earlier one may have begun a
+        // slide, which cancelled the touches it had not been given yet.
         TouchSet mine;
         for (const auto& touch : changed) {
-            if (viewOf(touch.get()) == target)
+            if (viewOf(touch) == target)
                 mine.push_back(touch);
         }
+        if (mine.empty())
+            continue;
         TouchEvent narrowed;
         for (const auto& touch : event.allTouches) {
-            if (viewOf(touch.get()) == target)
+            if (viewOf(touch) == target)
                 narrowed.allTouches.push_back(touch);
         }
         switch (phase) {
@@ -189,9 +201,45 @@ void Window::sendTouches(Touch::Phase phase, const TouchSet& changed, const Touc
     }
     if (phase == Touch::Phase::Ended || phase == Touch::Phase::Cancelled) {
         std::erase_if(touchViews_, [&changed](const auto& entry) {
-            return std::any_of(changed.begin(), changed.end(), [&entry](const auto& t) { return t.get() == entry.first; });
+            return std::find(changed.begin(), changed.end(), entry.first) != changed.end();
         });
     }
+}
+
+void Window::ignoreTouchesWhileSliding(const std::shared_ptr<ViewController>& controller)
+{
+    if (!controller)
+        return;
+    std::erase_if(sliding_, [](const auto& weak) { return !isSliding(weak.lock().get()); });
+    sliding_.push_back(controller);
+    // The fingers of the key window's sources end as cancelled and are
+    // forgotten, so their moves and lifting reach nothing; then whatever
+    // touches were given to this window by another road.
+    if (Application::shared().keyWindow() == this)
+        TouchTracker::shared().cancelAll();
+    cancelTouches();
+}
+
+bool Window::isIgnoringTouches() const
+{
+    return std::any_of(sliding_.begin(), sliding_.end(), [](const auto& weak) { return isSliding(weak.lock().get()); });
+}
+
+void Window::cancelTouches()
+{
+    // A touch ending now (the lifting that began the slide, whose delivery
+    // is still under way) finishes as it is.
+    TouchSet inFlight;
+    for (const auto& [touch, view] : touchViews_) {
+        const Touch::Phase phase = touch->phase();
+        if (phase != Touch::Phase::Ended && phase != Touch::Phase::Cancelled && !view.expired())
+            inFlight.push_back(touch);
+    }
+    if (inFlight.empty())
+        return;
+    for (const auto& touch : inFlight)
+        touch->moveTo(touch->x(), touch->y(), Touch::Phase::Cancelled);
+    sendTouches(Touch::Phase::Cancelled, inFlight, TouchEvent{inFlight});
 }
 
 } // namespace platform

@@ -87,6 +87,65 @@ test('ButtonEventsFollowThePress', function (t) {
     t.eq(log, [], 'no input');
 });
 
+// Every kind of control answers only where the last frame drawn shows it:
+// not before its scene's first frame (nothing has placed it yet, and its
+// bounds lie at the canvas's corner), not where it has moved to until a
+// frame shows it there, not while hidden, and not while the screen still
+// shows the scene that was over its own.
+test('ControlsAnswerOnlyWhereTheLastFrameShowsThem', function (t) {
+    [K4.Button, K4.ButtonShrink, K4.Switch, K4.SwitchShrink].forEach(function (Control, index) {
+        var control = new Control('Control' + index, look(100, 50));
+        var answers = 0;
+        [K4.Button.buttonActionEvent, K4.Switch.switchToggleEvent].forEach(function (name) {
+            bus.on(name, function (sender) { answers += sender === control ? 1 : 0; });
+        });
+        var time = 0;
+        function draw() {
+            time += 16;
+            manager.render(time);
+        }
+        function tapsAnswered(x, y) {
+            var before = answers;
+            input.triggerPointerInputBegan(pointer(x, y));
+            input.triggerPointerInputEnded(pointer(x, y));
+            return answers - before;
+        }
+        function expectAnswers(x, y, expected, what) {
+            t.eq(tapsAnswered(x, y), expected, control.name + ' at ' + x + ', ' + y + ' ' + what);
+        }
+        control.position.set(200, 300);
+        var scene = new K4.Scene('Controls');
+        manager.setStartScene(scene);
+        scene.addChild(control);
+        expectAnswers(10, 10, 0, 'before its first frame');
+        expectAnswers(250, 325, 0, 'before its first frame');
+
+        draw();
+        expectAnswers(10, 10, 0, 'once drawn');
+        expectAnswers(250, 325, 1, 'once drawn');
+
+        control.position.set(400, 300);
+        expectAnswers(450, 325, 0, 'moved, before a frame shows it there');
+        expectAnswers(250, 325, 1, 'moved, where the screen still shows it');
+        draw();
+        expectAnswers(450, 325, 1, 'moved and drawn');
+
+        control.visible = false;
+        draw();
+        expectAnswers(450, 325, 0, 'hidden');
+        control.visible = true;
+        draw();
+        expectAnswers(450, 325, 1, 'shown again');
+
+        manager.pushScene(new K4.Scene('Over'));
+        draw();
+        manager.popScene();
+        expectAnswers(450, 325, 0, 'back on its scene, before a frame shows it');
+        draw();
+        expectAnswers(450, 325, 1, 'back on its scene and drawn');
+    });
+});
+
 test('ShrinkingWidgetsShrinkWhilePressed', function (t) {
     var seen = [];
     bus.on(K4.Button.buttonPressedEvent, function (b) { seen.push(['pressed', b.scale.x, b.scale.y]); });
