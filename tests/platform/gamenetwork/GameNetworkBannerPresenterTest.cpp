@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -490,8 +491,8 @@ void PrintTo(const ScriptTitle& c, std::ostream* out)
 // fixture's screen (320 points wide at scale 1).
 class GameNetworkBannerTitleLineTest : public GameNetworkBannerPresenterTest {
 protected:
-    // The banner's title line at rest: the panel's width from the title's
-    // left edge, 17-point type and a little more high.
+    // The banner's title line at rest: from the title's left edge to the
+    // panel's right, and as high as a line of 17-point type.
     static constexpr int kLineLeft = static_cast<int>(GameNetworkBanner::kMargin) + 16;
     static constexpr int kLineTop = static_cast<int>(GameNetworkBanner::kMargin) + 27;
     static constexpr int kLineHeight = 22;
@@ -560,7 +561,7 @@ protected:
         return found;
     }
 
-    // Pixels of the title line lighter than the panel.
+    // Pixels of the title line more than half lit.
     static int litPixels(float screenWidth)
     {
         const CapturedFrame& frame = GLLayer::lastCapturedFrame();

@@ -229,8 +229,9 @@ TEST_F(OverlayCanvasTextTest, ALineBreakOrATabDrawsAsASpace)
     }
 }
 
-// Bytes that are no UTF-8 draw one replacement character for each bad
-// sequence, as a browser decodes them, whatever is left of the text.
+// Bytes that are not UTF-8 draw one replacement character for each bad
+// sequence, as a browser decodes them, and take no good character with
+// them.
 TEST_F(OverlayCanvasTextTest, EachBadSequenceDrawsOneReplacementCharacter)
 {
     const std::string replacement = "\xEF\xBF\xBD";
