@@ -267,6 +267,13 @@ TEST_F(OverlayCanvasTextTest, RightToLeftTextReadsFromTheRight)
         canvas.drawText(betLeft + width(bet), 8, alef, kSize, Color{1, 1, 1, 1});
     });
     EXPECT_EQ(line, pieces);
+    const Coverage inTextOrder = drawn([&](OverlayCanvas& canvas) {
+        const float alefLeft = kLeft + width("ab ");
+        canvas.drawText(kLeft, 8, "ab ", kSize, Color{1, 1, 1, 1});
+        canvas.drawText(alefLeft, 8, alef, kSize, Color{1, 1, 1, 1});
+        canvas.drawText(alefLeft + width(alef), 8, bet, kSize, Color{1, 1, 1, 1});
+    });
+    EXPECT_NE(line, inTextOrder) << "the two letters tell the orders apart";
 }
 
 // Arabic letters join into one shape, narrower than the letters apart.
