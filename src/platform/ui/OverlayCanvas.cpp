@@ -3,12 +3,19 @@
 #include "platform/media/Bitmap.h"
 #include "platform/text/FontFace.h"
 #include "platform/text/FontLibrary.h"
+#include "platform/text/SingleLineText.h"
 #include "platform/text/TextShaper.h"
+
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace platform {
 
@@ -73,15 +80,65 @@ FontFace* overlayFace(float pixelsPerEm)
     return result;
 }
 
-std::u16string toUtf16(const std::string& text)
+// The overlay's fallback faces by file and size, opened once per process
+// (null where the file would not open).
+FontFace* overlayFaceOf(const FontFileRef& file, float pixelsPerEm)
 {
-    // The overlay's texts are our own labels: plain ASCII is enough, other
-    // bytes become a replacement mark.
-    std::u16string out;
-    for (unsigned char c : text)
-        out.push_back(c < 0x80 ? c : u'?');
-    return out;
+    static std::map<std::tuple<std::string, int, float>, std::unique_ptr<FontFace>> faces;
+    const auto key = std::make_tuple(file.path, file.index, pixelsPerEm);
+    auto it = faces.find(key);
+    if (it == faces.end())
+        it = faces.emplace(key, FontFace::open(file, pixelsPerEm)).first;
+    return it->second.get();
 }
+
+// The installed font for a character the overlay's face lacks, found once a
+// process for each character: a fallback already in use when one has it
+// (the face that has one ideograph or emoji most often has the next, and
+// asking the system sorts every installed font), else the system's first
+// choice; none for a code point not assigned, which no font has.
+std::optional<FontFileRef> overlayFallbackFile(char32_t character, const FontFace& mainFace)
+{
+    static std::map<char32_t, std::optional<FontFileRef>> chosen;
+    static std::vector<FontFileRef> inUse;
+    if (auto known = chosen.find(character); known != chosen.end())
+        return known->second;
+    std::optional<FontFileRef> file;
+    for (const FontFileRef& candidate : inUse) {
+        const FontFace* face = overlayFaceOf(candidate, mainFace.pixelsPerEm());
+        if (face && face->glyphForCharacter(character) != 0) {
+            file = candidate;
+            break;
+        }
+    }
+    const bool assigned = hb_unicode_general_category(hb_unicode_funcs_get_default(), character)
+        != HB_UNICODE_GENERAL_CATEGORY_UNASSIGNED;
+    if (!file && assigned) {
+        file = FontLibrary::shared().fallbackFor(character, {mainFace.file()});
+        if (file)
+            inUse.push_back(*file);
+    }
+    chosen.emplace(character, file);
+    return file;
+}
+
+// A face at the overlay face's size for a character it lacks; null when no
+// installed font has the character.
+FontFace* overlayFallbackFace(char32_t character, const FontFace& mainFace)
+{
+    const std::optional<FontFileRef> file = overlayFallbackFile(character, mainFace);
+    return file ? overlayFaceOf(*file, mainFace.pixelsPerEm()) : nullptr;
+}
+
+TextShaper::Line shapeOverlayLine(const SingleLineText& line, FontFace& face)
+{
+    return TextShaper::shape(line.characters(), face,
+                             [&face](char32_t character) { return overlayFallbackFace(character, face); });
+}
+
+// Without any font, each character a reader sees is a box this much of the
+// size wide, spaces blank.
+constexpr float kBoxAdvance = 0.6f;
 
 } // namespace
 
@@ -220,10 +277,15 @@ void OverlayCanvas::drawImage(Rect rect, const Bitmap& image)
 
 float OverlayCanvas::measureText(const std::string& text, float size)
 {
+    return measureLine(SingleLineText(text), size);
+}
+
+float OverlayCanvas::measureLine(const SingleLineText& line, float size)
+{
     FontFace* face = overlayFace(size * scale_);
     if (!face)
-        return text.size() * size * 0.6f;
-    return TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; }).width / scale_;
+        return static_cast<float>(line.clusterStarts().size()) * size * kBoxAdvance;
+    return shapeOverlayLine(line, *face).width / scale_;
 }
 
 OverlayCanvas::FittedText OverlayCanvas::fitText(const std::string& text, float size, float minSize, float width)
@@ -231,8 +293,9 @@ OverlayCanvas::FittedText OverlayCanvas::fitText(const std::string& text, float 
     if (!(size > 0) || !std::isfinite(size) || !(width > 0))
         return {"", std::isfinite(size) && size > 0 ? size : 0};
     const float smallest = minSize > 0 && minSize < size ? minSize : size;
+    const SingleLineText line(text);
     for (float candidate = size;;) {
-        if (measureText(text, candidate) <= width)
+        if (measureLine(line, candidate) <= width)
             return {text, candidate};
         if (candidate <= smallest)
             break;
@@ -241,31 +304,22 @@ OverlayCanvas::FittedText OverlayCanvas::fitText(const std::string& text, float 
         const float smaller = std::max(candidate - 1, smallest);
         candidate = smaller < candidate ? smaller : smallest;
     }
-    // The places a cut may fall: character starts, never inside a UTF-8
-    // sequence.
-    std::vector<size_t> cuts;
-    for (size_t i = 1; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
-            cuts.push_back(i);
-    }
-    auto cutAt = [&](size_t length) {
-        std::string kept = text.substr(0, length);
-        while (!kept.empty() && kept.back() == ' ')
-            kept.pop_back();
-        return kept + "...";
-    };
+    // A cut falls between two characters a reader sees (grapheme clusters),
+    // never inside a UTF-8 sequence, between a letter and its marks or
+    // inside an emoji sequence. Cut k keeps the first k clusters.
+    auto cutAt = [&](size_t clusters) { return std::string(line.bytesBeforeCluster(clusters)) + "..."; };
     // The longest cut that fits; a text grows wider as it grows longer.
     size_t low = 0;
-    size_t high = cuts.size();
+    size_t high = line.clusterStarts().empty() ? 0 : line.clusterStarts().size() - 1;
     while (low < high) {
         const size_t middle = (low + high + 1) / 2;
-        if (measureText(cutAt(cuts[middle - 1]), smallest) <= width)
+        if (measureText(cutAt(middle), smallest) <= width)
             low = middle;
         else
             high = middle - 1;
     }
     if (low > 0)
-        return {cutAt(cuts[low - 1]), smallest};
+        return {cutAt(low), smallest};
     return {"", smallest};
 }
 
@@ -275,19 +329,28 @@ void OverlayCanvas::drawCentredText(Rect area, const std::string& text, float si
     drawText(area.x + (area.width - width) / 2, area.y + (area.height - size * 1.2f) / 2, text, size, color);
 }
 
-void OverlayCanvas::drawText(float x, float y, const std::string& text, float size, Color color)
+void OverlayCanvas::drawBoxes(float x, float y, const SingleLineText& text, float size, Color color)
+{
+    const std::vector<size_t>& starts = text.clusterStarts();
+    for (size_t k = 0; k < starts.size(); ++k) {
+        if (text.characters()[starts[k]] == U' ')
+            continue;
+        const float left = x + static_cast<float>(k) * size * kBoxAdvance + size * 0.1f;
+        fillRect({left, y + size * 0.2f, size * 0.4f, size * 0.6f}, color);
+    }
+}
+
+void OverlayCanvas::drawText(float x, float y, const std::string& utf8, float size, Color color)
 {
     float source[4];
     premultiply(color, source);
+    const SingleLineText text(utf8);
     FontFace* face = overlayFace(size * scale_);
     if (!face) {
-        for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != ' ')
-                fillRect({x + i * size * 0.6f + size * 0.1f, y + size * 0.2f, size * 0.4f, size * 0.6f}, color);
-        }
+        drawBoxes(x, y, text, size, color);
         return;
     }
-    const TextShaper::Line line = TextShaper::shape(toUtf16(text), *face, [](char32_t) { return nullptr; });
+    const TextShaper::Line line = shapeOverlayLine(text, *face);
     const float penX = (originX_ + x) * scale_;
     const float baseline = (originY_ + y) * scale_ + face->ascent();
     for (const TextShaper::Run& run : line.runs) {

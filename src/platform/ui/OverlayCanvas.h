@@ -9,6 +9,7 @@
 namespace platform {
 
 struct Bitmap;
+class SingleLineText;
 
 struct Color {
     float r = 0;
@@ -41,9 +42,13 @@ public:
     void strokeRoundedRect(Rect rect, float radius, float lineWidth, Color color);
     // The bitmap scaled into the rectangle (nearest pixel).
     void drawImage(Rect rect, const Bitmap& image);
-    // One line of text, its top-left corner at (x, y), size in points; in
-    // the system's sans-serif bold face, or plain boxes where none exists.
-    void drawText(float x, float y, const std::string& text, float size, Color color);
+    // One line of UTF-8 text (as SingleLineText makes it ready: bad bytes
+    // as U+FFFD, line breaks and tabs as spaces), its top-left corner at
+    // (x, y), size in points; in the system's sans-serif bold face, with
+    // another installed face for the characters it lacks (its missing-glyph
+    // box for those no face has), right-to-left scripts in their own order;
+    // plain boxes, one a character, where the system has no such face.
+    void drawText(float x, float y, const std::string& utf8, float size, Color color);
     // The text centred in the rectangle.
     void drawCentredText(Rect area, const std::string& text, float size, Color color);
     // The width drawText would give the text.
@@ -51,8 +56,10 @@ public:
 
     // A line of text made to fit a width, as a label does: the size goes
     // down a point at a time, to minSize at the least, until the text fits;
-    // text still too wide at minSize is cut, between characters, and ends
-    // in "..."; empty when not even that fits.
+    // text still too wide at minSize is cut between two characters a reader
+    // sees (grapheme clusters: never inside a UTF-8 sequence, nor between a
+    // letter and its marks) and ends in "..."; empty when not even that
+    // fits.
     struct FittedText {
         std::string text;
         float size = 0;
@@ -62,6 +69,8 @@ public:
     float scale() const { return scale_; }
 
 private:
+    float measureLine(const SingleLineText& line, float size);
+    void drawBoxes(float x, float y, const SingleLineText& text, float size, Color color);
     // Coverage of the pixel centre by a rounded rectangle, by distance.
     void fillRounded(Rect rect, float radius, float inset, Color color, bool ring);
     void blendPixel(int x, int y, const float premultiplied[4], float coverage);

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -471,6 +472,159 @@ TEST_F(GameNetworkBannerPresenterTest, ATitleThatFitsLooksAsItAlwaysHas)
         expectNoBanner(title);
     }
 }
+
+// ---- Titles outside ASCII ------------------------------------------------------
+
+struct ScriptTitle {
+    const char* name;
+    std::string title;
+    // What the banner shows, when not the title drawn as it is.
+    std::string showsAs;
+};
+
+void PrintTo(const ScriptTitle& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// What the screen shows on the title's line of a banner at rest on the
+// fixture's screen (320 points wide at scale 1).
+class GameNetworkBannerTitleLineTest : public GameNetworkBannerPresenterTest {
+protected:
+    // The banner's title line at rest: from the title's left edge to the
+    // panel's right, and as high as a line of 17-point type.
+    static constexpr int kLineLeft = static_cast<int>(GameNetworkBanner::kMargin) + 16;
+    static constexpr int kLineTop = static_cast<int>(GameNetworkBanner::kMargin) + 27;
+    static constexpr int kLineHeight = 22;
+
+    // A '?' on the panel in type of the size, where the banner puts a line
+    // of that size, its left edge a fraction of a pixel into the first
+    // column: its coverage of the title line's rows, from its first column
+    // with ink.
+    struct Mark {
+        int width = 0;
+        std::vector<uint8_t> red; // kLineHeight rows of width
+    };
+    static Mark questionMark(float size, float fraction)
+    {
+        const int frameWidth = 40;
+        std::vector<uint8_t> pixels(static_cast<size_t>(frameWidth) * kLineTop * 2 * 4, 0);
+        OverlayCanvas canvas(pixels, frameWidth, kLineTop * 2, 1);
+        canvas.fillRect({0, 0, static_cast<float>(frameWidth), static_cast<float>(kLineTop * 2)}, kPanel);
+        canvas.drawText(fraction, kLineTop + (17 - size) * 1.2f / 2, "?", size, Color{1, 1, 1, 1});
+        auto red = [&](int x, int y) { return pixels[(static_cast<size_t>(y) * frameWidth + x) * 4]; };
+        int first = frameWidth;
+        int last = -1;
+        for (int x = 0; x < frameWidth; ++x) {
+            for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+                if (red(x, y) > kPanelRed + 8) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+        }
+        Mark mark;
+        mark.width = last - first + 1;
+        for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+            for (int x = first; x <= last; ++x)
+                mark.red.push_back(red(x, y));
+        }
+        return mark;
+    }
+
+    // How many '?' glyphs of the size the screen shows on the title line,
+    // at any fraction of a pixel: places where every pixel of a '?' box is
+    // within a few steps of it (one place may match at two fractions, or at
+    // two columns side by side).
+    static int questionMarksShown(float screenWidth, float size)
+    {
+        const CapturedFrame& frame = GLLayer::lastCapturedFrame();
+        const int right = static_cast<int>(screenWidth - GameNetworkBanner::kMargin);
+        std::vector<bool> matched(static_cast<size_t>(right) + 1, false);
+        for (int eighth = 0; eighth < 8; ++eighth) {
+            const Mark mark = questionMark(size, eighth / 8.0f);
+            for (int left = kLineLeft - 2; left + mark.width <= right; ++left) {
+                bool same = true;
+                for (int y = 0; y < kLineHeight && same; ++y) {
+                    for (int x = 0; x < mark.width && same; ++x) {
+                        const int shownRed = capturedPixel(frame, left + x, kLineTop + y)[0];
+                        same = std::abs(shownRed - mark.red[static_cast<size_t>(y) * mark.width + x]) <= 24;
+                    }
+                }
+                if (same)
+                    matched[static_cast<size_t>(left)] = true;
+            }
+        }
+        int found = 0;
+        for (size_t x = 0; x < matched.size(); ++x)
+            found += matched[x] && (x == 0 || !matched[x - 1]) ? 1 : 0;
+        return found;
+    }
+
+    // Pixels of the title line more than half lit.
+    static int litPixels(float screenWidth)
+    {
+        const CapturedFrame& frame = GLLayer::lastCapturedFrame();
+        int lit = 0;
+        for (int y = kLineTop; y < kLineTop + kLineHeight; ++y) {
+            for (int x = kLineLeft; x < static_cast<int>(screenWidth - GameNetworkBanner::kMargin); ++x)
+                lit += capturedPixel(frame, x, y)[0] > 128 ? 1 : 0;
+        }
+        return lit;
+    }
+
+    static constexpr Color kPanel{0.13f, 0.13f, 0.15f, 1};
+    static constexpr int kPanelRed = 33;
+};
+
+// The search finds a '?' where one is drawn.
+TEST_F(GameNetworkBannerTitleLineTest, AQuestionMarkDrawnIsFound)
+{
+    service_->banners().show("Why? Why not?");
+    play(0.5);
+    EXPECT_EQ(questionMarksShown(kWidth, 17), 2);
+    service_->banners().show(std::string(60, '?'));
+    play(3.5);
+    EXPECT_GT(questionMarksShown(kWidth, 12), 10) << "in the smallest type";
+}
+
+class GameNetworkBannerScriptTest
+    : public GameNetworkBannerTitleLineTest,
+      public ::testing::WithParamInterface<ScriptTitle> {};
+
+// The title's own letters at rest: accented Latin (as letters or letters
+// and combining marks), a script outside Latin, one from another face; and
+// never the '?' that stood for each byte outside ASCII.
+TEST_P(GameNetworkBannerScriptTest, TheTitleShowsInItsOwnLetters)
+{
+    const ScriptTitle& c = GetParam();
+    service_->banners().show(c.title);
+    play(0.5);
+    ASSERT_TRUE(service_->banners().current());
+    EXPECT_EQ(differencesFromBanner(c.showsAs.empty() ? c.title : c.showsAs), 0);
+    EXPECT_GT(litPixels(kWidth), 40) << "the title shows";
+    // In the type the title is drawn in: cut short, the smallest.
+    std::vector<uint8_t> none;
+    OverlayCanvas measure(none, 0, 0, 1);
+    const float size = measure.fitText(c.title, 17, 12, lineRoom(kWidth)).size;
+    EXPECT_EQ(questionMarksShown(kWidth, size), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, GameNetworkBannerScriptTest,
+    ::testing::Values(
+        ScriptTitle{"AccentedLatin", "Caf\xC3\xA9 Am\xC3\xA9li\xC3\xA9 na\xC3\xAFve", ""},
+        ScriptTitle{"CombiningMarks", "Cafe\xCC\x81 Ame\xCC\x81lie\xCC\x81 nai\xCC\x88ve",
+                    "Caf\xC3\xA9 Am\xC3\xA9li\xC3\xA9 na\xC3\xAFve"},
+        ScriptTitle{"CombiningMarksCutShort", repeatedTo("Cafe\xCC\x81 Ame\xCC\x81lie\xCC\x81 ", 300), ""},
+        ScriptTitle{"Hebrew", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", ""},
+        ScriptTitle{"Arabic",
+                    "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+                    "\xD8\xA8\xD8\xA7\xD9\x84\xD8\xB9\xD8\xA7\xD9\x84\xD9\x85",
+                    ""},
+        ScriptTitle{"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE9\x81\x94\xE6\x88\x90", ""},
+        ScriptTitle{"LineBreak", "Hat\nTrick", "Hat Trick"}),
+    [](const ::testing::TestParamInfo<ScriptTitle>& info) { return std::string(info.param.name); });
 
 // ---- The application away ----------------------------------------------------
 
