@@ -6,6 +6,7 @@
 #include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/net/Url.h"
+#include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/FileReader.h"
@@ -122,10 +123,14 @@ GameNetworkService::GameNetworkService(std::string storePath)
       banners_(std::make_unique<GameNetworkBannerPresenter>())
 {
     load();
+    NotificationCenter::defaultCenter().addObserver(
+        this, kUserDefaultsDidReadLockedDatabaseNotification,
+        [this](const Notification& notification) { mergeReadLate(notification); }, store_.get());
 }
 
 GameNetworkService::~GameNetworkService()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     *alive_ = false;
 }
 
@@ -710,7 +715,28 @@ bool GameNetworkService::loadDefinitions(const std::string& path)
 
 void GameNetworkService::load()
 {
-    if (std::optional<Value> scores = store_->object(kScoresKey); scores && scores->isDictionary()) {
+    const std::optional<Value> scores = store_->object(kScoresKey);
+    const std::optional<Value> achievements = store_->object(kAchievementsKey);
+    merge(scores ? &*scores : nullptr, achievements ? &*achievements : nullptr);
+}
+
+// What was reported while the database was locked is in memory and wins
+// over nothing it has not beaten: the two are merged and stored together.
+void GameNetworkService::mergeReadLate(const Notification& notification)
+{
+    if (!notification.userInfo || !notification.userInfo->isDictionary())
+        return;
+    const Value::Dictionary& rows = notification.userInfo->asDictionary();
+    const auto scores = rows.find(kScoresKey);
+    const auto achievements = rows.find(kAchievementsKey);
+    merge(scores != rows.end() ? &scores->second : nullptr,
+          achievements != rows.end() ? &achievements->second : nullptr);
+    save();
+}
+
+void GameNetworkService::merge(const Value* scores, const Value* achievements)
+{
+    if (scores && scores->isDictionary()) {
         for (const auto& [leaderboardID, board] : scores->asDictionary()) {
             if (!board.isDictionary())
                 continue;
@@ -724,12 +750,12 @@ void GameNetworkService::load()
                 score.value = readInteger<int64_t>(record, "value");
                 score.context = readInteger<uint64_t>(record, "context");
                 score.date = readNumber(record, "date");
-                scores_[leaderboardID][playerID] = score;
+                keepScore(score);
             }
         }
     }
-    if (std::optional<Value> all = store_->object(kAchievementsKey); all && all->isDictionary()) {
-        for (const auto& [playerID, list] : all->asDictionary()) {
+    if (achievements && achievements->isDictionary()) {
+        for (const auto& [playerID, list] : achievements->asDictionary()) {
             if (!list.isDictionary())
                 continue;
             for (const auto& [identifier, item] : list.asDictionary()) {
@@ -739,7 +765,10 @@ void GameNetworkService::load()
                 achievement.identifier = identifier;
                 achievement.percentComplete = readNumber(item.asDictionary(), "percentComplete");
                 achievement.lastReportedDate = readNumber(item.asDictionary(), "date");
-                achievements_[playerID][identifier] = achievement;
+                auto [it, added] = achievements_[playerID].try_emplace(identifier, achievement);
+                // Progress never goes back.
+                if (!added)
+                    it->second.percentComplete = std::max(it->second.percentComplete, achievement.percentComplete);
             }
         }
     }

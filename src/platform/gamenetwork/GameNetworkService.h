@@ -18,6 +18,8 @@ class GameNetworkBannerPresenter;
 class GameNetworkChallengeComposer;
 class GameNetworkSignInView;
 class UserDefaults;
+class Value;
+struct Notification;
 
 // The game network, as a local simulation: one local player who signs in
 // (automatically, through a sign-in view, or never), friends and other
@@ -184,6 +186,12 @@ private:
     std::string achievementTitle(const std::string& identifier) const;
     bool isKnownAchievement(const std::string& identifier) const;
     void load();
+    // Adds stored scores and achievements (either may be null) to those
+    // known: a player's best score and the furthest progress win.
+    void merge(const Value* scores, const Value* achievements);
+    // The rows of a database that was locked when the service started,
+    // read since.
+    void mergeReadLate(const Notification& notification);
     void save();
 
     std::unique_ptr<UserDefaults> store_;

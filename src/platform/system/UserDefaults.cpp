@@ -11,8 +11,11 @@
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,10 +48,20 @@ constexpr int kMaxNestingDepth = 256;
 // Dates have no JSON type: they are written as an object of this one key.
 constexpr const char* kDateKey = "$date";
 
+// Often enough that a change waits little once another program lets go of
+// the database; each try costs one failed lock.
+constexpr double kLockRetrySeconds = 0.25;
+
+// How long the last write, at termination or when a store goes, waits for
+// another program's lock before what it holds is given up.
+constexpr auto kFinalLockWait = std::chrono::milliseconds(2000);
+
+// Keys named in the line that says what a lock kept out of the file.
+constexpr size_t kNamedLostKeys = 5;
+
 const char* const kWriteNotifications[] = {
     kWillResignActiveNotification,
     kDidEnterBackgroundNotification,
-    kWillTerminateNotification,
 };
 
 std::shared_ptr<UserDefaults>& standardSlot()
@@ -97,10 +110,6 @@ std::string fileNameForDomain(const std::string& domainName)
 constexpr const char* kDatabaseExtension = ".sqlite";
 constexpr const char* kLegacyExtension = ".json";
 constexpr const char* kImportedSuffix = ".imported";
-
-// Waits this long for another process holding the database before a write
-// counts as failed.
-constexpr int kBusyTimeoutMilliseconds = 2000;
 
 std::string databasePathFor(const std::string& filePath)
 {
@@ -227,6 +236,53 @@ std::string columnText(sqlite3_stmt* statement, int column)
     return bytes && size > 0 ? std::string(bytes, static_cast<size_t>(size)) : std::string();
 }
 
+int primaryStatus(int status)
+{
+    return status & 0xFF;
+}
+
+// Another program holds the database: it is whole, only not ours now.
+bool isLockStatus(int status)
+{
+    return primaryStatus(status) == SQLITE_BUSY || primaryStatus(status) == SQLITE_LOCKED;
+}
+
+// The database, or the files SQLite keeps beside it, cannot be written or
+// made: a read-only folder or file.
+bool isAccessStatus(int status)
+{
+    const int primary = primaryStatus(status);
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+// Sets how long the database's steps wait for another program's lock: until
+// the deadline, not at all once it has passed.
+void waitForLocksUntil(sqlite3* database, std::chrono::steady_clock::time_point deadline)
+{
+    using namespace std::chrono;
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+    sqlite3_busy_timeout(database, static_cast<int>(std::clamp<decltype(left)>(left, 0, INT_MAX)));
+}
+
+// A URI for the database file with one query parameter, its path escaped
+// where URIs give characters a meaning.
+std::string databaseUri(const std::string& path, const char* parameter)
+{
+    std::error_code error;
+    const fs::path absolute = fs::absolute(path, error);
+    std::string uri = "file://";
+    for (char c : error ? path : absolute.string()) {
+        if (c == '%' || c == '?' || c == '#') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + parameter;
+}
+
 void reportFailure(const std::string& text, bool toStandardError)
 {
     if (toStandardError) {
@@ -244,7 +300,7 @@ std::shared_ptr<UserDefaults> UserDefaults::standard()
 {
     std::shared_ptr<UserDefaults>& slot = standardSlot();
     if (!slot) {
-        static const bool exitHandlerInstalled = std::atexit(&UserDefaults::synchronizeStandardAtExit) == 0;
+        static const bool exitHandlerInstalled = std::atexit(&UserDefaults::finishStandardAtExit) == 0;
         (void)exitHandlerInstalled;
         std::string path = pathForDomain(Bundle::main().bundleIdentifier());
         if (path.empty())
@@ -259,14 +315,16 @@ void UserDefaults::resetStandard()
 {
     std::shared_ptr<UserDefaults>& slot = standardSlot();
     if (slot)
-        slot->synchronize();
+        slot->finish(FailureReport::Log);
     slot.reset();
 }
 
-void UserDefaults::synchronizeStandardAtExit()
+// Also where a run ends without terminating (a library calling exit) or
+// changes the store after termination.
+void UserDefaults::finishStandardAtExit()
 {
     if (const std::shared_ptr<UserDefaults>& slot = standardSlot())
-        slot->synchronize(FailureReport::StandardError);
+        slot->finish(FailureReport::StandardError);
 }
 
 std::string UserDefaults::pathForDomain(const std::string& domainName)
@@ -285,22 +343,23 @@ UserDefaults::UserDefaults(std::string filePath)
     , anchorFolder_(userDefaultsExistingFolderAbove(filePath_))
 {
     load();
+    NotificationCenter& center = NotificationCenter::defaultCenter();
     for (const char* name : kWriteNotifications)
-        NotificationCenter::defaultCenter().addObserver(this, name, [this](const Notification&) { synchronize(); });
+        center.addObserver(this, name, [this](const Notification&) { synchronize(); });
+    center.addObserver(this, kWillTerminateNotification, [this](const Notification&) { terminate(); });
 }
 
 UserDefaults::~UserDefaults()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    if (writeTimer_)
-        writeTimer_->invalidate();
+    finish(FailureReport::Log);
     writeTimer_.reset();
-    synchronize();
-    closeDatabase();
 }
 
 void UserDefaults::DatabaseClose::operator()(sqlite3* database) const
 {
+    // The last connection to close folds the write-ahead log into the
+    // database file and removes it.
     sqlite3_close(database);
 }
 
@@ -309,60 +368,189 @@ void UserDefaults::StatementFinalize::operator()(sqlite3_stmt* statement) const
     sqlite3_finalize(statement);
 }
 
+void UserDefaults::terminate()
+{
+    terminated_ = true;
+    finish(FailureReport::Log);
+}
+
+void UserDefaults::finish(FailureReport report)
+{
+    if (writeTimer_)
+        writeTimer_->invalidate();
+    // Once a lock has held past one bounded wait, a later finish (the exit
+    // after termination) does not wait for it again. A database still to be
+    // read after a lock is not waited for when nothing is to be written.
+    if (dirty_)
+        synchronize(lossReported_ ? OnLock::GiveUp : OnLock::WaitThenGiveUp, report);
+    if (dirty_ && locked_ && !lossReported_) {
+        lossReported_ = true;
+        reportFailure("UserDefaults: " + Url::redactedOnOneLine(filePath_) +
+                          " is still locked by another program; not kept: " + pendingSummary(),
+                      report == FailureReport::StandardError);
+    }
+    closeDatabase();
+}
+
+std::string UserDefaults::pendingSummary() const
+{
+    std::string text;
+    if (pendingClear_)
+        text = "the removal of every setting";
+    if (pendingKeys_.empty())
+        return text;
+    if (!text.empty())
+        text += " and ";
+    text += "the changes to " + std::to_string(pendingKeys_.size()) +
+            (pendingKeys_.size() == 1 ? " setting (" : " settings (");
+    size_t named = 0;
+    for (const std::string& key : pendingKeys_) {
+        if (named == kNamedLostKeys) {
+            text += ", ...";
+            break;
+        }
+        text += (named++ ? ", " : "") + Url::redactedOnOneLine(key);
+    }
+    return text + ")";
+}
+
 void UserDefaults::load()
 {
     if (filePath_.empty())
         return;
     std::error_code error;
     if (fs::exists(filePath_, error)) {
-        if (loadDatabase())
-            return;
-        values_.clear();
+        Value::Dictionary rows;
+        if (loadDatabase(std::chrono::steady_clock::now(), rows) == LoadOutcome::Locked)
+            databaseLocked(OnLock::RetryLater, FailureReport::Log);
     } else if (!legacyPath_.empty() && fs::exists(legacyPath_, error)) {
         importLegacyFile();
     }
 }
 
-// False when the file is not a readable settings database; it has then been
-// moved aside.
-bool UserDefaults::loadDatabase()
+// Only a file that is not a settings database is moved aside: one that
+// another program holds is read once it lets go, and one that cannot be
+// written is read without writing.
+UserDefaults::LoadOutcome UserDefaults::loadDatabase(Deadline deadline, Value::Dictionary& rows)
 {
-    std::optional<std::string> failure = openDatabase();
-    if (!failure) {
-        // Reading every row also proves the file: a damaged one fails here
-        // or in the check, and is kept aside whole.
-        sqlite3_stmt* raw = nullptr;
-        int status = sqlite3_prepare_v2(database_.get(), "SELECT key, value FROM items", -1, &raw, nullptr);
-        Statement rows(raw);
-        while (status == SQLITE_OK || status == SQLITE_ROW) {
-            if ((status = sqlite3_step(rows.get())) != SQLITE_ROW)
-                break;
-            std::string key = columnText(rows.get(), 0);
-            std::optional<Value> value = valueFromText(columnText(rows.get(), 1));
-            if (value)
-                values_.emplace(std::move(key), std::move(*value));
-            else
-                Log::line("UserDefaults: the value of \"" + Url::redactedOnOneLine(key) + "\" in " +
-                          Url::redactedOnOneLine(filePath_) + " is not readable; it is left out.");
-        }
-        if (status != SQLITE_DONE)
-            failure = sqlite3_errmsg(database_.get());
-        rows.reset();
-        if (!failure) {
-            status = sqlite3_prepare_v2(database_.get(), "PRAGMA quick_check", -1, &raw, nullptr);
-            Statement check(raw);
-            if (status != SQLITE_OK || sqlite3_step(check.get()) != SQLITE_ROW)
-                failure = sqlite3_errmsg(database_.get());
-            else if (const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
-                     !answer || std::strcmp(answer, "ok") != 0)
-                failure = answer ? answer : "the integrity check failed";
-        }
-    }
+    rows.clear();
+    std::optional<Failure> failure = openDatabase(deadline);
     if (!failure)
-        return true;
+        failure = readRows(database_.get(), rows);
+    if (!failure) {
+        loadState_ = LoadState::Read;
+        if (sqlite3_db_readonly(database_.get(), "main") == 1) {
+            closeDatabase();
+            keepReadOnly("the file cannot be written");
+        }
+        mergeRows(rows);
+        return LoadOutcome::Read;
+    }
     closeDatabase();
-    moveAside(filePath_, *failure);
-    return false;
+    rows.clear();
+    if (isAccessStatus(failure->status)) {
+        std::optional<Failure> readOnlyFailure = readReadOnly(rows);
+        if (!readOnlyFailure) {
+            loadState_ = LoadState::Read;
+            keepReadOnly(failure->status == SQLITE_READONLY_DIRECTORY ? "its folder cannot be written"
+                                                                      : failure->message);
+            mergeRows(rows);
+            return LoadOutcome::Read;
+        }
+        if (!isAccessStatus(readOnlyFailure->status))
+            failure = readOnlyFailure;
+    }
+    if (isLockStatus(failure->status)) {
+        loadState_ = LoadState::WaitingForLock;
+        return LoadOutcome::Locked;
+    }
+    loadState_ = LoadState::Read;
+    moveAside(filePath_, failure->message);
+    return LoadOutcome::MovedAside;
+}
+
+// Reading every row also proves the file: a damaged one fails here or in
+// the check, and is kept aside whole. One read transaction, so that a lock
+// taken between the two finds them both done or neither begun.
+std::optional<UserDefaults::Failure> UserDefaults::readRows(sqlite3* database, Value::Dictionary& rows) const
+{
+    auto failed = [database]() {
+        Failure failure{sqlite3_extended_errcode(database), sqlite3_errmsg(database)};
+        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failure;
+    };
+    if (sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return failed();
+    sqlite3_stmt* raw = nullptr;
+    int status = sqlite3_prepare_v2(database, "SELECT key, value FROM items", -1, &raw, nullptr);
+    Statement select(raw);
+    while (status == SQLITE_OK || status == SQLITE_ROW) {
+        if ((status = sqlite3_step(select.get())) != SQLITE_ROW)
+            break;
+        std::string key = columnText(select.get(), 0);
+        std::optional<Value> value = valueFromText(columnText(select.get(), 1));
+        if (value)
+            rows.emplace(std::move(key), std::move(*value));
+        else
+            Log::line("UserDefaults: the value of \"" + Url::redactedOnOneLine(key) + "\" in " +
+                      Url::redactedOnOneLine(filePath_) + " is not readable; it is left out.");
+    }
+    select.reset();
+    if (status != SQLITE_DONE)
+        return failed();
+    status = sqlite3_prepare_v2(database, "PRAGMA quick_check", -1, &raw, nullptr);
+    Statement check(raw);
+    if (status != SQLITE_OK || sqlite3_step(check.get()) != SQLITE_ROW)
+        return failed();
+    const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+    if (!answer || std::strcmp(answer, "ok") != 0) {
+        Failure failure{SQLITE_CORRUPT, answer ? answer : "the integrity check failed"};
+        check.reset();
+        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+        return failure;
+    }
+    check.reset();
+    sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr);
+    return std::nullopt;
+}
+
+// Read-only, SQLite still makes the shared-memory file beside a database
+// with a write-ahead log; where that cannot be made either, the file is
+// read as it is, without its log.
+std::optional<UserDefaults::Failure> UserDefaults::readReadOnly(Value::Dictionary& rows) const
+{
+    std::optional<Failure> failure;
+    for (const char* parameter : {"mode=ro", "immutable=1"}) {
+        rows.clear();
+        sqlite3* raw = nullptr;
+        const int status = sqlite3_open_v2(databaseUri(filePath_, parameter).c_str(), &raw,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        Database database(raw);
+        if (status != SQLITE_OK)
+            failure = Failure{status, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(status)};
+        else
+            failure = readRows(database.get(), rows);
+        if (!failure || !isAccessStatus(failure->status))
+            return failure;
+    }
+    return failure;
+}
+
+void UserDefaults::keepReadOnly(const std::string& reason)
+{
+    access_ = Access::ReadOnly;
+    Log::line("UserDefaults: " + Url::redactedOnOneLine(filePath_) + " can only be read (" + reason +
+              "); its settings are read, but changes to them will not be kept.");
+}
+
+// The rows of a database read after a lock: what changed meanwhile wins.
+void UserDefaults::mergeRows(const Value::Dictionary& rows)
+{
+    if (pendingClear_)
+        return;
+    for (const auto& [key, value] : rows)
+        if (!pendingKeys_.count(key))
+            values_.emplace(key, value);
 }
 
 void UserDefaults::importLegacyFile()
@@ -385,7 +573,7 @@ void UserDefaults::importLegacyFile()
     dirty_ = !pendingKeys_.empty();
     // The earlier file goes only once its items are in the database; until
     // then every start imports it again.
-    if (!write(FailureReport::Log))
+    if (!write(OnLock::RetryLater, std::chrono::steady_clock::now(), FailureReport::Log))
         return;
     std::error_code error;
     fs::rename(legacyPath_, legacyPath_ + kImportedSuffix, error);
@@ -418,18 +606,20 @@ void UserDefaults::moveAside(const std::string& path, const std::string& reason)
               Url::redactedOnOneLine(aside) + "; starting with no settings.");
 }
 
-std::optional<std::string> UserDefaults::openDatabase()
+std::optional<UserDefaults::Failure> UserDefaults::openDatabase(Deadline deadline)
 {
-    if (database_)
+    if (database_) {
+        waitForLocksUntil(database_.get(), deadline);
         return std::nullopt;
+    }
     std::error_code error;
     fs::create_directories(fs::path(filePath_).parent_path(), error);
     sqlite3* raw = nullptr;
     int status = sqlite3_open_v2(filePath_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Database database(raw);
     if (status != SQLITE_OK)
-        return raw ? sqlite3_errmsg(raw) : sqlite3_errstr(status);
-    sqlite3_busy_timeout(database.get(), kBusyTimeoutMilliseconds);
+        return Failure{status, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(status)};
+    waitForLocksUntil(database.get(), deadline);
     // Write-ahead log: a write costs one append, and is in the file once
     // synchronize() returns, for any reader and past a crash of the
     // process. The flush to the device is the system's, as the platform's
@@ -440,16 +630,16 @@ std::optional<std::string> UserDefaults::openDatabase()
                         "PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS items (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
     if (sqlite3_exec(database.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return std::string(sqlite3_errmsg(database.get()));
+        return Failure{sqlite3_extended_errcode(database.get()), sqlite3_errmsg(database.get())};
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     if (sqlite3_prepare_v2(database.get(), "INSERT OR REPLACE INTO items (key, value) VALUES (?1, ?2)", -1, &upsert,
                            nullptr) != SQLITE_OK ||
         sqlite3_prepare_v2(database.get(), "DELETE FROM items WHERE key = ?1", -1, &erase, nullptr) != SQLITE_OK) {
-        std::string message = sqlite3_errmsg(database.get());
+        Failure failure{sqlite3_extended_errcode(database.get()), sqlite3_errmsg(database.get())};
         sqlite3_finalize(upsert);
         sqlite3_finalize(erase);
-        return message;
+        return failure;
     }
     database_ = std::move(database);
     upsert_.reset(upsert);
@@ -561,7 +751,8 @@ void UserDefaults::setBoolean(const std::string& key, bool value)
 
 void UserDefaults::remove(const std::string& key)
 {
-    if (values_.erase(key)) {
+    // Before a locked database is read, the key may be among its rows.
+    if (values_.erase(key) || loadState_ == LoadState::WaitingForLock) {
         pendingKeys_.insert(key);
         changed();
     }
@@ -580,28 +771,62 @@ void UserDefaults::removeAll()
 void UserDefaults::changed()
 {
     dirty_ = true;
+    // After termination the run loop no longer turns: the change goes in at
+    // once, and the database is closed again so that it is in the file
+    // itself.
+    if (terminated_) {
+        synchronize();
+        closeDatabase();
+        return;
+    }
     if (writeTimer_ && writeTimer_->isValid())
         return;
-    writeTimer_ = RunLoopTimer::schedule(kWriteDelaySeconds, false, [this] { synchronize(); });
+    scheduleWrite(kWriteDelaySeconds);
+}
+
+void UserDefaults::scheduleWrite(double seconds)
+{
+    writeTimer_ = RunLoopTimer::schedule(seconds, false, [this] { synchronize(); });
 }
 
 // ---- Writing -------------------------------------------------------------------
 
 bool UserDefaults::synchronize()
 {
-    return synchronize(FailureReport::Log);
+    return synchronize(OnLock::RetryLater, FailureReport::Log);
 }
 
-bool UserDefaults::synchronize(FailureReport report)
+bool UserDefaults::synchronize(OnLock onLock, FailureReport report)
 {
     if (writeTimer_)
         writeTimer_->invalidate();
-    if (!dirty_)
-        return true;
-    return write(report);
+    const Deadline deadline =
+        std::chrono::steady_clock::now() +
+        (onLock == OnLock::WaitThenGiveUp ? Deadline::duration(kFinalLockWait) : Deadline::duration::zero());
+    std::optional<Value> readLate;
+    if (loadState_ == LoadState::WaitingForLock) {
+        Value::Dictionary rows;
+        const LoadOutcome outcome = loadDatabase(deadline, rows);
+        if (outcome == LoadOutcome::Locked) {
+            databaseLocked(onLock, report);
+            return !dirty_;
+        }
+        databaseFree(report);
+        if (outcome == LoadOutcome::Read)
+            readLate = Value::dictionary(std::move(rows));
+    }
+    bool written = true;
+    if (dirty_)
+        written = write(onLock, deadline, report);
+    // After the write, so that an owner that stores what it merges from
+    // the rows starts a write of its own rather than joining this one.
+    if (readLate && report == FailureReport::Log)
+        NotificationCenter::defaultCenter().post(kUserDefaultsDidReadLockedDatabaseNotification, this,
+                                                 std::make_shared<const Value>(std::move(*readLate)));
+    return written;
 }
 
-bool UserDefaults::write(FailureReport report)
+bool UserDefaults::write(OnLock onLock, Deadline deadline, FailureReport report)
 {
     if (filePath_.empty()) {
         pendingClear_ = false;
@@ -609,6 +834,9 @@ bool UserDefaults::write(FailureReport report)
         dirty_ = false;
         return true;
     }
+    // Said once, when it was read.
+    if (access_ == Access::ReadOnly)
+        return false;
     // Its folder was taken away (a test's temporary folder, a removed
     // configuration folder): making it again would leave a store behind
     // that nobody reads. The changes stay in memory.
@@ -621,31 +849,36 @@ bool UserDefaults::write(FailureReport report)
         anchorGoneReported_ = true;
         return false;
     }
-    std::optional<std::string> failure = openDatabase();
+    std::optional<Failure> failure = openDatabase(deadline);
     if (!failure)
         failure = writeChanges();
+    if (failure && isLockStatus(failure->status)) {
+        databaseLocked(onLock, report);
+        return false;
+    }
     if (failure) {
-        reportFailure("UserDefaults: could not write " + Url::redactedOnOneLine(filePath_) + ": " + *failure,
+        reportFailure("UserDefaults: could not write " + Url::redactedOnOneLine(filePath_) + ": " + failure->message,
                       report == FailureReport::StandardError);
         return false;
     }
     pendingClear_ = false;
     pendingKeys_.clear();
     dirty_ = false;
+    databaseFree(report);
     return true;
 }
 
 // One transaction: every pending change, or none of them.
-std::optional<std::string> UserDefaults::writeChanges()
+std::optional<UserDefaults::Failure> UserDefaults::writeChanges()
 {
     sqlite3* database = database_.get();
-    auto failed = [database]() -> std::optional<std::string> {
-        std::string message = sqlite3_errmsg(database);
+    auto failed = [database]() {
+        Failure failure{sqlite3_extended_errcode(database), sqlite3_errmsg(database)};
         sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-        return message;
+        return failure;
     };
     if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return std::string(sqlite3_errmsg(database));
+        return failed();
     if (pendingClear_ && sqlite3_exec(database, "DELETE FROM items", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failed();
     for (const std::string& key : pendingKeys_) {
@@ -666,6 +899,28 @@ std::optional<std::string> UserDefaults::writeChanges()
     if (sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return failed();
     return std::nullopt;
+}
+
+// The changes stay in memory, where reads find them, and are tried again on
+// the run loop; the main thread never waits for the other program.
+void UserDefaults::databaseLocked(OnLock onLock, FailureReport report)
+{
+    if (!locked_)
+        reportFailure("UserDefaults: " + Url::redactedOnOneLine(filePath_) +
+                          " is locked by another program; settings are kept in memory until it is free.",
+                      report == FailureReport::StandardError);
+    locked_ = true;
+    if (onLock == OnLock::RetryLater)
+        scheduleWrite(kLockRetrySeconds);
+}
+
+void UserDefaults::databaseFree(FailureReport report)
+{
+    if (!locked_)
+        return;
+    locked_ = false;
+    reportFailure("UserDefaults: " + Url::redactedOnOneLine(filePath_) + " is free again.",
+                  report == FailureReport::StandardError);
 }
 
 } // namespace platform

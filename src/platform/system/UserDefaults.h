@@ -2,6 +2,7 @@
 
 #include "platform/Value.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <set>
@@ -14,6 +15,13 @@ struct sqlite3_stmt;
 namespace platform {
 
 class RunLoopTimer;
+
+// Posted by a store, as its sender, when it has read a database that was
+// locked when it was made: the user information is the dictionary of the
+// rows read. Keys changed meanwhile keep their new values; an owner that
+// keeps several entries under one key merges the rows' entries itself.
+inline constexpr const char* kUserDefaultsDidReadLockedDatabaseNotification =
+    "TikuUserDefaultsDidReadLockedDatabaseNotification";
 
 // The application's persistent settings: one domain of named values per
 // bundle identifier, kept in the SQLite database
@@ -33,17 +41,35 @@ class RunLoopTimer;
 // in the file when it returns, and its flush to the device is left to the
 // system, so that no write makes the main thread wait for the disk.
 //
+// Nor does the main thread wait for another program that holds the database
+// locked: reads are answered from memory, and a write that finds the
+// database locked keeps its changes in memory and is tried again on the run
+// loop until it goes in, the last value of each key winning. A database
+// locked when the store is made is read once the lock has gone, the values
+// changed meanwhile winning over the rows read. Only at termination, and
+// when the store goes, does a write wait for a lock, for a bounded time,
+// with one line naming what could not be kept. At termination the database
+// is also closed, so that what was written is in the database file itself
+// rather than in its log; a change made after that opens it again.
+//
+// A database that can be read but not written (a read-only folder or file)
+// is read, with one line saying that changes will not be kept; they stay in
+// memory.
+//
 // Earlier versions kept the domain as a JSON object in "<identifier>.json":
 // when there is no database yet, that file is imported once and renamed to
-// "<identifier>.json.imported". A file that cannot be read (database or JSON)
-// is never destroyed: it is moved aside in the same folder under a name with
-// a timestamp, with a log line, and the store starts empty. Main thread only.
+// "<identifier>.json.imported". A file that cannot be read (a damaged
+// database, JSON that does not parse) is never destroyed: it is moved aside
+// in the same folder under a name with a timestamp, with a log line, and the
+// store starts empty. A locked or read-only database is not damaged and
+// stays where it is. Main thread only.
 class UserDefaults {
 public:
     // The store of the main bundle's identifier, made on first use.
     static std::shared_ptr<UserDefaults> standard();
-    // Writes and drops the standard store, so that the next standard() reads
-    // the file again from the folder and identifier of that moment (tests).
+    // Writes, closes and drops the standard store, so that the next
+    // standard() reads the file again from the folder and identifier of that
+    // moment (tests).
     static void resetStandard();
 
     // A store over one database, read now; an empty path keeps it in memory.
@@ -80,9 +106,16 @@ public:
     std::optional<std::string> keyAt(size_t index) const;
     size_t count() const;
 
-    // Writes pending changes now. False when a write was needed and failed.
+    // Writes pending changes now, without waiting for another program's
+    // lock. False when a write was needed and did not go in; one that found
+    // the database locked is tried again on the run loop.
     bool synchronize();
     bool hasUnsavedChanges() const { return dirty_; }
+    // False while the database, locked when the store was made, has not
+    // been read yet: reads then answer what was changed since.
+    bool hasReadDatabase() const { return loadState_ == LoadState::Read; }
+    // True when the database can be read but not written.
+    bool isReadOnly() const { return access_ == Access::ReadOnly; }
 
     // The text of a number as the string reading gives it: integers without
     // a fraction, others in the shortest form that reads back the same.
@@ -92,6 +125,22 @@ private:
     // Where a failed write is reported: the log, or standard error at exit,
     // when the log may already be gone.
     enum class FailureReport { Log, StandardError };
+    // What a step does about another program's lock: while the application
+    // runs it does not wait and tries again on the run loop; at the end it
+    // waits a bounded time, or no longer once that was spent, and gives up.
+    enum class OnLock { RetryLater, WaitThenGiveUp, GiveUp };
+    // Whether the database's rows are among the values yet.
+    enum class LoadState { Read, WaitingForLock };
+    enum class Access { ReadWrite, ReadOnly };
+    enum class LoadOutcome { Read, Locked, MovedAside };
+
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    // What SQLite answered, and its text.
+    struct Failure {
+        int status;
+        std::string message;
+    };
 
     struct DatabaseClose {
         void operator()(sqlite3* database) const;
@@ -102,19 +151,35 @@ private:
     using Database = std::unique_ptr<sqlite3, DatabaseClose>;
     using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalize>;
 
-    static void synchronizeStandardAtExit();
-    bool synchronize(FailureReport report);
+    static void finishStandardAtExit();
+    bool synchronize(OnLock onLock, FailureReport report);
+    // Writes what is pending, waiting a bounded time for a lock, and closes
+    // the database, so that its log is folded into the file.
+    void finish(FailureReport report);
+    void terminate();
     void load();
-    bool loadDatabase();
+    // Reads the database's rows into the values (the rows read also into
+    // rows), or moves a damaged one aside.
+    LoadOutcome loadDatabase(Deadline deadline, Value::Dictionary& rows);
+    // Reads a database that cannot be written; none when it was read.
+    std::optional<Failure> readReadOnly(Value::Dictionary& rows) const;
+    void keepReadOnly(const std::string& reason);
+    void mergeRows(const Value::Dictionary& rows);
+    std::optional<Failure> readRows(sqlite3* database, Value::Dictionary& rows) const;
     void importLegacyFile();
-    // Opens (making it when missing) the database and its statements; the
-    // error text when that fails.
-    std::optional<std::string> openDatabase();
+    // Opens (making it when missing) the database and its statements, its
+    // steps waiting for locks until the deadline.
+    std::optional<Failure> openDatabase(Deadline deadline);
     void closeDatabase();
     void moveAside(const std::string& path, const std::string& reason);
     void changed();
-    bool write(FailureReport report);
-    std::optional<std::string> writeChanges();
+    void scheduleWrite(double seconds);
+    bool write(OnLock onLock, Deadline deadline, FailureReport report);
+    std::optional<Failure> writeChanges();
+    void databaseLocked(OnLock onLock, FailureReport report);
+    void databaseFree(FailureReport report);
+    // The pending changes in words, for the line that says they were lost.
+    std::string pendingSummary() const;
 
     std::string filePath_;
     std::string legacyPath_;
@@ -128,6 +193,14 @@ private:
     bool pendingClear_ = false;
     std::set<std::string> pendingKeys_;
     bool dirty_ = false;
+    LoadState loadState_ = LoadState::Read;
+    Access access_ = Access::ReadWrite;
+    // Another program held the database at the last attempt.
+    bool locked_ = false;
+    // The line that names what a lock kept out of the file was given.
+    bool lossReported_ = false;
+    // The application has terminated: the run loop no longer turns.
+    bool terminated_ = false;
     std::shared_ptr<RunLoopTimer> writeTimer_;
     Database database_;
     Statement upsert_;

@@ -1,20 +1,48 @@
 #include "support/CommandRun.h"
 #include "support/ScriptViewFixture.h"
+#include "support/SqliteLockHolder.h"
 
 #include "platform/system/Bundle.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/system/UserDefaults.h"
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 using platform::UserDefaults;
+
+// The rows of a settings database file alone, without the log files that
+// may lie beside it: a copy is read.
+std::map<std::string, std::string> rowsOfTheFileAlone(const std::string& path)
+{
+    const fs::path copy = fs::path(path).parent_path() / "alone" / "copy.sqlite";
+    fs::create_directories(copy.parent_path());
+    fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
+    std::map<std::string, std::string> rows;
+    sqlite3* database = nullptr;
+    if (sqlite3_open_v2(copy.c_str(), &database, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(database, "SELECT key, value FROM items", -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                rows[reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))] =
+                    reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(database);
+    fs::remove_all(copy.parent_path());
+    return rows;
+}
 
 // The standard store lives in a configuration folder of the test's own.
 class QZBindingLocalStorageTest : public ScriptViewFixture {
@@ -193,6 +221,49 @@ TEST_F(QZBindingLocalStorageTest, ItemsSurviveARestartOfTheApplication)
     run("first.js");
     std::string output = run("second.js");
     EXPECT_NE(output.find("Error: items null two 1 at line 1 in second.js"), std::string::npos) << output;
+}
+
+// A run that quits leaves its items in the database file itself, with no
+// log file beside it that they would depend on.
+TEST_F(QZBindingLocalStorageTest, AQuitLeavesTheItemsInTheDatabaseFileItself)
+{
+    const fs::path app = fs::path(resourceDir_) / "child";
+    fs::create_directories(app / "App");
+    std::ofstream(app / "App" / "store.js") << "var s = new Quazel.LocalStorage();"
+                                               "s.setItem('runs', '6'); s.setItem('high', '120');"
+                                               "s.setItem('drop', 'x'); s.removeItem('drop');";
+    const CommandRun run = CommandRun::of("XDG_CONFIG_HOME='" + configDir_ + "/child' " + TIKU_EXECUTABLE +
+                                          " --headless --fixed-step --frames 2 --resources '" + app.string() +
+                                          "' --script store.js");
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(configDir_ + "/child/tiku"))
+        files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u) << "a log file is left beside the database";
+    EXPECT_EQ(rowsOfTheFileAlone(files[0].string()),
+              (std::map<std::string, std::string>{{"high", "\"120\""}, {"runs", "\"6\""}}));
+}
+
+// Items stored while another program holds the database are read back at
+// once, and join the items it held once it lets go.
+TEST_F(QZBindingLocalStorageTest, ItemsStoredWhileAnotherProgramHoldsTheDatabaseAreKept)
+{
+    eval("s.setItem('high', '120'); s.setItem('runs', '5'); s.setItem('kept', '1');");
+    UserDefaults::resetStandard();
+    SqliteLockHolder holder(storePath(), SqliteLockHolder::kExclusive);
+    ASSERT_TRUE(holder.isHolding()) << holder.problem();
+    eval("s.setItem('runs', '6'); s.removeItem('high'); s.setItem('runs', '7');");
+    EXPECT_EQ(eval("s.getItem('runs') + ',' + s.getItem('high')"), "7,null");
+    ASSERT_TRUE(holder.release());
+    EXPECT_TRUE(platform::RunLoop::main().runUntil(
+        [] { return UserDefaults::standard()->hasReadDatabase() && !UserDefaults::standard()->hasUnsavedChanges(); },
+        10))
+        << logText();
+    EXPECT_EQ(eval("s.getItem('kept') + ',' + s.getItem('runs') + ',' + s.getItem('high') + ',' + s.length"),
+              "1,7,null,2");
+    UserDefaults::resetStandard();
+    EXPECT_EQ(rowsOfTheFileAlone(storePath()),
+              (std::map<std::string, std::string>{{"kept", "\"1\""}, {"runs", "\"7\""}}));
 }
 
 } // namespace

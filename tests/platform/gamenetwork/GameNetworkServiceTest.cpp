@@ -4,6 +4,7 @@
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
+#include "support/SqliteLockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -464,6 +467,57 @@ TEST_F(GameNetworkServiceTest, ScoresAndAchievementsSurviveARestart)
     drain();
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(list[0].isCompleted());
+}
+
+// Scores and achievements reported while another program held the
+// database locked from the start join those it held once it lets go: each
+// player's best score and the furthest progress, nothing of either lost.
+TEST_F(GameNetworkServiceTest, WhatIsReportedWhileTheDatabaseIsLockedJoinsWhatItHeld)
+{
+    auto start = [this] {
+        service_ = std::make_unique<GameNetworkService>(path_);
+        service_->addPlayer({"G:2", "two", "Two"}, true);
+        service_->defineAchievement("jump");
+        service_->defineAchievement("climb");
+        authenticate();
+    };
+    auto scoresOf = [this](const std::string& board) {
+        std::vector<std::pair<std::string, int64_t>> found;
+        for (const GameNetworkScore& score : load({board}))
+            found.emplace_back(score.playerID, score.value);
+        return found;
+    };
+    start();
+    const std::string me = service_->localPlayer().playerID;
+    service_->addScore({"best", "G:2", 50});
+    report(30);
+    service_->reportAchievements({{"jump", 100}, {"climb", 40}}, [](const auto&) {});
+    drain();
+
+    service_.reset();
+    const std::string database = fs::path(path_).replace_extension(".sqlite").string();
+    {
+        SqliteLockHolder holder(database, SqliteLockHolder::kExclusive);
+        ASSERT_TRUE(holder.isHolding()) << holder.problem();
+        start();
+        report(20);
+        report(10, "other");
+        service_->reportAchievements({{"climb", 20}}, [](const auto&) {});
+        drain();
+    }
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return scoresOf("best").size() == 2; }, 10));
+
+    start();
+    using Scores = std::vector<std::pair<std::string, int64_t>>;
+    EXPECT_EQ(scoresOf("best"), (Scores{{"G:2", 50}, {me, 30}}));
+    EXPECT_EQ(scoresOf("other"), (Scores{{me, 10}}));
+    std::vector<GameNetworkAchievement> list;
+    service_->loadAchievements([&](std::vector<GameNetworkAchievement> found, const auto&) { list = std::move(found); });
+    drain();
+    std::map<std::string, double> progress;
+    for (const GameNetworkAchievement& achievement : list)
+        progress[achievement.identifier] = achievement.percentComplete;
+    EXPECT_EQ(progress, (std::map<std::string, double>{{"climb", 40}, {"jump", 100}}));
 }
 
 } // namespace

@@ -5,19 +5,27 @@
 #include "platform/Log.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/RunLoop.h"
+#include "support/SqliteLockHolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <ostream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -60,9 +68,10 @@ std::map<std::string, std::string> rowsOnDisk(const std::string& path)
     return rows;
 }
 
-// SQLite's default file system with its flushes to the device counted,
-// made the default one while it lives: each file it opens is the default
-// file system's own, answered through methods that count xSync.
+// SQLite's default file system with its flushes to the device and its
+// sleeps (a wait for another connection's lock) counted, made the default
+// one while it lives: each file it opens is the default file system's own,
+// answered through methods that count xSync.
 class CountingFileSystem {
 public:
     CountingFileSystem()
@@ -72,8 +81,10 @@ public:
         vfs_.zName = "tiku-counting";
         vfs_.szOsFile = static_cast<int>(sizeof(File)) + base_->szOsFile;
         vfs_.xOpen = &open;
+        vfs_.xSleep = &countedSleep;
         vfs_.pNext = nullptr;
         syncs_ = 0;
+        sleeps_ = 0;
         sqlite3_vfs_register(&vfs_, 1);
     }
     ~CountingFileSystem()
@@ -85,6 +96,7 @@ public:
     CountingFileSystem& operator=(const CountingFileSystem&) = delete;
 
     static int syncs() { return syncs_; }
+    static int sleeps() { return sleeps_; }
 
 private:
     // The default file system's file follows ours in the same block.
@@ -110,6 +122,12 @@ private:
     {
         ++syncs_;
         return Forward<&sqlite3_io_methods::xSync>::call(file, flags);
+    }
+
+    static int countedSleep(sqlite3_vfs*, int microseconds)
+    {
+        ++sleeps_;
+        return base_->xSleep(base_, microseconds);
     }
 
     static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
@@ -154,6 +172,29 @@ private:
     static inline sqlite3_vfs vfs_{};
     static inline sqlite3_io_methods methods_{};
     static inline int syncs_ = 0;
+    static inline int sleeps_ = 0;
+};
+
+// Root passes every permission check: this thread (the store's) gives up,
+// while the object lives, the capabilities that let it, so that a folder or
+// file without write permission is as read-only to it as to anyone.
+// Capabilities are per thread; a user without them loses nothing.
+class PermissionChecksOnThisThread {
+public:
+    PermissionChecksOnThisThread()
+    {
+        syscall(SYS_capget, &header_, saved_);
+        __user_cap_data_struct checked[2] = {saved_[0], saved_[1]};
+        checked[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+        syscall(SYS_capset, &header_, checked);
+    }
+    ~PermissionChecksOnThisThread() { syscall(SYS_capset, &header_, saved_); }
+    PermissionChecksOnThisThread(const PermissionChecksOnThisThread&) = delete;
+    PermissionChecksOnThisThread& operator=(const PermissionChecksOnThisThread&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
 };
 
 // A configuration folder of its own and the log captured.
@@ -629,5 +670,272 @@ TEST_F(UserDefaultsTest, AnEmptyPathKeepsValuesInMemory)
     EXPECT_TRUE(defaults.synchronize());
     EXPECT_EQ(defaults.string("k"), "v");
 }
+
+// ---- Another program's locks --------------------------------------------------
+
+// A row the other program writes under its lock, committed when it lets go:
+// nothing the store writes afterwards may undo it, but a clear.
+constexpr const char* kOtherProgramsRow = "INSERT OR REPLACE INTO items (key, value) VALUES ('other', '\"program\"');";
+
+enum class LockTaken { BeforeTheStoreIsMade, WhileTheStoreRuns };
+
+struct LockKind {
+    const char* name;
+    const char* statements;
+    LockTaken taken;
+};
+
+struct LockedChange {
+    const char* name;
+    std::function<void(UserDefaults&)> change;
+    // Read at once, while the lock holds.
+    const char* key;
+    std::optional<std::string> read;
+    // In the file once the lock has gone (values as JSON).
+    std::map<std::string, std::string> rowsAfter;
+};
+
+void PrintTo(const LockKind& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+void PrintTo(const LockedChange& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UserDefaultsLocked : public UserDefaultsTest,
+                           public ::testing::WithParamInterface<std::tuple<LockKind, LockedChange>> {};
+
+// A lock taken by another program is no damage and holds no frame back:
+// the store neither moves the database aside nor waits for the lock (no
+// sleep at all on its thread, while the run loop turns and retries). Reads
+// answer the changes at once; once the lock goes, the database's rows join
+// them, the changes winning, and the file holds the last value of each key.
+TEST_P(UserDefaultsLocked, ChangesWaitInMemoryAndReachTheFileOnceTheLockGoes)
+{
+    const auto& [lock, change] = GetParam();
+    {
+        UserDefaults earlier(path_);
+        earlier.setString("high", "120");
+        earlier.setString("runs", "5");
+    }
+    CountingFileSystem fileSystem;
+    const std::string statements = std::string(lock.statements) + kOtherProgramsRow;
+    std::unique_ptr<SqliteLockHolder> holder;
+    if (lock.taken == LockTaken::BeforeTheStoreIsMade)
+        holder = std::make_unique<SqliteLockHolder>(path_, statements);
+    UserDefaults defaults(path_);
+    if (lock.taken == LockTaken::WhileTheStoreRuns) {
+        EXPECT_EQ(defaults.string("high"), "120");
+        holder = std::make_unique<SqliteLockHolder>(path_, statements);
+    }
+    ASSERT_TRUE(holder->isHolding()) << holder->problem();
+
+    change.change(defaults);
+    EXPECT_EQ(defaults.string(change.key), change.read);
+    EXPECT_FALSE(defaults.synchronize());
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+    // Several retries come and go under the lock.
+    platform::RunLoop::main().runUntil([] { return false; }, 0.8);
+    EXPECT_EQ(CountingFileSystem::sleeps(), 0) << "the main thread waited for the other program's lock";
+    EXPECT_EQ(defaults.string(change.key), change.read);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.sqlite"});
+    EXPECT_NE(logText().find("UserDefaults: " + path_ +
+                             " is locked by another program; settings are kept in memory until it is free."),
+              std::string::npos)
+        << logText();
+
+    ASSERT_TRUE(holder->release());
+    EXPECT_TRUE(platform::RunLoop::main().runUntil(
+        [&] { return defaults.hasReadDatabase() && !defaults.hasUnsavedChanges(); }, 10))
+        << logText();
+    EXPECT_EQ(rowsOnDisk(path_), change.rowsAfter);
+    // The store reads the database once: a row the other program wrote
+    // after that is the next start's.
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : change.rowsAfter)
+        if (key != "other" || lock.taken == LockTaken::BeforeTheStoreIsMade)
+            keys.push_back(key);
+    EXPECT_EQ(defaults.keys(), keys);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.sqlite"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locks, UserDefaultsLocked,
+    ::testing::Combine(
+        ::testing::Values(LockKind{"ExclusiveAtStart", SqliteLockHolder::kExclusive, LockTaken::BeforeTheStoreIsMade},
+                          LockKind{"WriteLockWhileRunning", SqliteLockHolder::kWriteTransaction,
+                                   LockTaken::WhileTheStoreRuns}),
+        ::testing::Values(
+            LockedChange{"Set", [](UserDefaults& d) { d.setString("runs", "6"); }, "runs", "6",
+                         {{"high", "\"120\""}, {"other", "\"program\""}, {"runs", "\"6\""}}},
+            LockedChange{"SetTwiceTheLastWins",
+                         [](UserDefaults& d) {
+                             d.setString("runs", "6");
+                             d.setString("runs", "7");
+                         },
+                         "runs", "7", {{"high", "\"120\""}, {"other", "\"program\""}, {"runs", "\"7\""}}},
+            LockedChange{"Remove", [](UserDefaults& d) { d.remove("high"); }, "high", std::nullopt,
+                         {{"other", "\"program\""}, {"runs", "\"5\""}}},
+            LockedChange{"RemoveThenSet",
+                         [](UserDefaults& d) {
+                             d.remove("high");
+                             d.setString("high", "200");
+                         },
+                         "high", "200", {{"high", "\"200\""}, {"other", "\"program\""}, {"runs", "\"5\""}}},
+            LockedChange{"ClearThenSet",
+                         [](UserDefaults& d) {
+                             d.removeAll();
+                             d.setString("a", "1");
+                         },
+                         "a", "1", {{"a", "\"1\""}}},
+            LockedChange{"SetThenClear",
+                         [](UserDefaults& d) {
+                             d.setString("a", "1");
+                             d.removeAll();
+                         },
+                         "a", std::nullopt, {}})),
+    [](const ::testing::TestParamInfo<std::tuple<LockKind, LockedChange>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+    });
+
+// At termination a write may wait for a lock, for a while: what was kept in
+// memory goes in once the other program lets go.
+TEST_F(UserDefaultsTest, AtTerminationAWriteWaitsForALockThatGoesSoon)
+{
+    {
+        UserDefaults earlier(path_);
+        earlier.setString("runs", "5");
+    }
+    UserDefaults defaults(path_);
+    SqliteLockHolder holder(path_, SqliteLockHolder::kWriteTransaction, 300);
+    ASSERT_TRUE(holder.isHolding()) << holder.problem();
+    defaults.setString("runs", "6");
+    EXPECT_FALSE(defaults.synchronize());
+    holder.releaseSoon();
+    platform::NotificationCenter::defaultCenter().post(platform::kWillTerminateNotification);
+    EXPECT_FALSE(defaults.hasUnsavedChanges()) << logText();
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"runs", "\"6\""}}));
+}
+
+// A lock that outlasts the wait at termination costs the changes made
+// under it, and one line names them.
+TEST_F(UserDefaultsTest, ALockThatOutlastsTheWaitAtTerminationIsNamedWithWhatWasNotKept)
+{
+    {
+        UserDefaults earlier(path_);
+        earlier.setString("runs", "5");
+    }
+    UserDefaults defaults(path_);
+    SqliteLockHolder holder(path_, SqliteLockHolder::kWriteTransaction);
+    ASSERT_TRUE(holder.isHolding()) << holder.problem();
+    defaults.setString("runs", "6");
+    defaults.setString("high", "7");
+    platform::NotificationCenter::defaultCenter().post(platform::kWillTerminateNotification);
+    EXPECT_TRUE(defaults.hasUnsavedChanges());
+    EXPECT_EQ(std::count(log_->begin(), log_->end(),
+                         "UserDefaults: " + path_ +
+                             " is still locked by another program; not kept: the changes to 2 settings (high, runs)"),
+              1)
+        << logText();
+    ASSERT_TRUE(holder.release());
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"runs", "\"5\""}}));
+}
+
+// A normal quit closes the database: what was written is in the database
+// file itself, not only in its write-ahead log, so that the file alone (a
+// copy, or one whose log was lost) holds the settings. A change made after
+// that goes into the file itself too.
+TEST_F(UserDefaultsTest, TerminationLeavesTheSettingsInTheDatabaseFileItself)
+{
+    auto rowsOfTheFileAlone = [this] {
+        const std::string copy = configDir_ + "/alone/copy.sqlite";
+        fs::create_directories(fs::path(copy).parent_path());
+        fs::copy_file(path_, copy, fs::copy_options::overwrite_existing);
+        std::map<std::string, std::string> rows = rowsOnDisk(copy);
+        fs::remove_all(fs::path(copy).parent_path());
+        return rows;
+    };
+    UserDefaults defaults(path_);
+    defaults.setString("runs", "6");
+    ASSERT_TRUE(defaults.synchronize());
+    platform::NotificationCenter::defaultCenter().post(platform::kWillTerminateNotification);
+    EXPECT_FALSE(fs::exists(path_ + "-wal"));
+    EXPECT_EQ(rowsOfTheFileAlone(), (std::map<std::string, std::string>{{"runs", "\"6\""}}));
+
+    defaults.setString("late", "1");
+    EXPECT_FALSE(defaults.hasUnsavedChanges());
+    EXPECT_FALSE(fs::exists(path_ + "-wal"));
+    EXPECT_EQ(rowsOfTheFileAlone(), (std::map<std::string, std::string>{{"late", "\"1\""}, {"runs", "\"6\""}}));
+}
+
+struct ReadOnlyPlace {
+    const char* name;
+    fs::perms folder;
+    fs::perms file;
+};
+
+void PrintTo(const ReadOnlyPlace& value, std::ostream* out)
+{
+    *out << value.name;
+}
+
+class UserDefaultsReadOnly : public UserDefaultsTest, public ::testing::WithParamInterface<ReadOnlyPlace> {
+protected:
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::permissions(fs::path(path_).parent_path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+        UserDefaultsTest::TearDown();
+    }
+};
+
+// A database that can be read but not written is read: its settings are
+// there, one line says changes will not be kept, and nothing is moved,
+// written or said again; changes live in memory.
+TEST_P(UserDefaultsReadOnly, ASettingsFileThatCannotBeWrittenIsReadAndLeftAsItIs)
+{
+    {
+        UserDefaults earlier(path_);
+        earlier.setString("high", "120");
+    }
+    const fs::path folder = fs::path(path_).parent_path();
+    fs::permissions(path_, GetParam().file);
+    fs::permissions(folder, GetParam().folder);
+    {
+        PermissionChecksOnThisThread checked;
+        UserDefaults defaults(path_);
+        EXPECT_EQ(defaults.string("high"), "120");
+        EXPECT_TRUE(defaults.isReadOnly());
+        defaults.setString("runs", "1");
+        EXPECT_FALSE(defaults.synchronize());
+        EXPECT_EQ(defaults.string("runs"), "1");
+        platform::NotificationCenter::defaultCenter().post(platform::kDidEnterBackgroundNotification);
+    }
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
+    fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"com.example.game.sqlite"});
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"high", "\"120\""}}));
+    ASSERT_EQ(log_->size(), 1u) << logText();
+    EXPECT_TRUE(log_->front().starts_with("UserDefaults: " + path_ + " can only be read (")) << logText();
+    EXPECT_TRUE(log_->front().ends_with("); its settings are read, but changes to them will not be kept."))
+        << logText();
+}
+
+constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+constexpr fs::perms kWritableFolder = kReadOnlyFolder | fs::perms::owner_write;
+constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+constexpr fs::perms kWritableFile = kReadOnlyFile | fs::perms::owner_write;
+
+INSTANTIATE_TEST_SUITE_P(Places, UserDefaultsReadOnly,
+                         ::testing::Values(ReadOnlyPlace{"ReadOnlyFolder", kReadOnlyFolder, kWritableFile},
+                                           ReadOnlyPlace{"ReadOnlyFile", kWritableFolder, kReadOnlyFile},
+                                           ReadOnlyPlace{"ReadOnlyFolderAndFile", kReadOnlyFolder, kReadOnlyFile}),
+                         [](const ::testing::TestParamInfo<ReadOnlyPlace>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
