@@ -56,6 +56,14 @@ constexpr double kLockRetrySeconds = 0.25;
 // another program's lock before what it holds is given up.
 constexpr auto kFinalLockWait = std::chrono::milliseconds(2000);
 
+// How long the first read waits for another program's lock. A store made
+// while the database is held starts from nothing and its changes win over
+// the rows it reads later: a game that then counts or keeps a best score
+// from nothing would overwrite what was stored. A short hold (a backup, a
+// copy, another tool's query) is waited out before any script reads a
+// setting; only a longer one leaves the store running from memory.
+constexpr auto kFirstReadLockWait = std::chrono::milliseconds(1000);
+
 // Keys named in the line that says what a lock kept out of the file.
 constexpr size_t kNamedLostKeys = 5;
 
@@ -421,7 +429,7 @@ void UserDefaults::load()
     std::error_code error;
     if (fs::exists(filePath_, error)) {
         Value::Dictionary rows;
-        if (loadDatabase(std::chrono::steady_clock::now(), rows) == LoadOutcome::Locked)
+        if (loadDatabase(std::chrono::steady_clock::now() + kFirstReadLockWait, rows) == LoadOutcome::Locked)
             databaseLocked(OnLock::RetryLater, FailureReport::Log);
     } else if (!legacyPath_.empty() && fs::exists(legacyPath_, error)) {
         importLegacyFile();

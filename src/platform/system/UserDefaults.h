@@ -45,7 +45,8 @@ inline constexpr const char* kUserDefaultsDidReadLockedDatabaseNotification =
 // locked: reads are answered from memory, and a write that finds the
 // database locked keeps its changes in memory and is tried again on the run
 // loop until it goes in, the last value of each key winning. A database
-// locked when the store is made is read once the lock has gone, the values
+// locked when the store is made is waited for a second, before any setting
+// is read; held longer, it is read once the lock has gone, the values
 // changed meanwhile winning over the rows read. Only at termination, and
 // when the store goes, does a write wait for a lock, for a bounded time,
 // with one line naming what could not be kept. At termination the database

@@ -97,6 +97,7 @@ public:
 
     static int syncs() { return syncs_; }
     static int sleeps() { return sleeps_; }
+    static void forgetSleeps() { sleeps_ = 0; }
 
 private:
     // The default file system's file follows ours in the same block.
@@ -727,6 +728,8 @@ TEST_P(UserDefaultsLocked, ChangesWaitInMemoryAndReachTheFileOnceTheLockGoes)
     if (lock.taken == LockTaken::BeforeTheStoreIsMade)
         holder = std::make_unique<SqliteLockHolder>(path_, statements);
     UserDefaults defaults(path_);
+    // The first read waits a while for a lock; the run does not.
+    CountingFileSystem::forgetSleeps();
     if (lock.taken == LockTaken::WhileTheStoreRuns) {
         EXPECT_EQ(defaults.string("high"), "120");
         holder = std::make_unique<SqliteLockHolder>(path_, statements);
@@ -800,6 +803,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<std::tuple<LockKind, LockedChange>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
     });
+
+// A short hold at start (a backup, another tool's query) is waited out
+// before the first setting is read: the store starts with what was stored,
+// so that a game counting on from it overwrites nothing.
+TEST_F(UserDefaultsTest, ALockAtStartThatGoesSoonIsWaitedForBeforeTheFirstRead)
+{
+    {
+        UserDefaults earlier(path_);
+        earlier.setString("high", "120");
+    }
+    SqliteLockHolder holder(path_, SqliteLockHolder::kExclusive, 100);
+    ASSERT_TRUE(holder.isHolding()) << holder.problem();
+    holder.releaseSoon();
+    UserDefaults defaults(path_);
+    EXPECT_TRUE(defaults.hasReadDatabase());
+    EXPECT_EQ(defaults.string("high"), "120");
+    defaults.setString("runs", "1");
+    EXPECT_TRUE(defaults.synchronize()) << logText();
+    EXPECT_EQ(rowsOnDisk(path_), (std::map<std::string, std::string>{{"high", "\"120\""}, {"runs", "\"1\""}}));
+    EXPECT_EQ(logText().find("locked"), std::string::npos) << logText();
+}
 
 // At termination a write may wait for a lock, for a while: what was kept in
 // memory goes in once the other program lets go.
