@@ -24,14 +24,20 @@ class UrlTaskDelegate;
 // a transfer makes inside libcurl is queued and handed to its delegate at a
 // later run-loop turn, when libcurl has returned and may be called again.
 //
-// Response bodies come paced: at each turn of the run loop the transfers
-// that wait share an allowance of kBodyBytesPerTurn bytes of work (what
-// each of a body's codings takes in and hands on, or the bytes of a body
-// without codings), each taking kLeastBytesPerTurn at least, and stop until
-// the next turn once their part is used. However fast the bytes come,
-// however much or little a compressed piece stands for and however many
-// responses stream at once, a turn's work stays a few milliseconds and
-// frames keep their pace.
+// Response bodies come paced: at each turn of the run loop the loads that
+// wait for one (transfers and file reads) share an allowance of
+// kBodyBytesPerTurn bytes of work (what each of a body's codings takes in
+// and hands on, or the bytes of a body without codings), in parts of
+// kLeastBytesPerTurn at least: when more wait than the allowance has parts
+// for, those first in line are served and the others keep their places for
+// the next turns, so every load advances. A part lasts until the next turn;
+// once it is used the load stops until it is served again. What is left of
+// the allowance goes to handing finished bodies over to their delegates
+// (each costs its size, as the delegate's work on a whole body does), in
+// the order they finished, one a turn at least; the others wait for later
+// turns. However fast the bytes come, however much or little a compressed
+// piece stands for and however many responses stream or end at once, a
+// turn's work stays a few milliseconds and frames keep their pace.
 class UrlSession {
 public:
     static constexpr size_t kBodyBytesPerTurn = 256 * 1024;
@@ -55,7 +61,8 @@ public:
 
     // Transfers inside libcurl now (tests).
     size_t activeTransferCount() const;
-    // Reports queued and not yet delivered (tests).
+    // Reports queued and not yet delivered, finishes that wait for a turn
+    // included (tests).
     size_t pendingReportCount() const;
     // Work the asynchronous transfers did on their bodies so far, in bytes:
     // what each of a body's codings took in and handed on, and the bytes of
@@ -82,10 +89,11 @@ private:
     // one. Inside libcurl too (it only queues).
     void requestTurn(std::shared_ptr<UrlTask> task);
     void post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report);
+    // The task's load ended well: after the reports posted before it, its
+    // finish waits for a turn with room to hand its body over.
+    void postFinish(std::shared_ptr<UrlTask> task);
     // Inside libcurl too (it only counts).
     void countBodyWork(size_t bytes);
-    // Hands every queued report to its delegate now; only outside libcurl.
-    void deliverReports();
 
     struct State;
     std::unique_ptr<State> state_;
