@@ -43,7 +43,10 @@ struct UrlSession::State {
     CURLM* multi = nullptr;
     std::map<curl_socket_t, std::unique_ptr<FileDescriptorSource>> sockets;
     std::shared_ptr<RunLoopTimer> curlTimer;
+    // Started or waiting to start.
     std::map<CURL*, std::shared_ptr<UrlTask>> transfers;
+    // Transfers not yet in libcurl, in the order they were attached.
+    std::deque<CURL*> waitingToStart;
     // Transfers retired while libcurl was running: freed once it returns.
     std::vector<std::unique_ptr<CurlTransfer>> retired;
     int insideCurl = 0;
@@ -62,6 +65,7 @@ struct UrlSession::State {
     // A turn runs: it asks for the next one itself once it is over.
     bool turning = false;
     size_t bodyWork = 0;
+    size_t startedTransfers = 0;
 
     static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
@@ -189,14 +193,37 @@ struct UrlSession::State {
         turnTimer.reset();
         turning = true;
         endLastTurn();
+        startWaiting();
         const size_t workBefore = bodyWork;
         serveWaiting();
         deliver();
         const size_t worked = bodyWork - workBefore;
         handOverFinishes(kBodyBytesPerTurn - std::min(kBodyBytesPerTurn, worked));
         turning = false;
-        if (!waitingForTurn.empty() || !finishes.empty())
+        if (!waitingToStart.empty() || !waitingForTurn.empty() || !finishes.empty())
             scheduleTurn();
+    }
+
+    // Libcurl connects each transfer it gets at its next timeout, all of
+    // them in one call: a few a turn keep that call short however many
+    // requests were made at once.
+    void startWaiting()
+    {
+        size_t started = 0;
+        while (started < kMostStartsPerTurn && !waitingToStart.empty()) {
+            CURL* handle = waitingToStart.front();
+            waitingToStart.pop_front();
+            auto found = transfers.find(handle);
+            if (found == transfers.end())
+                continue;
+            ++started;
+            ++startedTransfers;
+            if (curl_multi_add_handle(multi, handle) == CURLM_OK)
+                continue;
+            std::shared_ptr<UrlTask> task = std::move(found->second);
+            transfers.erase(found);
+            guardedCall("UrlSession: a start", [&task] { task->transferDidNotStart(); });
+        }
     }
 
     // Parts left over from the last turn go: the parts that stand at any
@@ -306,9 +333,9 @@ bool UrlSession::attach(const std::shared_ptr<UrlTask>& task, CurlTransfer& tran
 {
     if (!state_->multi || !transfer.handle())
         return false;
-    if (curl_multi_add_handle(state_->multi, transfer.handle()) != CURLM_OK)
-        return false;
     state_->transfers[transfer.handle()] = task;
+    state_->waitingToStart.push_back(transfer.handle());
+    state_->scheduleTurn();
     return true;
 }
 
@@ -325,6 +352,9 @@ void UrlSession::retire(std::unique_ptr<CurlTransfer> transfer)
         task = std::move(found->second);
         state_->transfers.erase(found);
     }
+    // One that never started leaves libcurl nothing to take back (removing
+    // it answers at once).
+    std::erase(state_->waitingToStart, handle);
     if (state_->insideCurl > 0) {
         state_->retired.push_back(std::move(transfer));
         return;
@@ -375,6 +405,11 @@ size_t UrlSession::bodyWorkBytes() const
 size_t UrlSession::activeTransferCount() const
 {
     return state_->transfers.size();
+}
+
+size_t UrlSession::startedTransferCount() const
+{
+    return state_->startedTransfers;
 }
 
 size_t UrlSession::pendingReportCount() const

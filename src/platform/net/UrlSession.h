@@ -42,6 +42,9 @@ class UrlSession {
 public:
     static constexpr size_t kBodyBytesPerTurn = 256 * 1024;
     static constexpr size_t kLeastBytesPerTurn = 16 * 1024;
+    // Transfers a turn hands to libcurl at most: starting a connection is
+    // work too, and many requests made at once start over the next turns.
+    static constexpr size_t kMostStartsPerTurn = kBodyBytesPerTurn / kLeastBytesPerTurn;
 
     static UrlSession& shared();
 
@@ -59,8 +62,11 @@ public:
     // Blocks until the load ends (the run loop does not turn meanwhile).
     Result sendSynchronousRequest(const UrlRequest& request, const ChallengeHandler& onChallenge);
 
-    // Transfers inside libcurl now (tests).
+    // Transfers the session holds now, in libcurl or waiting to start
+    // (tests).
     size_t activeTransferCount() const;
+    // Transfers handed to libcurl so far (tests).
+    size_t startedTransferCount() const;
     // Reports queued and not yet delivered, finishes that wait for a turn
     // included (tests).
     size_t pendingReportCount() const;
@@ -77,11 +83,14 @@ private:
     UrlSession(const UrlSession&) = delete;
     UrlSession& operator=(const UrlSession&) = delete;
 
-    // Puts a transfer into the multi handle; the session keeps the task
-    // alive until the transfer ends or is retired.
+    // Takes a transfer in: libcurl gets it at a coming turn, at most
+    // kMostStartsPerTurn a turn, in the order they came. The session keeps
+    // the task alive until the transfer ends or is retired. False when no
+    // transfer can start at all.
     bool attach(const std::shared_ptr<UrlTask>& task, CurlTransfer& transfer);
-    // Takes a transfer out of the multi handle and frees it; inside a
-    // libcurl call that waits until libcurl has returned.
+    // Takes a transfer out of the multi handle (or out of the line to start)
+    // and frees it; inside a libcurl call that waits until libcurl has
+    // returned.
     void retire(std::unique_ptr<CurlTransfer> transfer);
     // Lets a transfer that paused for its next turn go on.
     void resume(CurlTransfer& transfer);

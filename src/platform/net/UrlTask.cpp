@@ -103,6 +103,15 @@ void UrlTask::transferDidComplete(int curlCode)
     }
 }
 
+void UrlTask::transferDidNotStart()
+{
+    transferAttached_ = false;
+    if (state_ != State::Running || !transfer_)
+        return;
+    transfer_.reset();
+    finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
+}
+
 void UrlTask::scheduleTurn()
 {
     if (turnRequested_)

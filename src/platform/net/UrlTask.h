@@ -68,6 +68,8 @@ private:
     void finishAfterBody();
     // The session took the transfer out of libcurl: queue what it ended with.
     void transferDidComplete(int curlCode);
+    // Libcurl refused the transfer when its turn to start came.
+    void transferDidNotStart();
     // Opens the file and reports its response; false when it failed.
     bool openFile();
     // Reads pieces while the turn's part lasts.

@@ -170,6 +170,10 @@ protected:
 TEST_P(UrlSessionManyStreamsTest, EachIterationsWorkAndHandOverStayBoundedAndEveryStreamEnds)
 {
     const RoadCase& c = GetParam();
+    const UrlSession& session = UrlSession::shared();
+    // Counted from before the loads begin: resuming them all is part of the
+    // first measured stretch.
+    size_t startedBefore = session.startedTransferCount();
     Totals totals;
     std::vector<std::shared_ptr<StreamDelegate>> delegates;
     std::vector<std::shared_ptr<UrlTask>> tasks;
@@ -178,7 +182,6 @@ TEST_P(UrlSessionManyStreamsTest, EachIterationsWorkAndHandOverStayBoundedAndEve
         tasks.push_back(UrlSession::shared().dataTask(UrlRequest{urlFor(c.road)}, delegates.back()));
         tasks.back()->resume();
     }
-    const UrlSession& session = UrlSession::shared();
     auto allEnded = [&] { return std::all_of(delegates.begin(), delegates.end(), [](const auto& d) { return d->ended; }); };
 
     Totals before = totals;
@@ -186,11 +189,14 @@ TEST_P(UrlSessionManyStreamsTest, EachIterationsWorkAndHandOverStayBoundedAndEve
     size_t mostReceived = 0;
     size_t mostHandedOver = 0;
     size_t mostWork = 0;
+    size_t mostStarted = 0;
     const bool ended = RunLoop::main().runUntil(
         [&] {
             mostReceived = std::max(mostReceived, totals.received - before.received);
             mostHandedOver = std::max(mostHandedOver, totals.handedOver - before.handedOver);
             mostWork = std::max(mostWork, session.bodyWorkBytes() - workBefore);
+            mostStarted = std::max(mostStarted, session.startedTransferCount() - startedBefore);
+            startedBefore = session.startedTransferCount();
             before = totals;
             workBefore = session.bodyWorkBytes();
             return allEnded();
@@ -201,6 +207,8 @@ TEST_P(UrlSessionManyStreamsTest, EachIterationsWorkAndHandOverStayBoundedAndEve
     EXPECT_LE(mostReceived, kMostWorkPerIteration);
     EXPECT_LE(mostWork, kMostWorkPerIteration);
     EXPECT_LE(mostHandedOver, kMostHandedOverPerIteration);
+    // Starting a connection is work as well: a few a turn.
+    EXPECT_LE(mostStarted, UrlSession::kMostStartsPerTurn);
     for (size_t i = 0; i < kStreams; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(delegates[i]->events, c.events);
