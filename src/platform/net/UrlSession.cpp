@@ -62,8 +62,6 @@ struct UrlSession::State {
     // Finishes that wait for a turn, in the order the loads ended.
     std::deque<Report> finishes;
     std::shared_ptr<RunLoopTimer> turnTimer;
-    // A turn runs: it asks for the next one itself once it is over.
-    bool turning = false;
     size_t bodyWork = 0;
     size_t startedTransfers = 0;
 
@@ -178,7 +176,7 @@ struct UrlSession::State {
 
     void scheduleTurn()
     {
-        if (turning || (turnTimer && turnTimer->isValid()))
+        if (turnTimer && turnTimer->isValid())
             return;
         turnTimer = RunLoopTimer::schedule(0, false, [this] { takeTurn(); });
     }
@@ -186,12 +184,13 @@ struct UrlSession::State {
     // The loads first in line get their parts of the turn's allowance; what
     // they handed on reaches the delegates before the turn ends, so one
     // turn of the loop never holds two turns' worth. Finished bodies are
-    // handed over with what is left.
+    // handed over with what is left. Whatever still waits asks for the
+    // next turn as it queues (a delegate that waits in a nested loop gets
+    // its turns there).
     void takeTurn()
     {
         // Released inside its own callback, which GLib keeps alive.
         turnTimer.reset();
-        turning = true;
         endLastTurn();
         startWaiting();
         const size_t workBefore = bodyWork;
@@ -199,7 +198,6 @@ struct UrlSession::State {
         deliver();
         const size_t worked = bodyWork - workBefore;
         handOverFinishes(kBodyBytesPerTurn - std::min(kBodyBytesPerTurn, worked));
-        turning = false;
         if (!waitingToStart.empty() || !waitingForTurn.empty() || !finishes.empty())
             scheduleTurn();
     }
