@@ -373,21 +373,24 @@ size_t CurlTransfer::receiveBody(char* data, size_t size, size_t count, void* us
     const size_t length = size * count;
     try {
         self->commitResponse();
+        // This turn's allowance has no room for the piece, or what came
+        // before is still being decoded: libcurl keeps the piece and gives
+        // it again once resumed.
+        if (!self->roomFor(length) || self->holdsBody()) {
+            self->paused_ = true;
+            self->askForTurn();
+            return CURL_WRITEFUNC_PAUSE;
+        }
         if (self->holding_) {
             if (length > kMaxBodyBytes - self->heldBody_.size()) {
                 self->tooLarge_ = true;
                 return 0;
             }
+            // Storing the refusal's body is work on it as well: many
+            // refusals at once are paced as many bodies are.
             self->heldBody_.append(data, length);
+            self->charge(length);
             return length;
-        }
-        // This turn's allowance is used up, or what came before is still
-        // being decoded: libcurl keeps the piece and gives it again once
-        // resumed.
-        if (self->turnBytesLeft_ == 0 || self->holdsBody()) {
-            self->paused_ = true;
-            self->askForTurn();
-            return CURL_WRITEFUNC_PAUSE;
         }
         if (!self->takeBody(reinterpret_cast<const uint8_t*>(data), length))
             return 0;
@@ -458,8 +461,10 @@ bool CurlTransfer::takeBacklog()
 {
     // In pieces of libcurl's size: the whole body at once would be handed
     // on (undecoded) or copied into the decoder at once.
-    while (backlogTaken_ < backlog_.size() && turnBytesLeft_ > 0 && !decoderHoldsInput()) {
-        const size_t length = std::min<size_t>(CURL_MAX_WRITE_SIZE, backlog_.size() - backlogTaken_);
+    while (backlogTaken_ < backlog_.size() && !decoderHoldsInput()) {
+        const size_t length = std::min<size_t>(kMaxPieceBytes, backlog_.size() - backlogTaken_);
+        if (!roomFor(length))
+            break;
         const auto* bytes = reinterpret_cast<const uint8_t*>(backlog_.data() + backlogTaken_);
         backlogTaken_ += length;
         if (!takeBody(bytes, length))
@@ -502,6 +507,11 @@ void CurlTransfer::askForTurn()
         needTurn_();
 }
 
+bool CurlTransfer::roomFor(size_t length) const
+{
+    return turnBytesLeft_ >= std::min(length, kMaxPieceBytes);
+}
+
 void CurlTransfer::charge(size_t work)
 {
     if (paced_)
@@ -513,7 +523,7 @@ void CurlTransfer::charge(size_t work)
 void CurlTransfer::paceByTurns(size_t firstAllowance, std::function<void()> needTurn, std::function<void(size_t)> didWork)
 {
     paced_ = true;
-    turnBytesLeft_ = std::max<size_t>(firstAllowance, 1);
+    turnBytesLeft_ = firstAllowance;
     needTurn_ = std::move(needTurn);
     didWork_ = std::move(didWork);
 }
@@ -535,6 +545,12 @@ CurlTransfer::Turn CurlTransfer::takeTurn(size_t allowance)
     if (holdsBody())
         return Turn::Again;
     return paused_ ? Turn::Resume : Turn::Done;
+}
+
+void CurlTransfer::endTurn()
+{
+    if (paced_)
+        turnBytesLeft_ = 0;
 }
 
 void CurlTransfer::resume()

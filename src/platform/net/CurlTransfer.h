@@ -44,6 +44,8 @@ public:
     // A body past this many bytes, as received or decoded, ends the
     // transfer with ResourceTooLarge.
     static constexpr size_t kMaxBodyBytes = size_t(1) << 30;
+    // The largest piece of a body libcurl hands over at once.
+    static constexpr size_t kMaxPieceBytes = CURL_MAX_WRITE_SIZE;
 
     enum class Outcome { Finished, Failed, Challenged };
 
@@ -92,17 +94,26 @@ public:
 
     // Paces the body by turns of the caller's run loop: each turn gives an
     // allowance of work on the body, in bytes (what each coding takes in
-    // and hands on, or the bytes of a body without codings, one piece of a
-    // few kilobytes more at most), the first one `firstAllowance`; once it
-    // is used the transfer stops and calls needTurn, inside libcurl or
+    // and hands on, or the bytes of a body without codings); a piece that
+    // libcurl brings is taken only while the allowance has room for it (an
+    // allowance of kMaxPieceBytes has room for any), so the work never
+    // passes it by more than a step of the decoder. The first allowance is
+    // `firstAllowance` (none: the first piece waits for a turn); once it is
+    // used the transfer stops and calls needTurn, inside libcurl or
     // outside, and its owner calls takeTurn() at its next turn. didWork
-    // hears of the work as it is done. Without pacing (the blocking road)
-    // everything is handed on as it comes.
+    // hears of the work as it is done, the held refusal's storing included.
+    // Without pacing (the blocking road) everything is handed on as it
+    // comes.
     void paceByTurns(size_t firstAllowance, std::function<void()> needTurn, std::function<void(size_t)> didWork);
     // A new turn's allowance: works on what was held back, up to it; what
-    // is left is for the pieces libcurl brings until the next turn. Outside
+    // is left is for the pieces libcurl brings until endTurn(). Outside
     // libcurl's callbacks.
     Turn takeTurn(size_t allowance);
+    // The turn is over: what is left of its allowance goes, and the next
+    // piece waits for another turn, so that the allowances that stand at
+    // any time are those of one turn however many transfers were served
+    // before.
+    void endTurn();
     // Lets libcurl go on after a pause; outside its callbacks (the URL
     // session resumes, as it owns the calls into libcurl).
     void resume();
@@ -137,6 +148,8 @@ private:
     // Throws when the body grows past kMaxBodyBytes.
     void handOn(const uint8_t* bytes, size_t length);
     void askForTurn();
+    // Whether this turn's allowance has room for a piece of `length` bytes.
+    bool roomFor(size_t length) const;
     // Work done on the body, in bytes.
     void charge(size_t work);
     // Why the transfer failed, from what the callbacks noted or libcurl's

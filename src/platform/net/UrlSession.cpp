@@ -13,24 +13,40 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
+// A part of a turn has room for any piece libcurl hands over, so a
+// transfer served always advances.
+static_assert(UrlSession::kLeastBytesPerTurn >= CurlTransfer::kMaxPieceBytes);
+
 struct UrlSession::State {
     struct Report {
+        // A finish hands the whole body over: it waits for a turn.
+        enum class Kind { Progress, Finish };
+
         std::shared_ptr<UrlTask> task;
         std::function<void(UrlTask&)> deliver;
+        Kind kind = Kind::Progress;
+
+        bool isCancelled() const { return !task || task->state() == UrlTask::State::Cancelled; }
     };
 
     CURLM* multi = nullptr;
     std::map<curl_socket_t, std::unique_ptr<FileDescriptorSource>> sockets;
     std::shared_ptr<RunLoopTimer> curlTimer;
+    // Started or waiting to start.
     std::map<CURL*, std::shared_ptr<UrlTask>> transfers;
+    // Transfers not yet in libcurl, in the order they were attached.
+    std::deque<CURL*> waitingToStart;
     // Transfers retired while libcurl was running: freed once it returns.
     std::vector<std::unique_ptr<CurlTransfer>> retired;
     int insideCurl = 0;
@@ -38,10 +54,16 @@ struct UrlSession::State {
     std::deque<Report> reports;
     std::shared_ptr<RunLoopTimer> deliveryTimer;
 
-    // Tasks whose transfers wait for the next turn, in the order they asked.
-    std::vector<std::shared_ptr<UrlTask>> waitingForTurn;
+    // Tasks that wait for a turn, in the order they asked: the first ones
+    // are served at the next turn, the others keep their places.
+    std::deque<std::shared_ptr<UrlTask>> waitingForTurn;
+    // Served at the last turn: their parts end with the next one.
+    std::vector<std::weak_ptr<UrlTask>> servedLastTurn;
+    // Finishes that wait for a turn, in the order the loads ended.
+    std::deque<Report> finishes;
     std::shared_ptr<RunLoopTimer> turnTimer;
     size_t bodyWork = 0;
+    size_t startedTransfers = 0;
 
     static int socketCallback(CURL*, curl_socket_t socket, int what, void* user, void*)
     {
@@ -159,21 +181,100 @@ struct UrlSession::State {
         turnTimer = RunLoopTimer::schedule(0, false, [this] { takeTurn(); });
     }
 
-    // Every waiting transfer gets its part of the turn's allowance; what they
-    // handed on reaches the delegates before the turn ends, so one turn of
-    // the loop never holds two turns' worth.
+    // The loads first in line get their parts of the turn's allowance; what
+    // they handed on reaches the delegates before the turn ends, so one
+    // turn of the loop never holds two turns' worth. Finished bodies are
+    // handed over with what is left. Whatever still waits asks for the
+    // next turn as it queues (a delegate that waits in a nested loop gets
+    // its turns there).
     void takeTurn()
     {
         // Released inside its own callback, which GLib keeps alive.
         turnTimer.reset();
-        auto waiting = std::move(waitingForTurn);
-        waitingForTurn.clear();
-        if (waiting.empty())
-            return;
-        const size_t part = std::max(kLeastBytesPerTurn, kBodyBytesPerTurn / waiting.size());
-        for (auto& task : waiting)
-            task->takeTurn(part);
+        endLastTurn();
+        startWaiting();
+        const size_t workBefore = bodyWork;
+        serveWaiting();
         deliver();
+        const size_t worked = bodyWork - workBefore;
+        handOverFinishes(kBodyBytesPerTurn - std::min(kBodyBytesPerTurn, worked));
+        if (!waitingToStart.empty() || !waitingForTurn.empty() || !finishes.empty())
+            scheduleTurn();
+    }
+
+    // Libcurl connects each transfer it gets at its next timeout, all of
+    // them in one call: a few a turn keep that call short however many
+    // requests were made at once.
+    void startWaiting()
+    {
+        size_t started = 0;
+        while (started < kMostStartsPerTurn && !waitingToStart.empty()) {
+            CURL* handle = waitingToStart.front();
+            waitingToStart.pop_front();
+            auto found = transfers.find(handle);
+            if (found == transfers.end())
+                continue;
+            ++started;
+            ++startedTransfers;
+            if (curl_multi_add_handle(multi, handle) == CURLM_OK)
+                continue;
+            std::shared_ptr<UrlTask> task = std::move(found->second);
+            transfers.erase(found);
+            guardedCall("UrlSession: a start", [&task] { task->transferDidNotStart(); });
+        }
+    }
+
+    // Parts left over from the last turn go: the parts that stand at any
+    // time are one turn's, however many loads were served before it.
+    void endLastTurn()
+    {
+        auto served = std::move(servedLastTurn);
+        servedLastTurn.clear();
+        for (const auto& weak : served) {
+            if (auto task = weak.lock())
+                task->endTurn();
+        }
+    }
+
+    void serveWaiting()
+    {
+        std::erase_if(waitingForTurn, [](const auto& task) { return task->state() != UrlTask::State::Running; });
+        if (waitingForTurn.empty())
+            return;
+        const size_t part = std::max(kLeastBytesPerTurn, kBodyBytesPerTurn / waitingForTurn.size());
+        const size_t count = std::min(waitingForTurn.size(), kBodyBytesPerTurn / part);
+        // Served tasks that want more ask again and queue behind those left
+        // waiting now.
+        std::vector<std::shared_ptr<UrlTask>> served(std::make_move_iterator(waitingForTurn.begin()),
+                                                     std::make_move_iterator(waitingForTurn.begin() + static_cast<std::ptrdiff_t>(count)));
+        waitingForTurn.erase(waitingForTurn.begin(), waitingForTurn.begin() + static_cast<std::ptrdiff_t>(count));
+        for (auto& task : served) {
+            servedLastTurn.push_back(task);
+            guardedCall("UrlSession: a turn", [&task, part] { task->takeTurn(part); });
+        }
+    }
+
+    // In the order the loads ended, while their bodies fit in what is left
+    // of the turn's allowance, and the first one whatever its size: a
+    // delegate's work on a whole body (its text made for a script, the
+    // script's handlers) is paid in the turn it is handed over.
+    void handOverFinishes(size_t room)
+    {
+        bool handedOver = false;
+        while (!finishes.empty()) {
+            if (finishes.front().isCancelled()) {
+                finishes.pop_front();
+                continue;
+            }
+            const size_t bytes = finishes.front().task->bodyBytesHandedOn();
+            if (handedOver && bytes > room)
+                return;
+            room -= std::min(room, bytes);
+            handedOver = true;
+            Report report = std::move(finishes.front());
+            finishes.pop_front();
+            guardedCall("UrlSession: a delegate", [&report] { report.deliver(*report.task); });
+        }
     }
 
     void deliver()
@@ -185,8 +286,13 @@ struct UrlSession::State {
         while (!reports.empty()) {
             Report report = std::move(reports.front());
             reports.pop_front();
-            if (!report.task || report.task->state() == UrlTask::State::Cancelled)
+            if (report.isCancelled())
                 continue;
+            if (report.kind == Report::Kind::Finish) {
+                finishes.push_back(std::move(report));
+                scheduleTurn();
+                continue;
+            }
             guardedCall("UrlSession: a delegate", [&report] { report.deliver(*report.task); });
         }
     }
@@ -225,9 +331,9 @@ bool UrlSession::attach(const std::shared_ptr<UrlTask>& task, CurlTransfer& tran
 {
     if (!state_->multi || !transfer.handle())
         return false;
-    if (curl_multi_add_handle(state_->multi, transfer.handle()) != CURLM_OK)
-        return false;
     state_->transfers[transfer.handle()] = task;
+    state_->waitingToStart.push_back(transfer.handle());
+    state_->scheduleTurn();
     return true;
 }
 
@@ -244,6 +350,9 @@ void UrlSession::retire(std::unique_ptr<CurlTransfer> transfer)
         task = std::move(found->second);
         state_->transfers.erase(found);
     }
+    // One that never started leaves libcurl nothing to take back (removing
+    // it answers at once).
+    std::erase(state_->waitingToStart, handle);
     if (state_->insideCurl > 0) {
         state_->retired.push_back(std::move(transfer));
         return;
@@ -271,7 +380,13 @@ void UrlSession::requestTurn(std::shared_ptr<UrlTask> task)
 
 void UrlSession::post(std::shared_ptr<UrlTask> task, std::function<void(UrlTask&)> report)
 {
-    state_->reports.push_back({std::move(task), std::move(report)});
+    state_->reports.push_back({std::move(task), std::move(report), State::Report::Kind::Progress});
+    state_->scheduleDelivery();
+}
+
+void UrlSession::postFinish(std::shared_ptr<UrlTask> task)
+{
+    state_->reports.push_back({std::move(task), [](UrlTask& finished) { finished.deliverFinish(); }, State::Report::Kind::Finish});
     state_->scheduleDelivery();
 }
 
@@ -285,19 +400,19 @@ size_t UrlSession::bodyWorkBytes() const
     return state_->bodyWork;
 }
 
-void UrlSession::deliverReports()
-{
-    state_->deliver();
-}
-
 size_t UrlSession::activeTransferCount() const
 {
     return state_->transfers.size();
 }
 
+size_t UrlSession::startedTransferCount() const
+{
+    return state_->startedTransfers;
+}
+
 size_t UrlSession::pendingReportCount() const
 {
-    return state_->reports.size();
+    return state_->reports.size() + state_->finishes.size();
 }
 
 namespace {

@@ -2,11 +2,12 @@
 
 #include "platform/net/CurlTransfer.h"
 #include "platform/net/LocalFileReader.h"
-#include "platform/runloop/RunLoopTimer.h"
 #include "platform/net/Url.h"
 #include "platform/net/UrlSession.h"
 #include "platform/net/UrlTaskDelegate.h"
 
+#include <algorithm>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -16,13 +17,9 @@ UrlTask::UrlTask(UrlSession& session, UrlRequest request, std::weak_ptr<UrlTaskD
 {
 }
 
-UrlTask::~UrlTask()
-{
-    // A running transfer keeps its task alive (the session holds it), so
-    // none is inside libcurl here.
-    if (fileTimer_)
-        fileTimer_->invalidate();
-}
+// A running transfer or file load keeps its task alive (the session holds
+// it), so none is inside libcurl here.
+UrlTask::~UrlTask() = default;
 
 void UrlTask::resume()
 {
@@ -33,7 +30,8 @@ void UrlTask::resume()
         // A path that cannot be a file name (an escaped NUL) fails like a
         // missing file.
         filePath_ = Url::filePathOfUrl(request_.url);
-        scheduleFilePiece();
+        readsFile_ = true;
+        scheduleTurn();
         return;
     }
     startTransfer(std::nullopt);
@@ -43,7 +41,7 @@ void UrlTask::cancel()
 {
     if (state_ == State::Completed || state_ == State::Cancelled)
         return;
-    // Letting go of the file timer may drop the last other reference.
+    // Retiring the transfer may drop the last other reference.
     auto keepAlive = shared_from_this();
     state_ = State::Cancelled;
     if (transfer_ && transferAttached_)
@@ -51,9 +49,6 @@ void UrlTask::cancel()
     transferAttached_ = false;
     transfer_.reset();
     file_.reset();
-    if (fileTimer_)
-        fileTimer_->invalidate();
-    fileTimer_.reset();
 }
 
 void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
@@ -69,8 +64,9 @@ void UrlTask::startTransfer(const std::optional<UrlCredential>& credential)
             std::vector<uint8_t> piece(bytes, bytes + length);
             session_.post(shared_from_this(), [piece = std::move(piece)](UrlTask& task) { task.deliverData(piece); });
         });
-    transfer_->paceByTurns(UrlSession::kLeastBytesPerTurn, [this] { scheduleTurn(); },
-                           [this](size_t work) { session_.countBodyWork(work); });
+    // Even the first piece waits for a part of a turn: transfers that
+    // start together must not each take one outside the turn's allowance.
+    transfer_->paceByTurns(0, [this] { scheduleTurn(); }, [this](size_t work) { session_.countBodyWork(work); });
     if (!transfer_->handle()) {
         UrlError error = transfer_->error();
         transfer_.reset();
@@ -107,6 +103,15 @@ void UrlTask::transferDidComplete(int curlCode)
     }
 }
 
+void UrlTask::transferDidNotStart()
+{
+    transferAttached_ = false;
+    if (state_ != State::Running || !transfer_)
+        return;
+    transfer_.reset();
+    finishWithError({UrlError::Code::Unknown, "the transfer could not be started"});
+}
+
 void UrlTask::scheduleTurn()
 {
     if (turnRequested_)
@@ -120,7 +125,13 @@ void UrlTask::scheduleTurn()
 void UrlTask::takeTurn(size_t allowance)
 {
     turnRequested_ = false;
-    if (state_ != State::Running || !transfer_)
+    if (state_ != State::Running)
+        return;
+    if (readsFile_) {
+        readFile(allowance);
+        return;
+    }
+    if (!transfer_)
         return;
     switch (transfer_->takeTurn(allowance)) {
     case CurlTransfer::Turn::Again:
@@ -142,10 +153,16 @@ void UrlTask::takeTurn(size_t allowance)
     case CurlTransfer::Turn::Done:
         if (finishing_) {
             finishing_ = false;
-            session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+            session_.postFinish(shared_from_this());
         }
         return;
     }
+}
+
+void UrlTask::endTurn()
+{
+    if (transfer_)
+        transfer_->endTurn();
 }
 
 void UrlTask::finishAfterBody()
@@ -155,61 +172,57 @@ void UrlTask::finishAfterBody()
         scheduleTurn();
         return;
     }
-    session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+    session_.postFinish(shared_from_this());
 }
 
-void UrlTask::scheduleFilePiece()
+bool UrlTask::openFile()
 {
-    // The timer holds the task: a running file load goes on when its owner
-    // lets go, like a transfer inside the session.
-    auto self = shared_from_this();
-    fileTimer_ = RunLoopTimer::schedule(0, false, [self] {
-        self->readNextFilePiece();
-        // What the piece gave reaches the delegate in the turn that read it,
-        // as a browser hands a local file's load over in the task that read
-        // it, rather than a turn later (where a refresh may come first):
-        // nothing here runs inside libcurl, which the queue waits for.
-        self->session_.deliverReports();
-    });
-}
-
-void UrlTask::readNextFilePiece()
-{
-    if (state_ != State::Running)
-        return;
+    UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redactedOnOneLine(request_.url)};
+    if (filePath_)
+        file_ = LocalFileReader::open(*filePath_, error);
     if (!file_) {
-        UrlError error{UrlError::Code::FileDoesNotExist, "no such file: " + Url::redactedOnOneLine(request_.url)};
-        if (filePath_)
-            file_ = LocalFileReader::open(*filePath_, error);
-        if (!file_) {
+        finishWithError(error);
+        return false;
+    }
+    if (static_cast<uint64_t>(file_->size()) > CurlTransfer::kMaxBodyBytes) {
+        file_.reset();
+        finishWithError({UrlError::Code::ResourceTooLarge, "the file passes " + std::to_string(CurlTransfer::kMaxBodyBytes) + " bytes"});
+        return false;
+    }
+    UrlResponse response;
+    response.url = request_.url;
+    response.expectedContentLength = file_->size();
+    session_.post(shared_from_this(), [response](UrlTask& task) { task.deliverResponse(response); });
+    return true;
+}
+
+void UrlTask::readFile(size_t allowance)
+{
+    if (!file_ && !openFile())
+        return;
+    // What the pieces gave reaches the delegate in the turn that read them,
+    // as a browser hands a local file's load over in the task that read it,
+    // rather than a turn later (where a refresh may come first).
+    size_t left = allowance;
+    while (left > 0 && !file_->atEnd()) {
+        UrlError error;
+        auto piece = file_->read(std::min(left, kFilePieceBytes), error);
+        if (!piece) {
+            file_.reset();
             finishWithError(error);
             return;
         }
-        if (static_cast<uint64_t>(file_->size()) > CurlTransfer::kMaxBodyBytes) {
-            file_.reset();
-            finishWithError({UrlError::Code::ResourceTooLarge, "the file passes " + std::to_string(CurlTransfer::kMaxBodyBytes) + " bytes"});
-            return;
-        }
-        UrlResponse response;
-        response.url = request_.url;
-        response.expectedContentLength = file_->size();
-        session_.post(shared_from_this(), [response](UrlTask& task) { task.deliverResponse(response); });
+        left -= std::min(left, piece->size());
+        session_.countBodyWork(piece->size());
+        if (!piece->empty())
+            session_.post(shared_from_this(), [bytes = std::move(*piece)](UrlTask& task) { task.deliverData(bytes); });
     }
-    UrlError error;
-    auto piece = file_->read(kFilePieceBytes, error);
-    if (!piece) {
-        file_.reset();
-        finishWithError(error);
-        return;
-    }
-    if (!piece->empty())
-        session_.post(shared_from_this(), [bytes = std::move(*piece)](UrlTask& task) { task.deliverData(bytes); });
     if (file_->atEnd()) {
         file_.reset();
-        session_.post(shared_from_this(), [](UrlTask& task) { task.deliverFinish(); });
+        session_.postFinish(shared_from_this());
         return;
     }
-    scheduleFilePiece();
+    scheduleTurn();
 }
 
 void UrlTask::finishWithError(UrlError error)
@@ -222,9 +235,6 @@ void UrlTask::end()
     state_ = State::Completed;
     transfer_.reset();
     file_.reset();
-    if (fileTimer_)
-        fileTimer_->invalidate();
-    fileTimer_.reset();
     finishing_ = false;
 }
 
@@ -236,6 +246,7 @@ void UrlTask::deliverResponse(const UrlResponse& response)
 
 void UrlTask::deliverData(const std::vector<uint8_t>& bytes)
 {
+    bodyBytesHandedOn_ += bytes.size();
     if (auto delegate = delegate_.lock())
         delegate->urlTaskDidReceiveData(*this, bytes.data(), bytes.size());
 }

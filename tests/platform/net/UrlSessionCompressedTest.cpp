@@ -28,14 +28,11 @@ namespace {
 
 constexpr double kGenerousSeconds = 30.0;
 
-// A turn hands on its allowance, and each transfer at most one piece more (a
-// few kilobytes, libcurl's). What libcurl brings between two turns, on what
-// is left of the first one's allowance, may reach the delegates in the
-// iteration of the second: an iteration sees two turns' worth at most.
-size_t mostBytesPerIteration(size_t streams)
-{
-    return 2 * (UrlSession::kBodyBytesPerTurn + streams * 64 * 1024);
-}
+// A turn hands on its allowance at most, however many streams share it.
+// What libcurl brings between two turns, on what is left of the first one's
+// allowance, may reach the delegates in the iteration of the second: an
+// iteration sees two turns' worth at most.
+constexpr size_t kMostBytesPerIteration = 2 * UrlSession::kBodyBytesPerTurn;
 
 class CountingDelegate : public platform::UrlTaskDelegate {
 public:
@@ -152,6 +149,11 @@ protected:
             response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
             response.body = std::string(8 * TestCompression::kDecodedBytesPerBlock, 'x');
         });
+        server_.handle("/auth-endless", [](const auto&, auto& response) {
+            response.status = 401;
+            response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
+            response.nextChunk = [] { return std::string(256 * 1024, 'x'); };
+        });
         server_.handle("/auth-bomb", [](const auto&, auto& response) {
             response.status = 401;
             response.headers.emplace_back("WWW-Authenticate", "Basic realm=\"test\"");
@@ -249,7 +251,7 @@ TEST_F(UrlSessionCompressedTest, ABodyThatIsAllThereDecodesTurnByTurnAndFinishes
     delegate->keepBody = false;
     auto task = start("/bomb", delegate);
     const size_t whole = 16 * TestCompression::kDecodedBytesPerBlock;
-    EXPECT_LE(mostBytesInOneIteration(delegate, whole), mostBytesPerIteration(1));
+    EXPECT_LE(mostBytesInOneIteration(delegate, whole), kMostBytesPerIteration);
     waitUntilEnded(delegate);
     EXPECT_EQ(delegate->joined(), "response:200,data,finish");
     EXPECT_EQ(delegate->received, whole);
@@ -266,7 +268,7 @@ TEST_F(UrlSessionCompressedTest, EndlessStreamsHandOnABoundedSliceEachTurn)
         auto task = start(path, delegate);
         // Far more than one turn's worth, and far less than the body limit.
         const size_t most = mostBytesInOneIteration(delegate, 64 * TestCompression::kDecodedBytesPerBlock);
-        EXPECT_LE(most, mostBytesPerIteration(1));
+        EXPECT_LE(most, kMostBytesPerIteration);
         EXPECT_GT(most, 0u);
         EXPECT_FALSE(delegate->ended) << delegate->joined();
         EXPECT_TRUE(delegate->allZero);
@@ -285,7 +287,7 @@ TEST_F(UrlSessionCompressedTest, EmptyMembersTakeABoundedShareOfEachTurn)
 {
     auto delegate = std::make_shared<CountingDelegate>();
     auto task = start("/stacked", delegate);
-    EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), mostBytesPerIteration(1));
+    EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), kMostBytesPerIteration);
     waitUntilEnded(delegate);
     EXPECT_EQ(delegate->joined(), "response:200,data,finish");
     EXPECT_EQ(delegate->body, "start;");
@@ -298,7 +300,7 @@ TEST_F(UrlSessionCompressedTest, EmptyMembersTakeABoundedShareOfEachTurn)
     // bounded.
     auto endless = std::make_shared<CountingDelegate>();
     auto endlessTask = start("/stacked-endless", endless);
-    EXPECT_LE(mostWorkInOneIteration(endless, 64 * UrlSession::kBodyBytesPerTurn), mostBytesPerIteration(1));
+    EXPECT_LE(mostWorkInOneIteration(endless, 64 * UrlSession::kBodyBytesPerTurn), kMostBytesPerIteration);
     EXPECT_FALSE(endless->ended) << endless->joined();
     EXPECT_EQ(endless->body, "start;");
     endlessTask->cancel();
@@ -331,18 +333,33 @@ TEST_F(UrlSessionCompressedTest, ARefusalsBodyIsPacedOnceReleased)
         SCOPED_TRACE(path);
         auto delegate = std::make_shared<CountingDelegate>();
         auto task = start(path, delegate);
-        EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), mostBytesPerIteration(1));
+        EXPECT_LE(mostWorkInOneIteration(delegate, SIZE_MAX), kMostBytesPerIteration);
         waitUntilEnded(delegate);
         EXPECT_EQ(delegate->joined(), "response:401,data,finish");
         EXPECT_EQ(delegate->body, std::string(8 * TestCompression::kDecodedBytesPerBlock, 'x'));
     }
 }
 
-// The allowance of a turn is shared: more streams make smaller parts, not
-// longer turns.
+// Storing a refusal's body until the challenge is answered is work on it
+// too: an endless one is read a turn's allowance at a time, as any body
+// is, rather than as fast as it comes, and nothing of it is handed on.
+TEST_F(UrlSessionCompressedTest, StoringARefusalsBodyIsPaced)
+{
+    auto delegate = std::make_shared<CountingDelegate>();
+    auto task = start("/auth-endless", delegate);
+    EXPECT_LE(mostWorkInOneIteration(delegate, 64 * UrlSession::kBodyBytesPerTurn), kMostBytesPerIteration);
+    EXPECT_FALSE(delegate->ended) << delegate->joined();
+    EXPECT_EQ(delegate->joined(), "");
+    task->cancel();
+    EXPECT_EQ(UrlSession::shared().activeTransferCount(), 0u);
+}
+
+// The allowance of a turn is shared: more streams make smaller parts, or
+// wait for later turns once a turn has no more parts for them, not longer
+// turns; and every stream gets its turns.
 TEST_F(UrlSessionCompressedTest, ManyEndlessStreamsShareOneTurnsAllowance)
 {
-    constexpr size_t kStreams = 8;
+    constexpr size_t kStreams = 64;
     std::vector<std::shared_ptr<CountingDelegate>> delegates;
     std::vector<std::shared_ptr<UrlTask>> tasks;
     for (size_t i = 0; i < kStreams; ++i) {
@@ -368,7 +385,7 @@ TEST_F(UrlSessionCompressedTest, ManyEndlessStreamsShareOneTurnsAllowance)
         },
         kGenerousSeconds))
         << total() << " bytes came";
-    EXPECT_LE(most, mostBytesPerIteration(kStreams));
+    EXPECT_LE(most, kMostBytesPerIteration);
     // Every stream had its share.
     for (const auto& delegate : delegates) {
         EXPECT_GT(delegate->received, 0u);

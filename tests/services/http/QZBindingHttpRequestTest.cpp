@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -699,13 +700,73 @@ TEST_F(QZBindingHttpRequestTest, AnEndlessCompressedStreamComesInBoundedSlicesPe
         << eval("loaded.length + ' refreshes, ' + loaded[loaded.length - 1] + ' bytes'");
     // An iteration hands on two turns' worth at most (see the URL session's
     // tests), so no refresh reports more.
-    const double most = 2.0 * (platform::UrlSession::kBodyBytesPerTurn + 64 * 1024);
+    const double most = 2.0 * platform::UrlSession::kBodyBytesPerTurn;
     EXPECT_EQ(eval("loaded.filter(function (n, i) { return i > 0 && n - loaded[i - 1] > " + std::to_string(most) + "; }).join()"), "");
     EXPECT_EQ(eval("r.x.readyState + ' ' + r.done"), "3 false");
     eval("r.x.abort();");
     EXPECT_EQ(platform::UrlSession::shared().activeTransferCount(), 0u);
     EXPECT_EQ(eval("r.log[r.log.length - 1]"), "abort:3");
 }
+
+// ---- Many requests at once -------------------------------------------------
+
+// Bodies handed over to their requests cost the script as much as they hold
+// (the text made for it, its "load" handlers): however many end together,
+// the bodies handed over in one iteration of the loop stay within a turn's
+// allowance, one body at least, and every request still ends in order.
+enum class ManyRoad { Server, LocalFile };
+
+void PrintTo(ManyRoad road, std::ostream* os)
+{
+    *os << (road == ManyRoad::Server ? "Server" : "LocalFile");
+}
+
+class QZBindingHttpRequestManyTest : public QZBindingHttpRequestTest, public ::testing::WithParamInterface<ManyRoad> {
+protected:
+    static constexpr int kRequests = 256;
+    static constexpr size_t kBodyBytes = 96 * 1024;
+};
+
+TEST_P(QZBindingHttpRequestManyTest, BodiesHandedOverPerIterationStayBoundedAndEveryRequestLoads)
+{
+    const std::string body(kBodyBytes, 'm');
+    server_->handle("/many", [body](const auto&, auto& response) { textReply(response, "text/plain", body); });
+    writeResource("App/data/many.txt", body);
+    const std::string target = GetParam() == ManyRoad::Server ? url("/many") : "data/many.txt";
+    eval("var handed = 0, all = [];"
+         "function countLoad() { handed += this.responseText.length; }"
+         "for (var i = 0; i < " + std::to_string(kRequests) + "; ++i) {"
+         "  all.push(request(['GET', " + quoted(target) + "], function (x) { x.addEventListener('load', countLoad); }));"
+         "}");
+    // A refresh after every iteration, as the frame loop makes them when
+    // the work between frames is short.
+    double before = 0;
+    double most = 0;
+    ASSERT_TRUE(RunLoop::main().runUntil(
+        [&] {
+            tick(1);
+            const double now = evalNumber("handed");
+            most = std::max(most, now - before);
+            before = now;
+            return evalBool("all.every(function (r) { return r.done; })");
+        },
+        kGenerousSeconds))
+        << eval("all.filter(function (r) { return r.done; }).length") << " requests ended";
+    EXPECT_LE(most, static_cast<double>(std::max(platform::UrlSession::kBodyBytesPerTurn, kBodyBytes)));
+    EXPECT_EQ(evalNumber("handed"), static_cast<double>(kRequests * kBodyBytes));
+    // Data progress may fire at several refreshes; everything else comes
+    // once, in order.
+    EXPECT_EQ(eval("all.map(function (r) {"
+                   "  return r.log.join().replace(/(,progress:3,readystatechange:3)+/, ',progress:3,readystatechange:3');"
+                   "}).filter(function (log) { return log !== " + quoted(kAsyncLoad) + "; }).join(' | ')"),
+              "");
+    EXPECT_EQ(eval("all.filter(function (r) { return r.x.status !== 200 || r.x.responseText.length !== " +
+                   std::to_string(kBodyBytes) + "; }).length"),
+              "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, QZBindingHttpRequestManyTest, ::testing::Values(ManyRoad::Server, ManyRoad::LocalFile),
+                         [](const auto& info) { return info.param == ManyRoad::Server ? "Server" : "LocalFile"; });
 
 TEST_F(QZBindingHttpRequestTest, ACompressedResponseReadsDecoded)
 {
