@@ -23,3 +23,4 @@ function(tiku_embed_script source symbol)
 endfunction()
 
 tiku_embed_script(${CMAKE_SOURCE_DIR}/src/host/scripts/quazel.js kQZBootstrapScript)
+tiku_embed_script(${CMAKE_SOURCE_DIR}/src/host/scripts/virtualwallclock.js kQZVirtualWallClockScript)

@@ -18,6 +18,7 @@
 #include "host/QZTouchDelegate.h"
 #include "host/QZWeakScriptObject.h"
 #include "host/QZWindowEventsDelegate.h"
+#include "host/scripts/QZVirtualWallClock.h"
 #include "platform/ui/Application.h"
 #include "platform/system/Bundle.h"
 #include "platform/system/FolderConfinement.h"
@@ -112,6 +113,8 @@ QZJavaScriptView::QZJavaScriptView(platform::Rect frame, std::string appFolder)
     // Here, before any script runs, rather than inside the first native
     // call that converts a number.
     QZEncodedNumber::confirm(jsGlobalContext_);
+    // Before Quazel.js and the bootstrap: every script reads the one clock.
+    QZVirtualWallClock::installIfVirtual(jsGlobalContext_);
     classLoader_ = std::make_unique<QZClassLoader>(this, "Quazel");
 
     textureCache_ = QZSharedTextureCache::instance();

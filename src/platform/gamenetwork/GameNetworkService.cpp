@@ -6,6 +6,7 @@
 #include "platform/gamenetwork/GameNetworkChallengeComposer.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
 #include "platform/net/Url.h"
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/NotificationCenter.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/system/Bundle.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -35,10 +35,10 @@ std::unique_ptr<GameNetworkService>& sharedSlot()
     return slot;
 }
 
+// The engine's wall time: a fixed-step run's dates move with its clock.
 double now()
 {
-    using namespace std::chrono;
-    return duration<double>(system_clock::now().time_since_epoch()).count();
+    return Clock::wallTime();
 }
 
 // Later, on the main queue: completions never run inside the call.

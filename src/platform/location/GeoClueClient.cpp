@@ -1,5 +1,7 @@
 #include "platform/location/GeoClueClient.h"
 
+#include "platform/runloop/Clock.h"
+
 #include <gio/gio.h>
 
 namespace platform {
@@ -244,7 +246,7 @@ void GeoClueClient::gotLocation(GObject* source, GAsyncResult* result, void* dat
     if (g_variant_lookup(properties, "Timestamp", "(tt)", &seconds, &micros))
         location.timestamp = static_cast<double>(seconds) + static_cast<double>(micros) / 1e6;
     else
-        location.timestamp = static_cast<double>(g_get_real_time()) / 1e6;
+        location.timestamp = Clock::wallTime();
     g_variant_unref(properties);
     g_variant_unref(reply);
     if (self->started_ && self->onLocation_)

@@ -11,8 +11,18 @@ public:
     static double now();
     // Seconds since 1970-01-01 (moves with now() in virtual mode).
     static double wallTime();
+    // Whole milliseconds since 1970-01-01, as a script's Date reads them. In
+    // virtual mode: the real time at which virtual time was last turned on,
+    // in whole milliseconds, plus the virtual time since, in whole
+    // milliseconds of the microsecond it is nearest to; so two runs that
+    // advance alike read the same steps, wherever their milliseconds began.
+    static double wallTimeMilliseconds();
 
-    // Turning virtual time on freezes the clock at the current real time.
+    // Virtual time begins at the same moment in every process, not at the
+    // real time, so that each run sums the same steps onto the same start
+    // and rounds them alike; turned on again, it goes on from where it
+    // stopped, so it never goes back. Its wall time starts from the real one
+    // at each turning on.
     static void useVirtualTime(bool on);
     static bool isVirtual();
     static void advance(double seconds);

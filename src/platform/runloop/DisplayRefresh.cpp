@@ -5,6 +5,7 @@
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayLink.h"
 #include "platform/runloop/GLibSource.h"
+#include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 
 #include <glib.h>
@@ -91,40 +92,101 @@ GSource* newIdleSource(int priority)
 // (a request retried from its own error) cannot hold the refreshes back.
 constexpr uint32_t kMostTurnsPerFixedStep = 100;
 
-struct FixedStepGuard {
-    GSource base;
+// A fixed step also waits for the work under way on the background queues
+// (a sound or an image decoding) and for what it hands back to the loop:
+// the loop runs at full speed, so a load that takes some milliseconds would
+// otherwise land a varying number of refreshes later from run to run, with
+// the machine's load. Its result comes before the refresh after the one the
+// load started in, as on a machine that decodes at once. The wait is bounded
+// in real time, for each refresh: work that never ends (a fetch from a
+// server that does not answer) slows the refreshes down but never stops
+// them.
+constexpr gint64 kMostBackgroundWaitMicroseconds = 2 * 1000 * 1000;
+
+// What the two fixed-step sources share with the refresh.
+struct FixedStepState {
     uint32_t* turnsSinceRefresh;
     // A loop turned inside a refresh (a nested wait) is no turn between two.
     const bool* refreshing;
+    // When the coming refresh first found background work under way; 0
+    // while it has not.
+    gint64* waitingSince;
 };
 
-// GLib prepares the sources of the highest priority at every turn: here each
-// turn is counted.
+// Whether the coming refresh waits for background work; if so, the
+// milliseconds it may still wait go to `timeout` (the observer below wakes
+// the loop as soon as that work is done).
+bool waitsForBackgroundWork(const FixedStepState& state, gint* timeout)
+{
+    if (OperationQueue::backgroundOperationCount() == 0)
+        return false;
+    const gint64 now = g_get_monotonic_time();
+    if (*state.waitingSince == 0)
+        *state.waitingSince = now;
+    const gint64 left = *state.waitingSince + kMostBackgroundWaitMicroseconds - now;
+    if (left <= 0)
+        return false;
+    if (timeout)
+        *timeout = static_cast<gint>((left + 999) / 1000);
+    return true;
+}
+
+struct FixedStepSource {
+    GSource base;
+    FixedStepState state;
+};
+
+FixedStepState& fixedStepState(GSource* source)
+{
+    return reinterpret_cast<FixedStepSource*>(source)->state;
+}
+
+// The refresh, at idle priority.
+gboolean prepareFixedStep(GSource* source, gint* timeout)
+{
+    *timeout = -1;
+    return !waitsForBackgroundWork(fixedStepState(source), timeout);
+}
+
+gboolean checkFixedStep(GSource* source)
+{
+    return !waitsForBackgroundWork(fixedStepState(source), nullptr);
+}
+
+// The guard. GLib prepares the sources of the highest priority at every
+// turn: here each turn is counted, but for those spent waiting for
+// background work, which are that work's deliveries, not work that is
+// always ready.
 gboolean prepareFixedStepGuard(GSource* source, gint* timeout)
 {
     *timeout = -1;
-    const auto* guard = reinterpret_cast<FixedStepGuard*>(source);
-    if (*guard->refreshing)
+    FixedStepState& state = fixedStepState(source);
+    if (*state.refreshing || waitsForBackgroundWork(state, timeout))
         return FALSE;
-    return ++*guard->turnsSinceRefresh >= kMostTurnsPerFixedStep;
+    return ++*state.turnsSinceRefresh >= kMostTurnsPerFixedStep;
 }
 
-gboolean dispatchFixedStepGuard(GSource*, GSourceFunc, gpointer)
+gboolean dispatchFixedStep(GSource*, GSourceFunc, gpointer)
 {
     DisplayRefresh::shared().tick();
     return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs fixedStepGuardFuncs = {&prepareFixedStepGuard, nullptr, &dispatchFixedStepGuard, nullptr, nullptr, nullptr};
+GSourceFuncs fixedStepFuncs = {&prepareFixedStep, &checkFixedStep, &dispatchFixedStep, nullptr, nullptr, nullptr};
+GSourceFuncs fixedStepGuardFuncs = {&prepareFixedStepGuard, nullptr, &dispatchFixedStep, nullptr, nullptr, nullptr};
 
-GSource* newFixedStepGuard(uint32_t* turnsSinceRefresh, const bool* refreshing)
+GSource* newFixedStepSource(GSourceFuncs* funcs, int priority, const FixedStepState& state)
 {
-    GSource* source = g_source_new(&fixedStepGuardFuncs, sizeof(FixedStepGuard));
-    auto* guard = reinterpret_cast<FixedStepGuard*>(source);
-    guard->turnsSinceRefresh = turnsSinceRefresh;
-    guard->refreshing = refreshing;
-    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    GSource* source = g_source_new(funcs, sizeof(FixedStepSource));
+    fixedStepState(source) = state;
+    g_source_set_priority(source, priority);
     return source;
+}
+
+// On a worker thread: a fixed step waiting in the main loop looks again.
+void wakeMainLoop()
+{
+    g_main_context_wakeup(nullptr);
 }
 
 void callGuarded(const std::function<void()>& fn, const char* what)
@@ -155,6 +217,7 @@ struct DisplayRefresh::State {
     // Fixed steps only: the guard that refreshes after too many turns.
     GLibSource guard;
     uint32_t turnsSinceRefresh = 0;
+    gint64 backgroundWaitingSince = 0;
     Mode sourceMode = Mode::Manual;
     double sourceRate = 0;
     bool madeClockVirtual = false;
@@ -170,6 +233,7 @@ DisplayRefresh& DisplayRefresh::shared()
 DisplayRefresh::DisplayRefresh()
     : state_(std::make_unique<State>())
 {
+    OperationQueue::setBackgroundIdleObserver(&wakeMainLoop);
 }
 
 void DisplayRefresh::setMode(Mode mode)
@@ -222,6 +286,7 @@ void DisplayRefresh::tick()
     }
     s.ticking = true;
     s.turnsSinceRefresh = 0;
+    s.backgroundWaitingSince = 0;
     if (s.mode == Mode::FixedStep)
         Clock::advance(fixedStepSeconds);
 
@@ -326,9 +391,11 @@ void DisplayRefresh::scheduleSource()
     if (timed) {
         s.source = GLibSource(newFrameSource(rate));
     } else if (s.mode == Mode::FixedStep) {
-        s.source = GLibSource(newIdleSource(G_PRIORITY_DEFAULT_IDLE));
+        const FixedStepState shared{&s.turnsSinceRefresh, &s.ticking, &s.backgroundWaitingSince};
+        s.source = GLibSource(newFixedStepSource(&fixedStepFuncs, G_PRIORITY_DEFAULT_IDLE, shared));
         s.turnsSinceRefresh = 0;
-        s.guard = GLibSource(newFixedStepGuard(&s.turnsSinceRefresh, &s.ticking));
+        s.backgroundWaitingSince = 0;
+        s.guard = GLibSource(newFixedStepSource(&fixedStepGuardFuncs, G_PRIORITY_DEFAULT, shared));
         s.guard.attach();
     } else {
         // Continuous: every turn refreshes, whatever else it runs.

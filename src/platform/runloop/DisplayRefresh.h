@@ -23,7 +23,9 @@ class DisplayLink;
 //                 1/60 s before each refresh (repeatable runs). A refresh
 //                 comes once the loop has run what was ready before it, as
 //                 between two refreshes of the real clock, or after 100
-//                 turns that each found more to run.
+//                 turns that each found more to run; and once the work
+//                 under way on the background queues is done and handed
+//                 back, or after two seconds of real time of waiting for it.
 //   Manual:       only tick() refreshes (tests).
 // A run-loop source exists only while a link is in the run loop or a refresh
 // limit is pending. Switching to FixedStep turns the virtual clock on, and

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -13,6 +14,20 @@
 #include <thread>
 
 namespace platform {
+
+namespace {
+std::atomic<size_t> backgroundOperations{0};
+std::atomic<OperationQueue::BackgroundIdleObserver> backgroundIdleObserver{nullptr};
+
+// A serial queue's operation has left it, run or dropped.
+void backgroundOperationDone()
+{
+    if (backgroundOperations.fetch_sub(1) != 1)
+        return;
+    if (OperationQueue::BackgroundIdleObserver observer = backgroundIdleObserver.load())
+        observer();
+}
+} // namespace
 
 struct OperationQueue::Core : std::enable_shared_from_this<Core> {
     struct Entry {
@@ -109,6 +124,9 @@ struct OperationQueue::Core : std::enable_shared_from_this<Core> {
         for (;;) {
             if (std::shared_ptr<Operation> operation = takeReady(std::numeric_limits<uint64_t>::max())) {
                 runOne(lock, operation);
+                lock.unlock();
+                backgroundOperationDone();
+                lock.lock();
                 continue;
             }
             if (stopping && pending.empty())
@@ -195,6 +213,10 @@ void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
     }
     {
         std::lock_guard lock(core.mutex);
+        // Counted before the worker can take it, so the count never drops
+        // below what is left.
+        if (!core.isMain)
+            ++backgroundOperations;
         core.pending.push_back({std::move(operation), core.nextSequence++});
     }
     core.wake();
@@ -259,6 +281,16 @@ size_t OperationQueue::operationCount() const
 bool OperationQueue::isMainQueue() const
 {
     return state_->core->isMain;
+}
+
+size_t OperationQueue::backgroundOperationCount()
+{
+    return backgroundOperations.load();
+}
+
+void OperationQueue::setBackgroundIdleObserver(BackgroundIdleObserver observer)
+{
+    backgroundIdleObserver = observer;
 }
 
 } // namespace platform

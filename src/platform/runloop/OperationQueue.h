@@ -31,6 +31,15 @@ public:
     size_t operationCount() const;
     bool isMainQueue() const;
 
+    // The operations that every serial queue holds, waiting or running: the
+    // work under way off the main thread. From any thread.
+    static size_t backgroundOperationCount();
+    // Called on a worker thread each time the serial queues are left with no
+    // operation (a waiter on the main thread learns it may go on). One
+    // observer; null removes it.
+    using BackgroundIdleObserver = void (*)();
+    static void setBackgroundIdleObserver(BackgroundIdleObserver observer);
+
 private:
     OperationQueue(bool isMain, std::string name);
     // Shared with the worker thread and with the operations' wake functions,

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/gamenetwork/GameNetworkSignInView.h"
+#include "platform/runloop/Clock.h"
 #include "platform/runloop/OperationQueue.h"
 #include "platform/runloop/RunLoop.h"
 #include "support/SqliteLockHolder.h"
@@ -300,6 +301,30 @@ TEST_F(GameNetworkServiceTest, LeaderboardsKeepTheBestScoreAndRankRanges)
     EXPECT_EQ(mine[0].rank, 2);
     EXPECT_TRUE(load({"other", {service_->localPlayer().playerID}}).empty());
     EXPECT_TRUE(load({"best", {}, 0, 5}).empty());
+}
+
+// A score's date, which reaches scripts, and an achievement's are read from
+// the engine's wall clock: a fixed-step run dates them on its virtual time.
+TEST_F(GameNetworkServiceTest, ReportsAreDatedOnTheEnginesClock)
+{
+    const bool wasVirtual = platform::Clock::isVirtual();
+    platform::Clock::useVirtualTime(true);
+    platform::Clock::advance(3 * 86400.0);
+    authenticate();
+    service_->defineAchievement("jump");
+    report(30);
+    service_->reportAchievements({{"jump", 50}}, [](const auto&) {});
+    drain();
+    const double now = platform::Clock::wallTime();
+    std::vector<GameNetworkScore> scores = load({"best"});
+    std::vector<GameNetworkAchievement> achievements;
+    service_->loadAchievements([&](std::vector<GameNetworkAchievement> found, const auto&) { achievements = found; });
+    drain();
+    platform::Clock::useVirtualTime(wasVirtual);
+    ASSERT_EQ(scores.size(), 1u);
+    EXPECT_EQ(scores[0].date, now);
+    ASSERT_EQ(achievements.size(), 1u);
+    EXPECT_EQ(achievements[0].lastReportedDate, now);
 }
 
 TEST_F(GameNetworkServiceTest, FriendsAndPlayerLookup)

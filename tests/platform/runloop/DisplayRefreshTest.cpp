@@ -2,6 +2,7 @@
 
 #include "platform/runloop/Clock.h"
 #include "platform/runloop/DisplayLink.h"
+#include "platform/runloop/OperationQueue.h"
 #include "platform/Log.h"
 #include "platform/runloop/RunLoop.h"
 #include "platform/runloop/RunLoopTimer.h"
@@ -12,19 +13,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 using platform::Clock;
 using platform::DisplayLink;
 using platform::DisplayRefresh;
+using platform::OperationQueue;
 using platform::RunLoop;
 using platform::RunLoopTimer;
 using Mode = platform::DisplayRefresh::Mode;
@@ -500,6 +506,69 @@ INSTANTIATE_TEST_SUITE_P(Chains, DisplayRefreshChainTest,
                   }},
         ChainCase{"InvokedFunctions", [](std::function<void()> next) { RunLoop::main().invoke(std::move(next)); }}),
     [](const testing::TestParamInfo<ChainCase>& info) { return std::string(info.param.name); });
+
+// Work under way on a background queue when a fixed step is due (a sound or
+// an image decoding) is done, and what it hands to the main queue has run,
+// before the step comes: its result lands in the same refresh on every run,
+// however long the machine takes.
+TEST_F(DisplayRefreshTest, AFixedStepWaitsForTheWorkUnderWayOnTheBackgroundQueues)
+{
+    refresh().setMode(Mode::FixedStep);
+    auto queue = OperationQueue::createSerial("fixed-step work");
+    auto delivered = std::make_shared<int>(0);
+    auto done = std::make_shared<std::atomic<int>>(0);
+    std::vector<std::pair<int, int>> seenAtRefresh;
+    auto link = DisplayLink::create([&] {
+        seenAtRefresh.emplace_back(*delivered, done->load());
+        if (seenAtRefresh.size() != 1)
+            return;
+        for (int i = 0; i < 3; ++i) {
+            // Handed back to the main queue, as a load's result is.
+            queue->addOperation([delivered] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                OperationQueue::main().addOperation([delivered] { ++*delivered; });
+            });
+            // Kept to itself.
+            queue->addOperation([done] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++*done;
+            });
+        }
+        // Handed back in more pieces than the turns after which a fixed step
+        // comes through work that is always ready, each in a turn of its own.
+        queue->addOperation([delivered] {
+            for (int i = 0; i < 150; ++i) {
+                OperationQueue::main().addOperation([delivered] { ++*delivered; });
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+    });
+    link->addToRunLoop();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return seenAtRefresh.size() >= 3; }, generousTimeout));
+    link.reset();
+    using Seen = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(seenAtRefresh, (Seen{{0, 0}, {153, 3}, {153, 3}}));
+    EXPECT_EQ(OperationQueue::backgroundOperationCount(), 0u);
+}
+
+// Work that never ends (a fetch from a server that does not answer) holds a
+// fixed step back for a bounded time only.
+TEST_F(DisplayRefreshTest, AFixedStepComesAllTheSameWhileBackgroundWorkNeverEnds)
+{
+    refresh().setMode(Mode::FixedStep);
+    auto queue = OperationQueue::createSerial("endless work");
+    auto release = std::make_shared<std::promise<void>>();
+    queue->addOperation([waiting = release->get_future().share()] { waiting.wait(); });
+    EXPECT_EQ(OperationQueue::backgroundOperationCount(), 1u);
+    int fires = 0;
+    auto link = DisplayLink::create([&] { ++fires; });
+    link->addToRunLoop();
+    EXPECT_TRUE(RunLoop::main().runUntil([&] { return fires >= 1; }, generousTimeout));
+    link.reset();
+    release->set_value();
+    queue.reset();
+    EXPECT_EQ(OperationQueue::backgroundOperationCount(), 0u);
+}
 
 class DisplayRefreshModeTest : public DisplayRefreshTest, public testing::WithParamInterface<Mode> {};
 
