@@ -1,6 +1,9 @@
 #include "host/QZJSString.h"
 
+#include "platform/text/Utf8Decoder.h"
+
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -37,31 +40,6 @@ void appendUTF16(std::u16string& out, char32_t codePoint)
     codePoint -= 0x10000;
     out.push_back(static_cast<char16_t>(0xD800 | (codePoint >> 10)));
     out.push_back(static_cast<char16_t>(0xDC00 | (codePoint & 0x3FF)));
-}
-
-// The shape of a multi-byte sequence as told by its lead byte: how many
-// continuation bytes follow and the range the first of them must lie in.
-// The narrowed ranges reject overlong forms, surrogates and code points past
-// U+10FFFF at the first wrong byte, so each bad stretch costs one U+FFFD.
-struct UTF8Lead {
-    int continuationBytes = 0;
-    char32_t bits = 0;
-    uint8_t firstLow = 0x80;
-    uint8_t firstHigh = 0xBF;
-};
-
-bool readLead(uint8_t byte, UTF8Lead& lead)
-{
-    if (byte >= 0xC2 && byte <= 0xDF) {
-        lead = {1, char32_t(byte & 0x1F), 0x80, 0xBF};
-    } else if (byte >= 0xE0 && byte <= 0xEF) {
-        lead = {2, char32_t(byte & 0x0F), uint8_t(byte == 0xE0 ? 0xA0 : 0x80), uint8_t(byte == 0xED ? 0x9F : 0xBF)};
-    } else if (byte >= 0xF0 && byte <= 0xF4) {
-        lead = {3, char32_t(byte & 0x07), uint8_t(byte == 0xF0 ? 0x90 : 0x80), uint8_t(byte == 0xF4 ? 0x8F : 0xBF)};
-    } else {
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -115,16 +93,16 @@ size_t QZAppendUTF8AsUTF16(std::string_view utf8, std::u16string& out, QZUTF8Inp
         }
         const size_t start = i;
         const uint8_t byte = static_cast<uint8_t>(utf8[i++]);
-        UTF8Lead lead;
-        if (!readLead(byte, lead)) {
+        const std::optional<platform::Utf8Decoder::Lead> lead = platform::Utf8Decoder::lead(byte);
+        if (!lead) {
             out.push_back(char16_t(kReplacementCharacter));
             continue;
         }
-        char32_t codePoint = lead.bits;
-        uint8_t low = lead.firstLow;
-        uint8_t high = lead.firstHigh;
+        char32_t codePoint = lead->bits;
+        uint8_t low = lead->firstLow;
+        uint8_t high = lead->firstHigh;
         bool complete = true;
-        for (int k = 0; k < lead.continuationBytes; ++k) {
+        for (int k = 0; k < lead->following; ++k) {
             // The end of a piece that more bytes follow decides nothing: the
             // sequence waits for them.
             if (i >= size && input == QZUTF8Input::Continues)

@@ -2,6 +2,9 @@
 
 #include "platform/Log.h"
 #include "platform/text/HexDigit.h"
+#include "platform/text/Utf8Decoder.h"
+
+#include <optional>
 
 namespace platform {
 
@@ -120,51 +123,6 @@ bool mayStandInUserInformation(char c)
     default:
         return false;
     }
-}
-
-// One character of UTF-8 text: its code point, and how many bytes it takes
-// (none where the byte at its start begins no character: a stray
-// continuation byte, an overlong form, a surrogate, a value past U+10FFFF
-// or a sequence cut short).
-struct Utf8Character {
-    char32_t codePoint = 0;
-    size_t length = 0;
-};
-
-Utf8Character utf8CharacterAt(std::string_view text, size_t at)
-{
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80)
-        return {lead, 1};
-    size_t length = 0;
-    char32_t codePoint = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        codePoint = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        codePoint = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        codePoint = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return {};
-    }
-    if (text.size() - at < length)
-        return {};
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80)
-            return {};
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    if (codePoint < least || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-        return {};
-    return {codePoint, length};
 }
 
 bool isControl(char32_t c)
@@ -300,17 +258,12 @@ std::string Url::redactedOnOneLine(std::string_view text)
     std::string shown;
     shown.reserve(whole.size());
     for (size_t at = 0; at < whole.size();) {
-        const Utf8Character character = utf8CharacterAt(whole, at);
-        if (character.length == 0) {
-            shown.push_back('?');
-            ++at;
-            continue;
-        }
-        if (breaksALine(character.codePoint))
+        const size_t begin = at;
+        const std::optional<char32_t> character = Utf8Decoder::decodeAt(whole, at);
+        if (!character || breaksALine(*character))
             shown.push_back('?');
         else
-            shown.append(whole, at, character.length);
-        at += character.length;
+            shown.append(whole, begin, at - begin);
     }
     return shown;
 }
@@ -320,14 +273,11 @@ std::optional<std::string_view> Url::refusedCharacter(std::string_view address)
     if (address.find('\0') != std::string_view::npos)
         return "a NUL character";
     for (size_t at = 0; at < address.size();) {
-        const Utf8Character character = utf8CharacterAt(address, at);
-        if (character.length == 0) {
-            ++at;
+        const std::optional<char32_t> character = Utf8Decoder::decodeAt(address, at);
+        if (!character)
             continue;
-        }
-        if (const char* refused = refusedInAnAddress(character.codePoint))
+        if (const char* refused = refusedInAnAddress(*character))
             return refused;
-        at += character.length;
     }
     return std::nullopt;
 }

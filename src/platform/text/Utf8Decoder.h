@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,24 @@ public:
     };
 
     static Text decode(std::string_view bytes);
+
+    // What a lead byte says of its sequence: how many bytes follow, the bits
+    // it carries, and the range the first of them must lie in (the others
+    // lie in 0x80 to 0xBF). The narrower first ranges are what keep overlong
+    // forms, surrogates and values past U+10FFFF out at the first wrong
+    // byte. None for a byte that begins no sequence.
+    struct Lead {
+        int following = 0;
+        char32_t bits = 0;
+        uint8_t firstLow = 0x80;
+        uint8_t firstHigh = 0xBF;
+    };
+    static std::optional<Lead> lead(uint8_t byte);
+
+    // The character that begins at bytes[at] (at < bytes.size()), none for a
+    // bad sequence; at moves to where the next one begins, past the maximal
+    // part of a bad one.
+    static std::optional<char32_t> decodeAt(std::string_view bytes, size_t& at);
 };
 
 } // namespace platform

@@ -202,9 +202,9 @@ TEST(UrlTest, RedactedOnOneLineShowsNoControlCharacterAndNoPassword)
         {"gnp.\xE2\x80\xAE" "exe\xE2\x80\xAC \xE2\x81\xA6x\xE2\x81\xA9 \xE2\x80\x8F\xD8\x9C", "gnp.?exe? ?x? ??"},
         // Bytes that begin no UTF-8 character: a lone C1 byte, a stray
         // continuation, an overlong NUL, an encoded surrogate, a cut
-        // sequence.
+        // sequence; one "?" for each part a browser shows as one U+FFFD.
         {"a\x9B" "2K\x85" "b", "a?2K?b"},
-        {"a\xC0\x80" "b\xED\xA0\x80" "c\xE2\x80", "a??b???c??"},
+        {"a\xC0\x80" "b\xED\xA0\x80" "c\xE2\x80", "a??b???c?"},
         // What stays: other text beyond ASCII, up to the last plane.
         {"\xC2\xA0\xE2\x80\x8B\xE2\x82\xAC\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF",
          "\xC2\xA0\xE2\x80\x8B\xE2\x82\xAC\xF0\x9F\x8E\xAE\xF4\x8F\xBF\xBF"},
