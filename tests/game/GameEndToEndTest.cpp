@@ -839,6 +839,16 @@ INSTANTIATE_TEST_SUITE_P(Screens, GameScreenTest,
                                     std::to_string(static_cast<int>(screen.scale));
                          });
 
+// An interstitial the ad network has loaded and not shown yet, if any.
+std::shared_ptr<platform::InterstitialAd> loadedInterstitial()
+{
+    for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
+        if (ad->isLoaded() && !ad->isPresented())
+            return ad;
+    }
+    return nullptr;
+}
+
 // The game stops drawing while an interstitial shows (it paused for it): the
 // advertisement, and a second later its close button, reach the screen all
 // the same. Closing it with its ad action open lets the game run again.
@@ -847,13 +857,6 @@ TEST_F(GameEndToEndTest, AnInterstitialShowsOverTheStoppedGameAndClosingItResume
     platform::AdNetwork::shared().setAutomatic(true);
     launch();
     ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
-    auto loadedInterstitial = [] {
-        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
-            if (ad->isLoaded() && !ad->isPresented())
-                return ad;
-        }
-        return std::shared_ptr<platform::InterstitialAd>();
-    };
     ASSERT_GE(runUntil([&] { return loadedInterstitial() != nullptr; }, 600), 0);
     const auto ad = loadedInterstitial();
     eval("var hides = 0; K4.SceneManager().eventCenter.on(K4IADHandler.InterstitialDidHide, function () { hides++; });");
@@ -913,15 +916,8 @@ TEST_F(GameEndToEndTest, TapsAroundTheSettingsInterstitialsSlidesChangeNoSetting
     launch();
     ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
     platform::AdNetwork::shared().loadInterstitials();
-    const auto loaded = [] {
-        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
-            if (ad->isLoaded() && !ad->isPresented())
-                return ad;
-        }
-        return std::shared_ptr<platform::InterstitialAd>();
-    };
-    ASSERT_GE(runUntil([&] { return loaded() != nullptr; }, 600), 0);
-    const auto ad = loaded();
+    ASSERT_GE(runUntil([&] { return loadedInterstitial() != nullptr; }, 600), 0);
+    const auto ad = loadedInterstitial();
     for (int i = 0; i < 10; ++i)
         frame();
     eval(kWatchDraws);
@@ -1010,15 +1006,8 @@ TEST_F(GameEndToEndTest, TheInterstitialSlidesInAndOutFrameByFrameOverTheStopped
     platform::AdNetwork::shared().setAutomatic(true);
     launch();
     ASSERT_GE(runUntil([&] { return sceneReady("/MainMenu"); }, 2400), 0) << logText();
-    const auto loaded = [] {
-        for (const auto& ad : platform::AdNetwork::shared().interstitials()) {
-            if (ad->isLoaded() && !ad->isPresented())
-                return ad;
-        }
-        return std::shared_ptr<platform::InterstitialAd>();
-    };
-    ASSERT_GE(runUntil([&] { return loaded() != nullptr; }, 600), 0);
-    const auto ad = loaded();
+    ASSERT_GE(runUntil([&] { return loadedInterstitial() != nullptr; }, 600), 0);
+    const auto ad = loadedInterstitial();
     for (int i = 0; i < 10; ++i)
         frame();
     const int whole = platform::GLLayer::lastCapturedFrame().height;
