@@ -76,8 +76,9 @@ TEST_P(QZJavaScriptViewAppFolderTest, APathThatLeavesTheFolderReadsAsAMissingFil
     EXPECT_EQ(logText().find("Error: Refused to read ") != std::string::npos, GetParam().refused) << logText();
     // The request's own failure line says why, rather than name an empty path.
     EXPECT_EQ(logText().find(" failed: : "), std::string::npos) << logText();
-    if (GetParam().refused)
+    if (GetParam().refused) {
         EXPECT_NE(logText().find(" failed: no file was named: the path was refused"), std::string::npos) << logText();
+    }
 }
 
 const EscapeCase kRequestCases[] = {
