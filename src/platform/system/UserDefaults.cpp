@@ -477,18 +477,26 @@ UserDefaults::LoadOutcome UserDefaults::loadDatabase(Deadline deadline, Value::D
     return LoadOutcome::MovedAside;
 }
 
+UserDefaults::Failure UserDefaults::lastFailure(sqlite3* database)
+{
+    return Failure{sqlite3_extended_errcode(database), sqlite3_errmsg(database)};
+}
+
+// Taken before the rollback, which would answer for itself.
+UserDefaults::Failure UserDefaults::rolledBack(sqlite3* database)
+{
+    Failure failure = lastFailure(database);
+    sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
+    return failure;
+}
+
 // Reading every row also proves the file: a damaged one fails here or in
 // the check, and is kept aside whole. One read transaction, so that a lock
 // taken between the two finds them both done or neither begun.
 std::optional<UserDefaults::Failure> UserDefaults::readRows(sqlite3* database, Value::Dictionary& rows) const
 {
-    auto failed = [database]() {
-        Failure failure{sqlite3_extended_errcode(database), sqlite3_errmsg(database)};
-        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-        return failure;
-    };
     if (sqlite3_exec(database, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
+        return rolledBack(database);
     sqlite3_stmt* raw = nullptr;
     int status = sqlite3_prepare_v2(database, "SELECT key, value FROM items", -1, &raw, nullptr);
     Statement select(raw);
@@ -505,11 +513,11 @@ std::optional<UserDefaults::Failure> UserDefaults::readRows(sqlite3* database, V
     }
     select.reset();
     if (status != SQLITE_DONE)
-        return failed();
+        return rolledBack(database);
     status = sqlite3_prepare_v2(database, "PRAGMA quick_check", -1, &raw, nullptr);
     Statement check(raw);
     if (status != SQLITE_OK || sqlite3_step(check.get()) != SQLITE_ROW)
-        return failed();
+        return rolledBack(database);
     const auto* answer = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
     if (!answer || std::strcmp(answer, "ok") != 0) {
         Failure failure{SQLITE_CORRUPT, answer ? answer : "the integrity check failed"};
@@ -638,7 +646,7 @@ std::optional<UserDefaults::Failure> UserDefaults::openDatabase(Deadline deadlin
                         "PRAGMA synchronous=NORMAL;"
                         "CREATE TABLE IF NOT EXISTS items (key TEXT PRIMARY KEY NOT NULL, value BLOB NOT NULL);";
     if (sqlite3_exec(database.get(), setup, nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Failure{sqlite3_extended_errcode(database.get()), sqlite3_errmsg(database.get())};
+        return lastFailure(database.get());
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* erase = nullptr;
     if (sqlite3_prepare_v2(database.get(), "INSERT OR REPLACE INTO items (key, value) VALUES (?1, ?2)", -1, &upsert,
@@ -880,15 +888,10 @@ bool UserDefaults::write(OnLock onLock, Deadline deadline, FailureReport report)
 std::optional<UserDefaults::Failure> UserDefaults::writeChanges()
 {
     sqlite3* database = database_.get();
-    auto failed = [database]() {
-        Failure failure{sqlite3_extended_errcode(database), sqlite3_errmsg(database)};
-        sqlite3_exec(database, "ROLLBACK", nullptr, nullptr, nullptr);
-        return failure;
-    };
     if (sqlite3_exec(database, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
+        return rolledBack(database);
     if (pendingClear_ && sqlite3_exec(database, "DELETE FROM items", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
+        return rolledBack(database);
     for (const std::string& key : pendingKeys_) {
         auto it = values_.find(key);
         sqlite3_stmt* statement = it != values_.end() ? upsert_.get() : erase_.get();
@@ -902,10 +905,10 @@ std::optional<UserDefaults::Failure> UserDefaults::writeChanges()
         sqlite3_reset(statement);
         sqlite3_clear_bindings(statement);
         if (status != SQLITE_DONE)
-            return failed();
+            return rolledBack(database);
     }
     if (sqlite3_exec(database, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return failed();
+        return rolledBack(database);
     return std::nullopt;
 }
 

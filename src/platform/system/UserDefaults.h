@@ -167,6 +167,10 @@ private:
     void keepReadOnly(const std::string& reason);
     void mergeRows(const Value::Dictionary& rows);
     std::optional<Failure> readRows(sqlite3* database, Value::Dictionary& rows) const;
+    // What SQLite last answered on the database; the same after rolling
+    // back the transaction that answer broke off.
+    static Failure lastFailure(sqlite3* database);
+    static Failure rolledBack(sqlite3* database);
     void importLegacyFile();
     // Opens (making it when missing) the database and its statements, its
     // steps waiting for locks until the deadline.
