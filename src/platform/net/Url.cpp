@@ -268,6 +268,11 @@ std::string Url::redactedOnOneLine(std::string_view text)
     return shown;
 }
 
+std::string Url::quotedOnOneLine(std::string_view text)
+{
+    return "\"" + redactedOnOneLine(text) + "\"";
+}
+
 std::optional<std::string_view> Url::refusedCharacter(std::string_view address)
 {
     if (address.find('\0') != std::string_view::npos)

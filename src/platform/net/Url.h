@@ -49,12 +49,14 @@ public:
     // terminal's U+009B control sequence introducer), the line and
     // paragraph separators U+2028 and U+2029, the bidirectional controls
     // that reorder a line as it is shown (U+061C, U+200E, U+200F, U+202A
-    // to U+202E, U+2066 to U+2069), and every byte that begins no UTF-8
-    // character (a lone 0x9B is that introducer to an 8-bit terminal). The
-    // one way a log line shows a name its writer was given (a path, an
-    // address, an identifier), so that the name can neither show a password
-    // nor begin a line of its own.
+    // to U+202E, U+2066 to U+2069), and each stretch of bytes that is not
+    // UTF-8, as one U+FFFD stands for it (a lone 0x9B is that introducer to
+    // an 8-bit terminal). The one way a log line shows a name its writer was
+    // given (a path, an address, an identifier), so that the name can
+    // neither show a password nor begin a line of its own.
     static std::string redactedOnOneLine(std::string_view text);
+    // The same in double quotes, as an error quotes a value it was given.
+    static std::string quotedOnOneLine(std::string_view text);
     // What keeps an address from being taken, as a refusal words it ("a
     // NUL character", "a control character", "a space", "a line
     // separator", "a paragraph separator"); none for an address every

@@ -10,13 +10,6 @@ namespace platform {
 
 namespace {
 
-// A key as a line quotes it: on one line and without a password, as every
-// line shows a name it was given.
-std::string bundleQuoted(const std::string& key)
-{
-    return "\"" + Url::redactedOnOneLine(key) + "\"";
-}
-
 // What a value is, for a line that says it is not a string.
 std::string bundleKindOf(const nlohmann::json& value)
 {
@@ -78,7 +71,7 @@ void Bundle::loadInfoFile()
     }
     for (auto& [key, value] : json.items()) {
         if (!value.is_string()) {
-            Log::line("Warning: Info.json: the value of " + bundleQuoted(key) + " is " + bundleKindOf(value) +
+            Log::line("Warning: Info.json: the value of " + Url::quotedOnOneLine(key) + " is " + bundleKindOf(value) +
                       ", not a string; ignored.");
             continue;
         }

@@ -14,13 +14,6 @@ namespace platform {
 
 namespace {
 
-// A value from the command line as an error quotes it: on one line and
-// without a password, as every line shows a name it was given.
-std::string shownOption(std::string_view text)
-{
-    return "\"" + Url::redactedOnOneLine(text) + "\"";
-}
-
 // Screen sizes beyond GL's largest renderbuffer cannot be drawn.
 constexpr double kMaxScreenPixels = 16384;
 constexpr double kMaxScreenScale = 8;
@@ -60,7 +53,7 @@ bool parseScreen(const std::string& text, LaunchOptions& out, std::string& error
     const size_t times = text.find('x');
     const size_t at = text.find('@');
     if (times == std::string::npos || (at != std::string::npos && at < times)) {
-        error = "--screen needs WIDTHxHEIGHT@SCALE (such as 320x568@2), not " + shownOption(text);
+        error = "--screen needs WIDTHxHEIGHT@SCALE (such as 320x568@2), not " + Url::quotedOnOneLine(text);
         return false;
     }
     const std::string widthText = text.substr(0, times);
@@ -71,13 +64,14 @@ bool parseScreen(const std::string& text, LaunchOptions& out, std::string& error
     if (at != std::string::npos)
         scale = parsePositiveNumber(text.substr(at + 1));
     if (!width || !height || !scale) {
-        error = "--screen needs positive numbers in WIDTHxHEIGHT@SCALE, not " + shownOption(text);
+        error = "--screen needs positive numbers in WIDTHxHEIGHT@SCALE, not " + Url::quotedOnOneLine(text);
         return false;
     }
     const double pixelScale = *scale > 0 ? *scale : 1;
     if (*scale > kMaxScreenScale || *width * pixelScale > kMaxScreenPixels || *height * pixelScale > kMaxScreenPixels
         || *width * pixelScale < 1 || *height * pixelScale < 1) {
-        error = "--screen " + shownOption(text) + " is out of range (at most 16384 pixels a side, scale at most 8)";
+        error = "--screen " + Url::quotedOnOneLine(text) +
+                " is out of range (at most 16384 pixels a side, scale at most 8)";
         return false;
     }
     out.screenWidth = static_cast<float>(*width);
@@ -136,7 +130,7 @@ bool apply(std::string_view name, const std::string& value, LaunchOptions& out, 
     } else if (name == "--frames") {
         const auto count = parseCount(value);
         if (!count || *count == 0) {
-            error = "--frames needs a whole number of at least 1, not " + shownOption(value);
+            error = "--frames needs a whole number of at least 1, not " + Url::quotedOnOneLine(value);
             return false;
         }
         out.frames = *count;
@@ -170,8 +164,8 @@ bool LaunchOptions::parse(int argc, const char* const* argv, LaunchOptions& out,
         const std::string name = argument.substr(0, equals);
         const OptionSpec* spec = argument.rfind("--", 0) == 0 ? findOption(name) : nullptr;
         if (!spec) {
-            error = argument.rfind("-", 0) == 0 ? "unknown option " + shownOption(argument)
-                                                : "unexpected argument " + shownOption(argument);
+            error = argument.rfind("-", 0) == 0 ? "unknown option " + Url::quotedOnOneLine(argument)
+                                                : "unexpected argument " + Url::quotedOnOneLine(argument);
             return false;
         }
         std::string value;

@@ -55,13 +55,6 @@ std::optional<Touch::Phase> parsePhase(const std::string& text)
     return std::nullopt;
 }
 
-// A field of the file as an error quotes it: on one line, as every line
-// shows a text it was given.
-std::string shownField(std::string_view field)
-{
-    return "\"" + Url::redactedOnOneLine(field) + "\"";
-}
-
 // Why the line cannot be an event after `previous`, or empty.
 std::string parseLine(const std::string& line, const TouchRecording::Event* previous, bool fingerDown,
                       TouchRecording::Event& event)
@@ -72,14 +65,14 @@ std::string parseLine(const std::string& line, const TouchRecording::Event* prev
         return "expected \"<refresh> <began|moved|ended> <x> <y>\"";
     const auto refreshNumber = parseRefresh(refresh);
     if (!refreshNumber)
-        return "the refresh must be a whole number of at least 1, not " + shownField(refresh);
+        return "the refresh must be a whole number of at least 1, not " + Url::quotedOnOneLine(refresh);
     const auto touchPhase = parsePhase(phase);
     if (!touchPhase)
-        return "the phase must be began, moved or ended, not " + shownField(phase);
+        return "the phase must be began, moved or ended, not " + Url::quotedOnOneLine(phase);
     const auto xValue = parseCoordinate(x);
     const auto yValue = parseCoordinate(y);
     if (!xValue || !yValue)
-        return "x and y must be finite numbers, not " + shownField(x + " " + y);
+        return "x and y must be finite numbers, not " + Url::quotedOnOneLine(x + " " + y);
     if (previous && *refreshNumber < previous->refresh)
         return "refresh " + refresh + " comes after refresh " + std::to_string(previous->refresh);
     if (*touchPhase == Touch::Phase::Began && fingerDown)
