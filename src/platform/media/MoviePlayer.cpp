@@ -36,6 +36,7 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -526,9 +527,11 @@ bool MoviePlayer::Core::open()
     // FFmpeg reads an address only up to a NUL and escapes a line break
     // onto the wire: a stream's address is refused as every taker of an
     // address refuses it.
-    if (remote && Url::refusesAddress(url)) {
-        fail("the address holds " + std::string(*Url::refusedCharacter(url)));
-        return false;
+    if (remote) {
+        if (const std::optional<std::string_view> refused = Url::refusesAddress(url)) {
+            fail("the address holds " + std::string(*refused));
+            return false;
+        }
     }
     AVFormatContext* raw = avformat_alloc_context();
     if (!raw)

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
 namespace platform {
 
@@ -152,8 +154,8 @@ bool CurlTransfer::configure(const UrlRequest& request, const std::optional<UrlC
 {
     CURL* h = handle_;
     // The address goes to libcurl as a C string, which a NUL would cut.
-    if (Url::refusesAddress(request.url)) {
-        error_ = {UrlError::Code::BadUrl, "the address holds " + std::string(*Url::refusedCharacter(request.url))};
+    if (const std::optional<std::string_view> refused = Url::refusesAddress(request.url)) {
+        error_ = {UrlError::Code::BadUrl, "the address holds " + std::string(*refused)};
         return false;
     }
     // So does a credential, whether offered or written into the address.

@@ -287,13 +287,12 @@ std::optional<std::string_view> Url::refusedCharacter(std::string_view address)
     return std::nullopt;
 }
 
-bool Url::refusesAddress(std::string_view address)
+std::optional<std::string_view> Url::refusesAddress(std::string_view address)
 {
     const std::optional<std::string_view> refused = refusedCharacter(address);
-    if (!refused)
-        return false;
-    Log::line("Error: Refused the address " + redactedOnOneLine(address) + ": it holds " + std::string(*refused));
-    return true;
+    if (refused)
+        Log::line("Error: Refused the address " + redactedOnOneLine(address) + ": it holds " + std::string(*refused));
+    return refused;
 }
 
 std::optional<std::string_view> Url::refusedCredentialCharacter(std::string_view text)

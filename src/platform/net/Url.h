@@ -69,12 +69,12 @@ public:
     // begins no UTF-8 character among it, ends and starts nothing either,
     // and is taken (libcurl and the WebSocket escape it on the wire).
     static std::optional<std::string_view> refusedCharacter(std::string_view address);
-    // True, after the line "Error: Refused the address <text on one line>:
-    // it holds <refusedCharacter>", when the address holds such a
+    // refusedCharacter, after the line "Error: Refused the address <text on
+    // one line>: it holds <refusedCharacter>" when the address holds such a
     // character: the one check of every taker of an address (a request, an
     // image, a WebSocket, a movie, the desktop's opener), so that they all
     // refuse the same addresses and say so alike.
-    static bool refusesAddress(std::string_view address);
+    static std::optional<std::string_view> refusesAddress(std::string_view address);
     // What keeps a user name or password from being offered, as a refusal
     // words it ("a NUL character", "a control character"); none for one
     // that can be. libcurl takes a credential as a C string, cut at a NUL,

@@ -234,7 +234,7 @@ TEST_P(UrlRefusedAddressTest, RefusesWhatNoAddressHolds)
     const RefusedAddressCase& c = GetParam();
     LogCapture log;
     const std::optional<std::string_view> refused = Url::refusedCharacter(c.address);
-    EXPECT_EQ(Url::refusesAddress(c.address), c.holds != nullptr);
+    EXPECT_EQ(Url::refusesAddress(c.address), refused);
     if (!c.holds) {
         EXPECT_FALSE(refused);
         EXPECT_TRUE(log.lines().empty()) << log.text();
