@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
-#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -244,11 +243,10 @@ struct UrlSession::State {
         const size_t part = std::max(kLeastBytesPerTurn, kBodyBytesPerTurn / waitingForTurn.size());
         const size_t count = std::min(waitingForTurn.size(), kBodyBytesPerTurn / part);
         // Served tasks that want more ask again and queue behind those left
-        // waiting now.
-        std::vector<std::shared_ptr<UrlTask>> served(std::make_move_iterator(waitingForTurn.begin()),
-                                                     std::make_move_iterator(waitingForTurn.begin() + static_cast<std::ptrdiff_t>(count)));
-        waitingForTurn.erase(waitingForTurn.begin(), waitingForTurn.begin() + static_cast<std::ptrdiff_t>(count));
-        for (auto& task : served) {
+        // waiting now, so none of them is served twice in a turn.
+        for (size_t served = 0; served < count; ++served) {
+            std::shared_ptr<UrlTask> task = std::move(waitingForTurn.front());
+            waitingForTurn.pop_front();
             servedLastTurn.push_back(task);
             guardedCall("UrlSession: a turn", [&task, part] { task->takeTurn(part); });
         }
